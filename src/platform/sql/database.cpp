@@ -1,0 +1,137 @@
+#include "database.h"
+#include "sql_error.h"
+
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace korva::sql {
+
+namespace {
+QHash<QString, Database*>& registry()
+{
+    static QHash<QString, Database*> r;
+    return r;
+}
+} // namespace
+
+Backend backendOf(const QSqlDatabase& db)
+{
+    const QString d = db.driverName();
+    if (d == QLatin1String("QSQLITE"))
+        return Backend::SQLite;
+    if (d == QLatin1String("QPSQL"))
+        return Backend::PostgreSQL;
+    return Backend::Other;
+}
+
+Database::Database(const QString& aliasName, QObject* parent)
+    : QObject(parent), alias_(aliasName)
+{
+    registry().insert(alias_.toLower(), this);
+}
+
+Database::~Database()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+    auto& r = registry();
+    auto it = r.find(alias_.toLower());
+    if (it != r.end() && it.value() == this)
+        r.erase(it);
+}
+
+Database* Database::find(const QString& aliasName)
+{
+    return registry().value(aliasName.toLower(), nullptr);
+}
+
+void Database::bind(QSqlDatabase* handle)
+{
+    close();
+    if (!handle)
+        return;
+    boundConnectionName_ = handle->connectionName();
+    state_ = State::Bound;
+}
+
+void Database::close()
+{
+    if (state_ == State::SelfConnected) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(ownConnectionName_, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(ownConnectionName_);
+        ownConnectionName_.clear();
+    }
+    boundConnectionName_.clear();
+    state_ = State::Unbound;
+}
+
+QSqlDatabase Database::connection()
+{
+    switch (state_) {
+    case State::Bound: {
+        QSqlDatabase db = QSqlDatabase::database(boundConnectionName_, false);
+        if (!db.isValid() || !db.isOpen())
+            throw SqlError(QStringLiteral("A conexão recebida do aplicativo principal não está aberta (%1).").arg(alias_));
+        return db;
+    }
+    case State::SelfConnected:
+        return QSqlDatabase::database(ownConnectionName_, false);
+    case State::Unbound:
+        break;
+    }
+    if (!connector_)
+        throw SqlError(QStringLiteral("O banco de dados %1 não está conectado e não sabe conectar-se sozinho.").arg(alias_));
+    const QString name = QStringLiteral("korva-self-%1-%2").arg(alias_, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QSqlDatabase db = connector_(params_, name);
+    if (!db.isValid() || !db.isOpen()) {
+        QSqlDatabase::removeDatabase(name);
+        throw SqlError(QStringLiteral("Falha ao conectar o banco de dados %1.").arg(alias_));
+    }
+    ownConnectionName_ = db.connectionName();
+    state_ = State::SelfConnected;
+    // A failure here leaves the login as it is (without the remaining steps)
+    // and is raised to the query that caused it.
+    if (afterConnect_)
+        afterConnect_(*this);
+    return QSqlDatabase::database(ownConnectionName_, false);
+}
+
+Backend Database::backend()
+{
+    return backendOf(connection());
+}
+
+void Database::beginTransaction()
+{
+    QSqlDatabase db = connection();
+    if (!db.transaction())
+        throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(db.lastError().text()),
+                       db.lastError().databaseText());
+}
+
+void Database::commit()
+{
+    QSqlDatabase db = connection();
+    if (!db.commit())
+        throw SqlError(QStringLiteral("Não foi possível confirmar a transação: %1").arg(db.lastError().text()),
+                       db.lastError().databaseText());
+}
+
+void Database::rollback()
+{
+    QSqlDatabase db = connection();
+    if (!db.rollback())
+        throw SqlError(QStringLiteral("Não foi possível desfazer a transação: %1").arg(db.lastError().text()),
+                       db.lastError().databaseText());
+}
+
+} // namespace korva::sql

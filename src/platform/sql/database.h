@@ -1,0 +1,79 @@
+#pragma once
+
+#include "param_list.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+namespace korva::sql {
+
+enum class Backend { SQLite, PostgreSQL, Other };
+
+Backend backendOf(const QSqlDatabase& db);
+
+// A named database object that every query reaches through its alias.
+//
+// States:
+//  - Unbound: no connection yet; the next query makes it log in by itself
+//    through the connector, then runs the after-connect handler.
+//  - Bound: uses a connection that somebody else (the host) opened; closing
+//    only unbinds, never closes the host's connection.
+//  - SelfConnected: its own connection, opened with the parameter list.
+class Database : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Unbound, Bound, SelfConnected };
+
+    // Opens a connection for a self-connection from the parameter list. The
+    // returned database must be open; throw SqlError otherwise. `connectionName`
+    // is the unique Qt connection name to use.
+    using Connector = std::function<QSqlDatabase(const ParamList& params, const QString& connectionName)>;
+    using AfterConnect = std::function<void(Database&)>;
+
+    explicit Database(const QString& aliasName = QStringLiteral("Data_Base"), QObject* parent = nullptr);
+    ~Database() override;
+
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString aliasName() const { return alias_; }
+    State state() const { return state_; }
+
+    ParamList& params() { return params_; }
+    const ParamList& params() const { return params_; }
+
+    void setConnector(Connector connector) { connector_ = std::move(connector); }
+    void setAfterConnect(AfterConnect handler) { afterConnect_ = std::move(handler); }
+
+    // Binds to a connection opened elsewhere (null: unbind). Never runs the
+    // after-connect handler. A self-connection is closed first.
+    void bind(QSqlDatabase* handle);
+    // Bound: only unbinds. Self-connected: closes its own connection.
+    void close();
+
+    // The connection queries use now; logs in by itself when unbound.
+    // Throws SqlError when that login fails.
+    QSqlDatabase connection();
+    Backend backend();
+
+    // Transactions on the current connection; throw SqlError on failure.
+    void beginTransaction();
+    void commit();
+    void rollback();
+
+    // The database object registered under an alias (null if none).
+    static Database* find(const QString& aliasName);
+
+private:
+    QString alias_;
+    State state_ = State::Unbound;
+    ParamList params_;
+    Connector connector_;
+    AfterConnect afterConnect_;
+    QString boundConnectionName_;
+    QString ownConnectionName_;
+};
+
+} // namespace korva::sql

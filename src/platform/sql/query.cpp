@@ -1,0 +1,309 @@
+#include "query.h"
+#include "sql_error.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace korva::sql {
+
+namespace {
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
+
+QString firstLine(const QString& sql)
+{
+    const QString t = sql.trimmed();
+    const qsizetype nl = t.indexOf(QLatin1Char('\n'));
+    return nl < 0 ? t : t.left(nl) + QStringLiteral(" …");
+}
+
+FieldType typeOf(QMetaType mt)
+{
+    switch (mt.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return FieldType::Number;
+    case QMetaType::QString:
+        return FieldType::Text;
+    case QMetaType::QDate:
+        return FieldType::Date;
+    case QMetaType::QDateTime:
+    case QMetaType::QTime:
+        return FieldType::DateTime;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    case QMetaType::Bool:
+        return FieldType::Boolean;
+    default:
+        return FieldType::Unknown;
+    }
+}
+
+const QRegularExpression& isoDateTimeRe()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}(?:[ T]\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?)?$"));
+    return re;
+}
+
+// SQLite keeps dates as ISO text; a text column whose every value is an ISO
+// date becomes a date column, so the data set reads alike on every backend.
+void typeSqliteDates(DataSet& ds, std::vector<std::vector<QVariant>>& rows)
+{
+    for (int c = 0; c < ds.fieldCount(); ++c) {
+        const FieldType t = ds.field(c).type;
+        if (t != FieldType::Text && t != FieldType::Unknown)
+            continue;
+        bool any = false, all = true;
+        for (const auto& r : rows) {
+            const QVariant& v = r[size_t(c)];
+            if (v.isNull())
+                continue;
+            if (v.typeId() != QMetaType::QString) { all = false; break; }
+            const QString s = v.toString();
+            if (!isoDateTimeRe().match(s).hasMatch()) { all = false; break; }
+            any = true;
+        }
+        if (!any || !all)
+            continue;
+        for (auto& r : rows) {
+            QVariant& v = r[size_t(c)];
+            if (v.isNull())
+                continue;
+            const QString s = v.toString();
+            QDateTime dt = QDateTime::fromString(s.left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
+                                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!dt.isValid())
+                dt = QDateTime(QDate::fromString(s.left(10), Qt::ISODate), QTime(0, 0));
+            v = dt;
+        }
+        ds.setFieldType(c, FieldType::DateTime);
+    }
+}
+
+} // namespace
+
+Query::Query(Database& db) : db_(&db) {}
+
+Query::Query(const QString& aliasName) : db_(Database::find(aliasName))
+{
+    if (!db_)
+        throw SqlError(QStringLiteral("O alias de banco de dados \"%1\" não existe.").arg(aliasName));
+}
+
+void Query::setSql(const QStringList& lines)
+{
+    lines_ = lines;
+}
+
+void Query::setSql(const QString& text)
+{
+    lines_ = text.split(QLatin1Char('\n'));
+}
+
+QString Query::toPositional(const QString& sql, QStringList* names)
+{
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // quoted text or identifier, with doubled quotes inside
+            const QChar q = c;
+            out += c;
+            ++i;
+            while (i < n) {
+                out += sql[i];
+                if (sql[i] == q) {
+                    if (i + 1 < n && sql[i + 1] == q) {
+                        out += sql[++i];
+                    } else {
+                        break;
+                    }
+                }
+                ++i;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                out += sql[i++];
+            if (i < n)
+                out += sql[i];
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            const qsizetype stop = end < 0 ? n : end + 2;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == QLatin1Char(':')) {
+            if (i + 1 < n && sql[i + 1] == QLatin1Char(':')) { // PostgreSQL cast
+                out += QStringLiteral("::");
+                ++i;
+                continue;
+            }
+            if (i + 1 < n && sql[i + 1] == QLatin1Char('=')) { // PL assignment
+                out += c;
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
+            if (j > i + 1) {
+                if (names)
+                    names->append(sql.mid(i + 1, j - i - 1));
+                out += QLatin1Char('?');
+                i = j - 1;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+QStringList Query::paramNames() const
+{
+    QStringList names;
+    toPositional(text(), &names);
+    QStringList unique;
+    for (const QString& name : names) {
+        bool seen = false;
+        for (const QString& u : unique)
+            if (u.compare(name, Qt::CaseInsensitive) == 0) { seen = true; break; }
+        if (!seen)
+            unique << name;
+    }
+    return unique;
+}
+
+void Query::bindValue(const QString& name, const QVariant& value)
+{
+    QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+    params_.insert(key.toLower(), value);
+}
+
+QVariant Query::boundValue(const QString& name) const
+{
+    QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+    return params_.value(key.toLower());
+}
+
+void Query::prepare(QSqlQuery& q)
+{
+    QStringList names;
+    const QString sql = toPositional(text(), &names);
+    if (!q.prepare(sql)) {
+        const QSqlError e = q.lastError();
+        throw SqlError(QStringLiteral("Erro ao preparar a instrução \"%1\": %2").arg(firstLine(text()), e.text()),
+                       e.databaseText());
+    }
+    const Backend backend = backendOf(db_->connection());
+    for (int i = 0; i < names.size(); ++i) {
+        const QString key = names[i].toLower();
+        if (!params_.contains(key))
+            throw SqlError(QStringLiteral("Parâmetro \"%1\" sem valor na instrução \"%2\".").arg(names[i], firstLine(text())));
+        QVariant v = params_.value(key);
+        if (backend == Backend::SQLite) {
+            if (v.typeId() == QMetaType::QDate)
+                v = v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+            else if (v.typeId() == QMetaType::QDateTime)
+                v = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        } else if (backend == Backend::PostgreSQL && v.typeId() == QMetaType::QDate) {
+            v = QDateTime(v.toDate(), QTime(0, 0));
+        }
+        q.bindValue(i, v);
+    }
+}
+
+DataSet Query::open()
+{
+    QSqlDatabase db = db_->connection();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    prepare(q);
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        throw SqlError(QStringLiteral("Erro ao executar a instrução \"%1\": %2").arg(firstLine(text()), e.text()),
+                       e.databaseText());
+    }
+    const QSqlRecord rec = q.record();
+    QList<FieldDef> fields;
+    for (int i = 0; i < rec.count(); ++i) {
+        const QSqlField f = rec.field(i);
+        fields.append(FieldDef{f.name().toUpper(), typeOf(f.metaType()), f.name().toUpper()});
+    }
+    DataSet ds(fields);
+    std::vector<std::vector<QVariant>> rows;
+    const int cols = rec.count();
+    while (q.next()) {
+        std::vector<QVariant> r(static_cast<size_t>(cols));
+        for (int i = 0; i < cols; ++i)
+            r[size_t(i)] = DataSet::normalise(q.value(i));
+        rows.push_back(std::move(r));
+    }
+    if (q.lastError().isValid()) {
+        const QSqlError e = q.lastError();
+        throw SqlError(QStringLiteral("Erro ao ler o resultado de \"%1\": %2").arg(firstLine(text()), e.text()),
+                       e.databaseText());
+    }
+    q.finish();
+    if (backendOf(db) == Backend::SQLite)
+        typeSqliteDates(ds, rows);
+    // Columns whose type the driver did not say take the type of their values.
+    for (int c = 0; c < ds.fieldCount(); ++c) {
+        if (ds.field(c).type != FieldType::Unknown && ds.field(c).type != FieldType::Text)
+            continue;
+        for (const auto& r : rows) {
+            const QVariant& v = r[size_t(c)];
+            if (v.isNull())
+                continue;
+            FieldType t = typeOf(v.metaType());
+            if (t != FieldType::Unknown)
+                ds.setFieldType(c, t);
+            break;
+        }
+    }
+    ds.reserve(int(rows.size()));
+    for (auto& r : rows)
+        ds.appendRow(std::move(r));
+    return ds;
+}
+
+int Query::exec()
+{
+    QSqlDatabase db = db_->connection();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    prepare(q);
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        throw SqlError(QStringLiteral("Erro ao executar a instrução \"%1\": %2").arg(firstLine(text()), e.text()),
+                       e.databaseText());
+    }
+    const int affected = q.numRowsAffected();
+    q.finish();
+    return affected;
+}
+
+} // namespace korva::sql

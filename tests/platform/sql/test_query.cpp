@@ -1,0 +1,174 @@
+#include <platform/sql/database.h>
+#include <platform/sql/database_url.h>
+#include <platform/sql/query.h>
+#include <platform/sql/sql_error.h>
+#include <support/scratch_database.h>
+
+#include <QSqlQuery>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace korva;
+using korva::test::TestBackend;
+
+namespace {
+
+class QueryOnBackend : public ::testing::TestWithParam<TestBackend> {
+protected:
+    void SetUp() override
+    {
+        if (!test::backendAvailable(GetParam()))
+            GTEST_SKIP() << "no PostgreSQL test cluster";
+        scratch_ = std::make_unique<test::ScratchDatabase>(GetParam());
+        connName_ = QStringLiteral("host-") + QUuid::createUuid().toString(QUuid::Id128);
+        host_ = test::openPlainConnection(scratch_->url(), connName_);
+        QSqlQuery q(host_);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE t (id INTEGER, nome VARCHAR(40), valor NUMERIC(12,2), dia TIMESTAMP)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO t VALUES (1, 'Ana', 10.5, '2024-03-01 00:00:00')")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO t VALUES (2, 'Bia', 20.25, '2024-03-02 13:45:00')")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO t VALUES (3, NULL, NULL, NULL)")));
+        db_ = std::make_unique<sql::Database>(QStringLiteral("Test_Alias"));
+        db_->bind(&host_);
+    }
+    void TearDown() override
+    {
+        db_.reset();
+        if (host_.isValid()) {
+            host_.close();
+            host_ = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connName_);
+        }
+    }
+
+    std::unique_ptr<test::ScratchDatabase> scratch_;
+    QString connName_;
+    QSqlDatabase host_;
+    std::unique_ptr<sql::Database> db_;
+};
+
+TEST_P(QueryOnBackend, NamedParametersAnyCaseEveryOccurrenceOneValue)
+{
+    sql::Query q(QStringLiteral("test_alias"));
+    q.setSql(QStringList{QStringLiteral("select id, nome from t"),
+                         QStringLiteral(" where id >= :Minimo and id <= :MINIMO + 1"),
+                         QStringLiteral(" order by id")});
+    EXPECT_EQ(q.paramNames(), QStringList{QStringLiteral("Minimo")});
+    q.bindValue(QStringLiteral("minimo"), 1.0);
+    const sql::DataSet ds = q.open();
+    ASSERT_EQ(ds.rowCount(), 2);
+    EXPECT_EQ(ds.fieldNames(), (QStringList{QStringLiteral("ID"), QStringLiteral("NOME")}));
+    EXPECT_EQ(ds.value(0, QStringLiteral("Id")).typeId(), QMetaType::Double);
+    EXPECT_EQ(ds.number(1, QStringLiteral("id")), 2.0);
+    EXPECT_EQ(ds.text(1, QStringLiteral("nome")), QStringLiteral("Bia"));
+    EXPECT_EQ(ds.value(1, 1), ds.value(1, QStringLiteral("NOME")));
+}
+
+TEST_P(QueryOnBackend, NumbersAreDoublesDatesAreDatesNullsAreNull)
+{
+    sql::Query q(*db_);
+    q.setSql(QStringLiteral("select valor, dia, nome from t where dia between :d1 and :d2 or id = 3 order by id"));
+    q.bindValue(QStringLiteral("d1"), QDate(2024, 3, 1));
+    q.bindValue(QStringLiteral("d2"), QDateTime(QDate(2024, 3, 2), QTime(23, 59, 59)));
+    const sql::DataSet ds = q.open();
+    ASSERT_EQ(ds.rowCount(), 3);
+    EXPECT_DOUBLE_EQ(ds.number(1, QStringLiteral("valor")), 20.25);
+    EXPECT_EQ(ds.field(ds.fieldIndex(QStringLiteral("dia"))).type, sql::FieldType::DateTime);
+    EXPECT_EQ(ds.dateTime(1, QStringLiteral("dia")), QDateTime(QDate(2024, 3, 2), QTime(13, 45)));
+    EXPECT_EQ(ds.date(0, QStringLiteral("dia")), QDate(2024, 3, 1));
+    EXPECT_TRUE(ds.isNull(2, QStringLiteral("valor")));
+    EXPECT_EQ(ds.number(2, QStringLiteral("valor")), 0.0);
+    EXPECT_EQ(ds.text(2, QStringLiteral("nome")), QString());
+}
+
+TEST_P(QueryOnBackend, FailingStatementThrowsAndConnectionStaysUsable)
+{
+    sql::Query bad(*db_);
+    bad.setSql(QStringLiteral("select nope from missing_table"));
+    EXPECT_THROW(bad.open(), sql::SqlError);
+    sql::Query unbound(*db_);
+    unbound.setSql(QStringLiteral("select id from t where id = :k"));
+    EXPECT_THROW(unbound.open(), sql::SqlError); // parameter without value
+    sql::Query ok(*db_);
+    ok.setSql(QStringLiteral("update t set nome = :n where id = :k"));
+    ok.bindValue(QStringLiteral("N"), QStringLiteral("Cida"));
+    ok.bindValue(QStringLiteral("K"), 3);
+    EXPECT_EQ(ok.exec(), 1);
+    sql::Query check(*db_);
+    check.setSql(QStringLiteral("select nome from t where id = 3"));
+    EXPECT_EQ(check.open().text(0, QStringLiteral("NOME")), QStringLiteral("Cida"));
+}
+
+TEST_P(QueryOnBackend, TransactionRollbackKeepsPreviousRows)
+{
+    db_->beginTransaction();
+    sql::Query del(*db_);
+    del.setSql(QStringLiteral("delete from t"));
+    del.exec();
+    db_->rollback();
+    sql::Query count(*db_);
+    count.setSql(QStringLiteral("select count(*) as n from t"));
+    EXPECT_EQ(count.open().number(0, QStringLiteral("N")), 3.0);
+}
+
+TEST_P(QueryOnBackend, BoundCloseOnlyUnbindsAndSelfConnectionRunsAfterConnect)
+{
+    EXPECT_EQ(db_->state(), sql::Database::State::Bound);
+    db_->close();
+    EXPECT_EQ(db_->state(), sql::Database::State::Unbound);
+    EXPECT_TRUE(host_.isOpen()); // the host's connection is not ours to close
+
+    // Unbound without a connector: a clear error.
+    sql::Query q(*db_);
+    q.setSql(QStringLiteral("select count(*) as n from t"));
+    EXPECT_THROW(q.open(), sql::SqlError);
+
+    // Self-connection through the connector, prepared by the after-connect handler.
+    int afterConnectRuns = 0;
+    const QString url = scratch_->url();
+    db_->params().setText(QStringLiteral("DEFAULT COMPANY=4\r\n"));
+    db_->setConnector([url](const sql::ParamList& params, const QString& name) {
+        EXPECT_EQ(params.value(QStringLiteral("default company")), QStringLiteral("4"));
+        return test::openPlainConnection(url, name);
+    });
+    db_->setAfterConnect([&](sql::Database& d) {
+        ++afterConnectRuns;
+        sql::Query w(d);
+        w.setSql(QStringLiteral("insert into t (id) values (99)"));
+        w.exec();
+    });
+    EXPECT_EQ(q.open().number(0, QStringLiteral("n")), 4.0);
+    EXPECT_EQ(db_->state(), sql::Database::State::SelfConnected);
+    EXPECT_EQ(q.open().number(0, QStringLiteral("n")), 4.0);
+    EXPECT_EQ(afterConnectRuns, 1);
+
+    // Binding again closes the self-connection and never runs the handler.
+    db_->bind(&host_);
+    EXPECT_EQ(db_->state(), sql::Database::State::Bound);
+    EXPECT_EQ(afterConnectRuns, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, QueryOnBackend, ::testing::ValuesIn(test::allBackends()), test::BackendParamName());
+
+TEST(DatabaseUrl, ParsesEachFormAndNeverPrintsThePassword)
+{
+    const auto a = sql::DatabaseUrl::parse(QStringLiteral("postgresql://ana:s3cret@db.local:5433/korva?sslmode=disable"));
+    EXPECT_EQ(a.backend, sql::Backend::PostgreSQL);
+    EXPECT_EQ(a.pg.value(QStringLiteral("host")), QStringLiteral("db.local"));
+    EXPECT_EQ(a.pg.value(QStringLiteral("port")), QStringLiteral("5433"));
+    EXPECT_EQ(a.pg.value(QStringLiteral("dbname")), QStringLiteral("korva"));
+    EXPECT_EQ(a.pg.value(QStringLiteral("sslmode")), QStringLiteral("disable"));
+    EXPECT_FALSE(a.redacted().contains(QStringLiteral("s3cret")));
+
+    const auto b = sql::DatabaseUrl::parse(QStringLiteral("host=/tmp/x port=5 dbname=k password='a b'"));
+    EXPECT_EQ(b.pg.value(QStringLiteral("password")), QStringLiteral("a b"));
+    EXPECT_FALSE(b.redacted().contains(QStringLiteral("a b")));
+
+    const auto c = sql::DatabaseUrl::parse(QStringLiteral("sqlite:/tmp/demo"));
+    EXPECT_EQ(c.backend, sql::Backend::SQLite);
+    EXPECT_EQ(c.sqliteDir, QStringLiteral("/tmp/demo"));
+
+    for (const char* bad : {"", "sqlite:", "mysql-ish", "host='unclosed"})
+        EXPECT_THROW(sql::DatabaseUrl::parse(QString::fromUtf8(bad)), sql::SqlError) << bad;
+}
+
+} // namespace
