@@ -94,17 +94,25 @@ std::optional<QImage> LogotipoEmpresa()
     }
 }
 
-QVariant BuscaValor(const QString& table, const QString& column, const QString& keyColumn,
-                    const QString& extraCondition, const QVariant& key)
+QStringList buscaValorStatement(const QString& table, const QString& column, const QString& keyColumn,
+                                const QString& extraCondition)
 {
     requireIdentifier(QStringLiteral("a tabela"), table, true);
     requireIdentifier(QStringLiteral("a coluna"), column, false);
     requireIdentifier(QStringLiteral("a coluna-chave"), keyColumn, false);
-    sql::Query q(kAlias);
-    q.addLine(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ")
-              + keyColumn + QStringLiteral(" = :1"));
+    QStringList lines{QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ")
+                      + keyColumn + QStringLiteral(" = :1")};
     if (!extraCondition.isEmpty())
-        q.addLine(QStringLiteral("AND (") + extraCondition + QLatin1Char(')'));
+        lines << QStringLiteral("AND (") + extraCondition + QLatin1Char(')');
+    return lines;
+}
+
+QVariant BuscaValor(const QString& table, const QString& column, const QString& keyColumn,
+                    const QString& extraCondition, const QVariant& key)
+{
+    const QStringList statement = buscaValorStatement(table, column, keyColumn, extraCondition);
+    sql::Query q(kAlias);
+    q.setSql(statement);
     q.bindValue(QStringLiteral("1"), keyText(key));
     const sql::DataSet ds = q.open();
     if (ds.isEmpty() || ds.fieldCount() == 0)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -35,6 +36,12 @@ std::optional<QImage> LogotipoEmpresa();
 // outside. Values belong in `key`, which always travels as a bound parameter.
 QVariant BuscaValor(const QString& table, const QString& column, const QString& keyColumn,
                     const QString& extraCondition, const QVariant& key);
+
+// The statement BuscaValor runs (after the same checks of the names): the
+// first line "SELECT column FROM table WHERE keyColumn = :1", and a second
+// line "AND (extraCondition)" when there is a condition.
+QStringList buscaValorStatement(const QString& table, const QString& column, const QString& keyColumn,
+                                const QString& extraCondition);
 
 // The session's current company code; 0 when it has none.
 int EmpresaAtual();

@@ -205,3 +205,37 @@ INSTANTIATE_TEST_SUITE_P(
                       IdentifierCase{"nome\n", false, false}));
 
 } // namespace
+
+namespace {
+
+TEST(BuscaValorStatement, OneLineOrTwoWithTheFixedCondition)
+{
+    EXPECT_EQ(data::buscaValorStatement(QStringLiteral("KORVA_PEC.ESPECIE_GADO"), QStringLiteral("DESCRICAO"),
+                                        QStringLiteral("ID_ESPECIE_GADO"), QString()),
+              QStringList{QStringLiteral("SELECT DESCRICAO FROM KORVA_PEC.ESPECIE_GADO WHERE ID_ESPECIE_GADO = :1")});
+    EXPECT_EQ(data::buscaValorStatement(QStringLiteral("korva_fin.cidade"), QStringLiteral("DESCRICAO"),
+                                        QStringLiteral("codigo"), QStringLiteral("ATIVO = 'S'")),
+              (QStringList{QStringLiteral("SELECT DESCRICAO FROM korva_fin.cidade WHERE codigo = :1"),
+                           QStringLiteral("AND (ATIVO = 'S')")}));
+}
+
+TEST(BuscaValorStatement, RefusesNamesThatAreNotPlainAndSaysWhich)
+{
+    const QString ok = QStringLiteral("DESCRICAO");
+    const QString bad = QStringLiteral("DESCRICAO FROM x; --");
+    for (int which = 0; which < 3; ++which) {
+        try {
+            data::buscaValorStatement(which == 0 ? QStringLiteral("t where 1=1 or") : QStringLiteral("T"),
+                                      which == 1 ? bad : ok, which == 2 ? bad : ok, QString());
+            ADD_FAILURE() << "accepted a bad name, case " << which;
+        } catch (const sql::SqlError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("BuscaValor: ")));
+            EXPECT_TRUE(e.message().contains(which == 0 ? QStringLiteral("a tabela")
+                                             : which == 1 ? QStringLiteral("a coluna \"")
+                                                          : QStringLiteral("a coluna-chave")))
+                << e.message().toStdString();
+        }
+    }
+}
+
+} // namespace
