@@ -1,5 +1,6 @@
 #include <data/query_helpers.h>
 #include <data/tdatamodule_library.h>
+#include <platform/sql/database_url.h>
 #include <platform/sql/query.h>
 #include <platform/sql/sql_error.h>
 #include <support/suite_fixture.h>
@@ -282,6 +283,33 @@ TEST_P(DataModuleOnSuite, SelfConnectionNeedsAServerAndARolePassword)
     } catch (const sql::SqlError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("KORVA_ROLE_PASSWORD"))) << e.what();
     }
+}
+
+TEST_P(DataModuleOnSuite, SelfConnectionLogsInAsUserName)
+{
+    if (GetParam() == TestBackend::SQLite) {
+        // SQLite has no logins: user and password do not apply.
+        selfConnectWith({QStringLiteral("SERVER NAME=") + suite().url(), QStringLiteral("USER NAME=ninguem"),
+                         QStringLiteral("PASSWORD=nada"), QStringLiteral("DEFAULT COMPANY=3")});
+        EXPECT_EQ(data::EmpresaAtual(), 3);
+        return;
+    }
+    const QString login = QStringLiteral("korva_login_%1").arg(QCoreApplication::applicationPid());
+    suite().exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
+    suite().exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'irrelevante' IN ROLE korva_user").arg(login));
+    // The server name without a user: USER NAME says who logs in.
+    sql::DatabaseUrl url = sql::DatabaseUrl::parse(suite().url());
+    url.pg.remove(QStringLiteral("user"));
+    selfConnectWith({QStringLiteral("SERVER NAME=") + url.conninfo(), QStringLiteral("USER NAME=") + login,
+                     QStringLiteral("DEFAULT COMPANY=3")});
+    EXPECT_EQ(data::EmpresaAtual(), 3);
+    sql::Query q(*module->Database1);
+    q.setSql(QStringLiteral("select usuario_banco() as usuario, current_user as papel from dual"));
+    const sql::DataSet ds = q.open();
+    EXPECT_EQ(ds.text(0, QStringLiteral("usuario")), login);
+    EXPECT_EQ(ds.text(0, QStringLiteral("papel")), QStringLiteral("korva_user"));
+    module->Database1->close();
+    suite().exec(QStringLiteral("DROP ROLE %1").arg(login));
 }
 
 TEST_P(DataModuleOnSuite, SetEmpresaMakesTheCompanyCurrent)
