@@ -139,7 +139,7 @@ TEST_P(QueryHelpers, DataHoraServidorReadsTheServerClock)
     }
     const QDateTime server = data::DataHoraServidor();
     ASSERT_TRUE(server.isValid());
-    // Compare wall-clock readings, whatever time spec each side carries.
+    // Compare wall-clock readings, whatever time zone setting each side carries.
     const QDateTime a(server.date(), server.time());
     const QDateTime b(expected.date(), expected.time());
     EXPECT_LE(std::abs(a.secsTo(b)), 5) << a.toString(Qt::ISODate).toStdString() << " vs "
