@@ -134,6 +134,26 @@ TEST_P(DemoData, TheAskedNumberOfPricedSlaughterLines)
     }
 }
 
+TEST_P(DemoData, AFailureWhileFillingLeavesNoSuite)
+{
+    ScratchDatabase s(GetParam());
+    data::SuiteCreateOptions o;
+    o.populate = [](QSqlDatabase& db) {
+        data::DemoDataGenerator({100, 1}).fill(db);
+        throw sql::SqlError(QStringLiteral("falha simulada"));
+    };
+    EXPECT_THROW(data::createSuite(s.url(), o), sql::SqlError);
+    const QString name = QStringLiteral("demo-") + QUuid::createUuid().toString(QUuid::Id128);
+    try {
+        data::openSuiteConnection(s.url(), name);
+        ADD_FAILURE() << "a suite was left behind";
+    } catch (const sql::SqlError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não contém uma base Korva"))) << e.what();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_NO_THROW(data::createDemoDatabase(s.url(), {20, 1}));
+}
+
 TEST_P(DemoData, AnExistingSuiteIsNotOverwritten)
 {
     ScratchDatabase s(GetParam());
