@@ -147,8 +147,11 @@ void BandLayout::layoutText(const TextItem& t, double top, Placed& pl)
     if (!t.isTransparent())
         out_.prims.push_back(RectPrimitive{QRectF(t.left(), top, width, height), t.background(), Qt::black, 0.0});
     double y = top;
-    for (const QString& line : lines) {
-        out_.prims.push_back(TextPrimitive{QRectF(t.left(), y, width, lineH), line, t.font(), t.alignment(), Qt::transparent});
+    for (int i = 0; i < lines.size(); ++i) {
+        // A text taller than a page may be split between its lines.
+        if (i > 0)
+            out_.breaks.push_back({y, true});
+        out_.prims.push_back(TextPrimitive{QRectF(t.left(), y, width, lineH), lines.at(i), t.font(), t.alignment(), Qt::transparent});
         y += lineH;
     }
     pl.height = height;
@@ -571,16 +574,23 @@ private:
                 }
                 return;
             }
-            // Find the lowest break that still fits on this page.
+            // Find the lowest break that still fits on this page; a soft one
+            // (inside a group kept together) only when no other fits and the
+            // part starts at the top of the page.
             double cut = -1.0;
+            double softCut = -1.0;
             for (const BreakPoint& bp : b.breaks) {
                 if (bp.y <= offset + kEps)
                     continue;
                 if (bp.y - offset > avail + kEps)
                     break;
-                if (!bp.soft || fresh_)
+                if (bp.soft)
+                    softCut = bp.y;
+                else
                     cut = bp.y;
             }
+            if (cut < 0.0 && fresh_)
+                cut = softCut;
             if (cut < 0.0) {
                 if (!fresh_) {
                     finishPage();
@@ -703,21 +713,27 @@ bool renderBand(Band& band, Context& ctx, Block& out)
     // Keep only the break points that cut no text or picture.
     if (!out.breaks.empty()) {
         std::sort(out.breaks.begin(), out.breaks.end(), [](const BreakPoint& a, const BreakPoint& b) { return a.y < b.y; });
+        std::vector<std::pair<double, double>> solid;
+        for (const Primitive& p : out.prims) {
+            double top = 0.0;
+            double bottom = 0.0;
+            if (solidExtent(p, &top, &bottom))
+                solid.emplace_back(top, bottom);
+        }
+        std::sort(solid.begin(), solid.end());
         std::vector<BreakPoint> valid;
+        size_t next = 0;
+        double lowest = -1.0;   // lowest bottom of the solids that start above the break
         for (const BreakPoint& bp : out.breaks) {
             if (bp.y <= kEps || bp.y >= height - kEps)
                 continue;
-            bool ok = true;
-            for (const Primitive& p : out.prims) {
-                double top = 0.0;
-                double bottom = 0.0;
-                if (solidExtent(p, &top, &bottom) && top < bp.y - kEps && bottom > bp.y + kEps) {
-                    ok = false;
-                    break;
-                }
-            }
+            while (next < solid.size() && solid[next].first < bp.y - kEps)
+                lowest = std::max(lowest, solid[next++].second);
+            const bool ok = lowest <= bp.y + kEps;
             if (ok && (valid.empty() || valid.back().y < bp.y - kEps))
                 valid.push_back(bp);
+            else if (ok && !bp.soft)
+                valid.back().soft = false;
         }
         out.breaks = std::move(valid);
     }

@@ -275,6 +275,73 @@ TEST(SubReport, ContinuesOnTheNextPageUnderThePageHeaderWithoutItsTitle)
     EXPECT_EQ(rec.first("5.050")->page, 2);
 }
 
+TEST(SubReport, AGroupKeptTogetherInsideAChildReportMovesToTheNextPage)
+{
+    // 40 rows of sex "F" then 30 of "M", 4 mm each, in a child report whose
+    // band starts at 22 mm: F (5 + 160 + 5) ends at 192; M needs 130 mm.
+    DataSet one = makeDataSet({"X"}, {{1.0}});
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 1; i <= 70; ++i)
+        rows.push_back({QVariant(i <= 40 ? "F" : "M"), QVariant(double(i))});
+    DataSet sub = makeDataSet({"SEXO", "N"}, rows);
+    for (bool keep : {true, false}) {
+        Report rep;
+        setUpReport(rep);
+        rep.setDataSet(&one);
+        rep.pageHeader().setHeightMm(12);
+        rep.pageHeader().addLabel("PH", {0, 0, 40, 0}, font(8));
+        rep.detail().setHeightMode(BandHeight::GrowShrink);
+        SubReport& s = rep.detail().addSubReport({0, 0, 190, 0});
+        Report& c = s.report();
+        c.setDataSet(&sub);
+        Group& g = c.addGroup("SEXO");
+        g.setKeepTogether(keep);
+        g.header().setHeightMm(5);
+        g.header().addDBText("SEXO", {0, 0, 20, 0}, font(8, true));
+        c.detail().setHeightMm(4);
+        c.detail().addDBText("N", {30, 0, 20, 0}, font(8), HAlign::Right);
+        g.footer().setHeightMm(5);
+        g.footer().addCalc("N", CalcKind::Sum, {30, 0, 20, 0}, font(8, true), HAlign::Right, "#,0;-#,0", &g);
+        RecordingRenderer rec = record(rep);
+        ASSERT_EQ(rec.pageCount(), 2) << keep;
+        auto m = rec.first("M");
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->page, keep ? 2 : 1) << keep;
+        if (keep) {
+            EXPECT_NEAR(m->text.boxMm.top(), kTop + 12, kTol);
+        }
+        EXPECT_EQ(rec.first("820")->page, 1);     // sum of 1..40 stays with its group
+        EXPECT_EQ(rec.first("1.665")->page, 2);   // sum of 41..70
+    }
+}
+
+TEST(WordWrap, ATextTallerThanAPageIsSplitBetweenItsLines)
+{
+    QStringList words;
+    for (int i = 0; i < 900; ++i)
+        words << QStringLiteral("palavra%1").arg(i);
+    DataSet ds = makeDataSet({"D"}, {{words.join(' ')}});
+    Report rep;
+    setUpReport(rep);
+    rep.setDataSet(&ds);
+    rep.detail().setHeightMode(BandHeight::Grow);
+    rep.detail().setHeightMm(4);
+    DBText& memo = rep.detail().addDBText("D", {0, 0, 190, 0}, font(10));
+    memo.setWordWrap(true);
+    memo.setStretch(true);
+    RecordingRenderer rec = record(rep);
+    ASSERT_GE(rec.pageCount(), 2);
+    QStringList printed;
+    for (int p = 1; p <= rec.pageCount(); ++p) {
+        for (const auto& t : rec.texts(p)) {
+            EXPECT_LE(t.text.boxMm.bottom(), 297 - 10 + kTol) << "page " << p;
+            printed << t.text.text;
+        }
+    }
+    EXPECT_EQ(printed.join(' '), words.join(' '));
+    EXPECT_NEAR(rec.texts(2).front().text.boxMm.top(), kTop, kTol);
+}
+
 TEST(WordWrap, AWrappedTextGrowsItsBand)
 {
     const QString longText = QStringLiteral(
