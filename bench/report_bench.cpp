@@ -5,7 +5,7 @@
 // its peak memory is its own.
 //
 //   korva_report_bench [N ...]            table for N (default 10000 100000)
-//   korva_report_bench --run engine|floor N FILE   one run (used by the table)
+//   korva_report_bench --run engine|floor|layout N FILE   one run (used by the table)
 
 #include <platform/report/display_format.h>
 #include <platform/report/item_container.h>
@@ -119,6 +119,15 @@ int runEngine(int n, const QString& file)
     buildReport(r, &p);
     PdfRenderer pdf(file);
     return r.renderTo(pdf);
+}
+
+// The layout stage alone: pages made and dropped.
+int runLayout(int n)
+{
+    GeneratedPipeline p(n);
+    Report r;
+    buildReport(r, &p);
+    return r.generate([](Page&&) { return true; });
 }
 
 // The floor: the same texts and rules painted straight onto a QPdfWriter.
@@ -258,7 +267,9 @@ int main(int argc, char** argv)
         const int n = args[3].toInt();
         QElapsedTimer t;
         t.start();
-        const int pages = args[2] == QLatin1String("engine") ? runEngine(n, args[4]) : runFloor(n, args[4]);
+        const int pages = args[2] == QLatin1String("engine") ? runEngine(n, args[4])
+            : args[2] == QLatin1String("layout")             ? runLayout(n)
+                                                             : runFloor(n, args[4]);
         const double secs = t.nsecsElapsed() / 1e9;
         std::printf("%.3f %d %ld\n", secs, pages, peakRssKb());
         return 0;
@@ -277,7 +288,8 @@ int main(int argc, char** argv)
         const int n = sizes[i];
         const Result e = runChild(QStringLiteral("engine"), n, dir.filePath(QStringLiteral("engine.pdf")));
         const Result f = runChild(QStringLiteral("floor"), n, dir.filePath(QStringLiteral("floor.pdf")));
-        if (!e.ok || !f.ok) {
+        const Result l = runChild(QStringLiteral("layout"), n, QString());
+        if (!e.ok || !f.ok || !l.ok) {
             std::fprintf(stderr, "run for %d rows failed\n", n);
             return 1;
         }
@@ -287,6 +299,8 @@ int main(int argc, char** argv)
                     e.peakKb / 1024.0, e.seconds / f.seconds);
         std::printf("%-8d %-7s %9.2f %12.0f %7d %10.1f %14s\n", n, "floor", f.seconds, n / f.seconds, f.pages,
                     f.peakKb / 1024.0, "");
+        std::printf("%-8d %-7s %9.2f %12.0f %7d %10.1f %14s\n", n, "layout", l.seconds, n / l.seconds, l.pages,
+                    l.peakKb / 1024.0, "(no PDF)");
         if (i > 0) {
             std::printf("         engine vs %d rows: time x%.2f for rows x%.1f, peak memory x%.2f\n",
                         sizes.first(), e.seconds / firstEngine.seconds, double(n) / sizes.first(),

@@ -93,7 +93,17 @@ public:
     void layoutContainer(const ItemContainer& c, double delta, bool visible, double* printedBottom,
                          double* designBottom, std::vector<size_t>* stretchers);
 
-    QHash<const ReportItem*, Placed> placed;
+    // Where each item printed, in printing order (looked up only for items
+    // that others are placed relative to).
+    std::vector<std::pair<const ReportItem*, Placed>> placed;
+    const Placed* find(const ReportItem* item) const
+    {
+        for (const auto& [i, p] : placed) {
+            if (i == item)
+                return &p;
+        }
+        return nullptr;
+    }
 
 private:
     QString textOf(const TextItem& t);
@@ -114,7 +124,7 @@ QString BandLayout::textOf(const TextItem& t)
         throw ReportError(QStringLiteral("The data-bound text \"%1\" has no data to print from.").arg(d.field()));
     if (d.firstRowOfGroupOnly() && !d.firstRowOfGroupOnly()->atFirstRow())
         return {};
-    const int col = ctx_.column(p, d.field());
+    const int col = ctx_.column(p, &d, d.field());
     const QVariant v = p->value(col);
     if (d.blankWhenZero() && isZeroOrNull(v))
         return {};
@@ -164,9 +174,9 @@ void BandLayout::layoutContainer(const ItemContainer& c, double delta, bool visi
         const ReportItem& item = *itemPtr;
         Placed pl;
         pl.visible = visible && item.isVisible();
-        if (const ReportItem* other = item.shiftRelativeTo(); other && placed.contains(other)) {
-            const Placed& o = placed.value(other);
-            pl.top = o.top + (o.visible ? o.height : 0.0) + item.shiftGapMm();
+        const Placed* o = item.shiftRelativeTo() ? find(item.shiftRelativeTo()) : nullptr;
+        if (o) {
+            pl.top = o->top + (o->visible ? o->height : 0.0) + item.shiftGapMm();
         } else {
             pl.top = item.top() + delta;
         }
@@ -175,7 +185,7 @@ void BandLayout::layoutContainer(const ItemContainer& c, double delta, bool visi
             designHeight = ctx_.metrics.lineHeightMm(static_cast<const TextItem&>(item).font());
         *designBottom = std::max(*designBottom, item.top() + delta + designHeight);
         if (!pl.visible) {
-            placed.insert(&item, pl);
+            placed.emplace_back(&item, pl);
             continue;
         }
         pl.height = item.height();
@@ -249,7 +259,7 @@ void BandLayout::layoutContainer(const ItemContainer& c, double delta, bool visi
             break;
         }
         }
-        placed.insert(&item, pl);
+        placed.emplace_back(&item, pl);
         *printedBottom = std::max(*printedBottom, pl.top + pl.height);
     }
 }
@@ -675,6 +685,17 @@ int Context::column(const DataPipeline* p, const QString& field)
     return c;
 }
 
+int Context::column(const DataPipeline* p, const void* item, const QString& field)
+{
+    ItemColumn& ic = itemColumns_[item];
+    if (ic.pipeline != p || ic.field != field) {
+        ic.column = column(p, field);
+        ic.pipeline = p;
+        ic.field = field;
+    }
+    return ic.column;
+}
+
 bool renderBand(Band& band, Context& ctx, Block& out)
 {
     if (band.beforePrint())
@@ -682,7 +703,9 @@ bool renderBand(Band& band, Context& ctx, Block& out)
     if (!band.isVisible())
         return false;
     out = Block();
+    out.prims.reserve(band.items().size() + 4);
     BandLayout bl(ctx, out);
+    bl.placed.reserve(band.items().size());
     double printedBottom = 0.0;
     double designBottom = 0.0;
     std::vector<size_t> stretchers;
