@@ -474,6 +474,41 @@ TEST(BeforePrint, HandlersSetCaptionsPicturesAndVisibilityFromTheCurrentRow)
     EXPECT_EQ(images[0].rectMm, QRectF(60, kTop + 10 + 1, 48.2, 8));     // stretched to its box
 }
 
+TEST(Items, FilledLabelsShapesLinesAndAutoSize)
+{
+    DataSet ds = makeDataSet({"U"}, {{"maria"}});
+    Report rep;
+    setUpReport(rep);
+    rep.setDataSet(&ds);
+    Band& b = rep.detail();
+    b.setHeightMm(10);
+    Label& code = b.addLabel("ABT010", {186.0 - 10, 1, 10.6, 3.7}, font(8, true));
+    code.setBackground(QColor(192, 192, 192));
+    b.addRect({0, 0.8, 150, 5.8}, Qt::black);
+    b.addLabel("Abate", {2.6, 1.8, 40, 0}, ReportFont{"Arial", 10, true, false, Qt::white});
+    b.addHLine(0.3, 9, 150, 0.75);
+    DBText& user = b.addDBText("U", {70, 7, 0, 0}, font(8));
+    user.setAutoSize(true);
+    RecordingRenderer rec = record(rep);
+    auto rects = rec.rects(1);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0].fill, QColor(192, 192, 192));                       // the label's box, under its text
+    EXPECT_EQ(rects[0].rectMm, QRectF(186.0, kTop + 1, 10.6, 3.7));
+    EXPECT_EQ(rects[1].fill, QColor(Qt::black));
+    auto abate = rec.first("Abate");
+    ASSERT_TRUE(abate);
+    EXPECT_EQ(abate->text.font.color, QColor(Qt::white));
+    EXPECT_TRUE(abate->text.font.bold);
+    auto lines = rec.lines(1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].lineMm, QLineF(10.3, kTop + 9, 160.3, kTop + 9));
+    EXPECT_DOUBLE_EQ(lines[0].weightPt, 0.75);
+    auto u = rec.first("maria");
+    ASSERT_TRUE(u);
+    EXPECT_GT(u->text.boxMm.width(), 5.0);    // as wide as its text at 8 pt
+    EXPECT_LT(u->text.boxMm.width(), 12.0);
+}
+
 TEST(Streaming, GenerationStopsWhenTheSinkAsksAndKeepsNoPages)
 {
     DataSet ds = numbers(1000);
