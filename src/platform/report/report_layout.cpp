@@ -154,6 +154,11 @@ void BandLayout::layoutText(const TextItem& t, double top, Placed& pl)
         lines << text;
     }
 
+    QString format;
+    if (t.kind() == ReportItem::Kind::DBText)
+        format = static_cast<const DBText&>(t).displayFormat();
+    else if (t.kind() == ReportItem::Kind::CalcValue)
+        format = static_cast<const CalcValue&>(t).displayFormat();
     if (!t.isTransparent())
         out_.prims.push_back(RectPrimitive{QRectF(t.left(), top, width, height), t.background(), Qt::black, 0.0});
     double y = top;
@@ -161,7 +166,8 @@ void BandLayout::layoutText(const TextItem& t, double top, Placed& pl)
         // A text taller than a page may be split between its lines.
         if (i > 0)
             out_.breaks.push_back({y, true});
-        out_.prims.push_back(TextPrimitive{QRectF(t.left(), y, width, lineH), lines.at(i), t.font(), t.alignment(), Qt::transparent});
+        out_.prims.push_back(TextPrimitive{QRectF(t.left(), y, width, lineH), lines.at(i), t.font(), t.alignment(),
+                                           Qt::transparent, t.name(), format});
         y += lineH;
     }
     pl.height = height;

@@ -142,6 +142,13 @@ TEST(Calculations, SumsRestartAtEachBreakAndTheSummaryHoldsTheGrandTotal)
               "36,50 12,00")
         << page.toStdString();
     EXPECT_DOUBLE_EQ(rep.calcValue("grand"), 36.5);
+    // Each figure is traceable to its item and format.
+    auto sums = rec.byItem("sum");
+    ASSERT_EQ(sums.size(), 2u);
+    EXPECT_EQ(sums[1].text.text, "30,50");
+    EXPECT_EQ(sums[1].text.displayFormat, "#,0.00;-#,0.00");
+    EXPECT_TRUE(sums[1].text.font.bold);
+    EXPECT_EQ(sums[1].text.align, HAlign::Right);
 }
 
 // A main report of one row whose band holds region r1 (framed, a sub-report
