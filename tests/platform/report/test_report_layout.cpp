@@ -434,6 +434,39 @@ TEST(SystemVariables, PageNumberCaptionDateAndTimeOnEveryPage)
     EXPECT_EQ(rec.first("55")->page, 2);
 }
 
+TEST(BandOrder, TitleOnceAfterThePageHeaderSummaryAfterTheLastRowFooterAtTheBottom)
+{
+    DataSet ds = numbers(120);
+    Report rep;
+    setUpReport(rep);
+    rep.setDataSet(&ds);
+    rep.pageHeader().setHeightMm(8);
+    rep.pageHeader().addLabel("PH", {0, 0, 40, 0});
+    rep.title().setHeightMm(6);
+    rep.title().addLabel("Title", {0, 0, 40, 0});
+    rep.detail().setHeightMm(5);
+    rep.detail().addDBText("N", {0, 0, 20, 0});
+    rep.summary().setHeightMm(6);
+    rep.summary().addLabel("Summary", {0, 0, 40, 0});
+    rep.pageFooter().setHeightMm(7);
+    rep.pageFooter().addLabel("PF", {0, 2, 40, 0});
+    RecordingRenderer rec = record(rep);
+    ASSERT_EQ(rec.pageCount(), 3);   // (270 - 8 - 6) / 5 = 51 rows, then 52, 52 ...
+    EXPECT_EQ(rec.find("Title").size(), 1u);
+    EXPECT_NEAR(rec.first("Title")->text.boxMm.top(), kTop + 8, kTol);
+    EXPECT_NEAR(rec.first("1")->text.boxMm.top(), kTop + 14, kTol);
+    EXPECT_EQ(rec.first("52")->page, 2);
+    EXPECT_NEAR(rec.first("52")->text.boxMm.top(), kTop + 8, kTol);
+    auto summary = rec.first("Summary");
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->page, 3);
+    EXPECT_NEAR(summary->text.boxMm.top(), rec.first("120")->text.boxMm.top() + 5, kTol);
+    for (int p = 1; p <= 3; ++p) {
+        EXPECT_NEAR(rec.first("PH", p)->text.boxMm.top(), kTop, kTol);
+        EXPECT_NEAR(rec.first("PF", p)->text.boxMm.top(), 297 - 10 - 7 + 2, kTol);
+    }
+}
+
 TEST(EmptyReport, AMainReportWithoutRowsGivesOneBlankPage)
 {
     DataSet none = makeDataSet({"N"}, {});
