@@ -181,6 +181,30 @@ void stage(const SuiteCreateOptions& options, const QString& name)
         options.afterStage(name);
 }
 
+// Runs the backend's scripts (":/db/<backend>/suite_<stage>.sql") in order,
+// stores the role password's hash and lets the caller fill the tables.
+void fillSuite(QSqlDatabase& db, const SuiteCreateOptions& options, const QStringList& stages,
+               const QString& backend, const QString& rolePasswordTable)
+{
+    for (const QString& st : stages) {
+        execScript(db, QStringLiteral(":/db/%1/suite_%2.sql").arg(backend, st));
+        stage(options, st);
+    }
+    if (!options.rolePassword.isEmpty()) {
+        const RoleHash h = hashRolePassword(options.rolePassword);
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO %1 (papel, sal, hash) VALUES ('KORVA_USER', ?, ?)").arg(rolePasswordTable));
+        q.addBindValue(h.salt);
+        q.addBindValue(h.hash);
+        if (!q.exec())
+            throw SqlError(QStringLiteral("Não foi possível gravar a senha do papel: %1").arg(q.lastError().text()));
+    }
+    if (options.populate) {
+        options.populate(db);
+        stage(options, QStringLiteral("populate"));
+    }
+}
+
 // Removes a folder tree that this program made.
 void removeTree(const QString& path)
 {
@@ -220,23 +244,8 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
             if (!db.transaction())
                 throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(db.lastError().text()));
             try {
-                execScript(db, QStringLiteral(":/db/sqlite/suite_tables.sql"));
-                stage(options, QStringLiteral("tables"));
-                execScript(db, QStringLiteral(":/db/sqlite/suite_data.sql"));
-                stage(options, QStringLiteral("data"));
-                if (!options.rolePassword.isEmpty()) {
-                    const RoleHash h = hashRolePassword(options.rolePassword);
-                    QSqlQuery q(db);
-                    q.prepare(QStringLiteral("INSERT INTO papel_senha (papel, sal, hash) VALUES ('KORVA_USER', ?, ?)"));
-                    q.addBindValue(h.salt);
-                    q.addBindValue(h.hash);
-                    if (!q.exec())
-                        throw SqlError(QStringLiteral("Não foi possível gravar a senha do papel: %1").arg(q.lastError().text()));
-                }
-                if (options.populate) {
-                    options.populate(db);
-                    stage(options, QStringLiteral("populate"));
-                }
+                fillSuite(db, options, {QStringLiteral("tables"), QStringLiteral("data")},
+                          QStringLiteral("sqlite"), QStringLiteral("papel_senha"));
                 QSqlQuery v(db);
                 v.prepare(QStringLiteral("INSERT INTO suite_versao (versao, criada_em) VALUES (?, ?)"));
                 v.addBindValue(kSuiteVersion);
@@ -285,27 +294,9 @@ void createPostgres(const DatabaseUrl& url, const SuiteCreateOptions& options)
             if (!db.transaction())
                 throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(db.lastError().text()));
             try {
-                execScript(db, QStringLiteral(":/db/postgresql/suite_tables.sql"));
-                stage(options, QStringLiteral("tables"));
-                execScript(db, QStringLiteral(":/db/postgresql/suite_routines.sql"));
-                stage(options, QStringLiteral("routines"));
-                execScript(db, QStringLiteral(":/db/postgresql/suite_roles.sql"));
-                stage(options, QStringLiteral("roles"));
-                execScript(db, QStringLiteral(":/db/postgresql/suite_data.sql"));
-                stage(options, QStringLiteral("data"));
-                if (!options.rolePassword.isEmpty()) {
-                    const RoleHash h = hashRolePassword(options.rolePassword);
-                    QSqlQuery q(db);
-                    q.prepare(QStringLiteral("INSERT INTO korva_priv.papel_senha (papel, sal, hash) VALUES ('KORVA_USER', ?, ?)"));
-                    q.addBindValue(h.salt);
-                    q.addBindValue(h.hash);
-                    if (!q.exec())
-                        throw SqlError(QStringLiteral("Não foi possível gravar a senha do papel: %1").arg(q.lastError().text()));
-                }
-                if (options.populate) {
-                    options.populate(db);
-                    stage(options, QStringLiteral("populate"));
-                }
+                fillSuite(db, options,
+                          {QStringLiteral("tables"), QStringLiteral("routines"), QStringLiteral("roles"), QStringLiteral("data")},
+                          QStringLiteral("postgresql"), QStringLiteral("korva_priv.papel_senha"));
                 exec(db, QStringLiteral("INSERT INTO korva.suite_versao (versao, criada_em) VALUES (%1, localtimestamp(0))")
                              .arg(kSuiteVersion),
                      QStringLiteral("Não foi possível gravar a versão da base"));

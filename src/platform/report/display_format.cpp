@@ -1,5 +1,7 @@
 #include "display_format.h"
 
+#include <platform/sql/dataset.h>
+
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -159,23 +161,6 @@ QString dateSeparator(const QLocale& locale)
     return QStringLiteral("/");
 }
 
-QDateTime toDateTime(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime();
-    if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed();
-        QDateTime dt = QDateTime::fromString(s.left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
-                                             QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!dt.isValid())
-            dt = QDateTime(QDate::fromString(s.left(10), Qt::ISODate), QTime(0, 0));
-        return dt;
-    }
-    return {};
-}
-
 QString asDelivered(const QVariant& v, const QLocale& locale)
 {
     switch (v.typeId()) {
@@ -249,7 +234,7 @@ QString formatDisplay(const QVariant& value, const QString& format, const QLocal
     case ParsedFormat::Kind::AsIs:
         return asDelivered(value, locale);
     case ParsedFormat::Kind::Date: {
-        const QDateTime dt = toDateTime(value);
+        const QDateTime dt = korva::sql::DataSet::toDateTime(value);
         if (!dt.isValid())
             return value.toString();
         QString pattern = p.dateFormat;
@@ -275,6 +260,21 @@ QString formatDisplay(const QVariant& value, const QString& format, const QLocal
     }
     }
     return {};
+}
+
+bool isZeroOrNull(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::Bool:
+        return false;
+    default:
+        return v.toDouble() == 0.0;
+    }
 }
 
 } // namespace korva::report

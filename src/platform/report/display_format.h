@@ -24,4 +24,7 @@ QString formatDisplay(const QVariant& value, const QString& format, const QLocal
 // "-0,00" never appears (a value that rounds to zero prints without sign).
 QString formatNumber(double value, int decimals, bool grouping, const QLocale& locale = QLocale());
 
+// True for a null value and for a number equal to zero (what "blank when zero" hides).
+bool isZeroOrNull(const QVariant& value);
+
 } // namespace korva::report

@@ -19,25 +19,6 @@ Report* ReportItem::report() const
     return b ? b->report() : nullptr;
 }
 
-namespace {
-
-bool isZeroOrNull(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return true;
-    switch (v.typeId()) {
-    case QMetaType::QString:
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-    case QMetaType::Bool:
-        return false;
-    default:
-        return v.toDouble() == 0.0;
-    }
-}
-
-} // namespace
-
 QString DBText::currentText() const
 {
     const Report* r = report();

@@ -60,20 +60,6 @@ bool isText(const ReportItem& i)
     }
 }
 
-bool isZeroOrNull(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return true;
-    switch (v.typeId()) {
-    case QMetaType::QString:
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-    case QMetaType::Bool:
-        return false;
-    default:
-        return v.toDouble() == 0.0;
-    }
-}
 
 // ---------------------------------------------------------------- bands
 

@@ -89,13 +89,19 @@ QDate DataSet::date(int row, const QString& field) const
 
 QDateTime DataSet::dateTime(int row, const QString& field) const
 {
-    const QVariant v = value(row, field);
+    return toDateTime(value(row, field));
+}
+
+QDateTime DataSet::toDateTime(const QVariant& v)
+{
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     if (v.typeId() == QMetaType::QDate)
         return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() != QMetaType::QString)
+        return {};
     const QString s = v.toString().trimmed();
     QDateTime dt = QDateTime::fromString(s.left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
                                          QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -65,6 +65,9 @@ public:
     // Normalises a driver value: every number becomes a double, ISO date texts
     // stay texts (use date()/dateTime() to read them).
     static QVariant normalise(const QVariant& v);
+    // A date, date-time or ISO text ("YYYY-MM-DD[ HH:MM:SS]") as a date-time;
+    // invalid for anything else.
+    static QDateTime toDateTime(const QVariant& v);
 
 private:
     QList<FieldDef> fields_;

@@ -85,12 +85,7 @@ void typeSqliteDates(DataSet& ds, std::vector<std::vector<QVariant>>& rows)
             QVariant& v = r[size_t(c)];
             if (v.isNull())
                 continue;
-            const QString s = v.toString();
-            QDateTime dt = QDateTime::fromString(s.left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
-                                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!dt.isValid())
-                dt = QDateTime(QDate::fromString(s.left(10), Qt::ISODate), QTime(0, 0));
-            v = dt;
+            v = DataSet::toDateTime(v);
         }
         ds.setFieldType(c, FieldType::DateTime);
     }
