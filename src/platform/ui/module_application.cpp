@@ -53,16 +53,23 @@ CaughtError ModuleApplication::describe(std::exception_ptr error)
     return out;
 }
 
-void ModuleApplication::handleException(QObject* sender, std::exception_ptr error) noexcept
+bool ModuleApplication::isSilentAbort(std::exception_ptr error) noexcept
 {
     if (!error)
-        return;
+        return false;
     try {
         std::rethrow_exception(error);
     } catch (const SilentAbort&) {
-        return;
+        return true;
     } catch (...) {
     }
+    return false;
+}
+
+void ModuleApplication::handleException(QObject* sender, std::exception_ptr error) noexcept
+{
+    if (!error || isSilentAbort(error))
+        return;
     const CaughtError caught = describe(error);
     if (!errorHandler_ || handling_) {
         // No handler yet, or an error while the handler itself runs (a
@@ -140,12 +147,8 @@ void handleCurrentException(QObject* sender) noexcept
         app->handleException(sender, error);
         return;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const SilentAbort&) {
+    if (ModuleApplication::isSilentAbort(error))
         return;
-    } catch (...) {
-    }
     try {
         messageBox(ModuleApplication::describe(error).message, MessageKind::Error);
     } catch (...) {

@@ -51,6 +51,8 @@ public:
 
     // Describes an exception (its message text).
     static CaughtError describe(std::exception_ptr error);
+    // True when the exception is a silent abort (which is never shown).
+    static bool isSilentAbort(std::exception_ptr error) noexcept;
 
     // ---- ownership
     // Takes ownership: a non-widget becomes a child; a parentless widget is
