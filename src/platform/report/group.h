@@ -42,6 +42,9 @@ public:
     // The break value of the current instance (valid while the report runs).
     QVariant currentValue() const { return currentValue_; }
     void setCurrentValue(const QVariant& v) { currentValue_ = v; }
+    // Whether the row being printed is the first row of the current instance.
+    bool atFirstRow() const { return atFirstRow_; }
+    void setAtFirstRow(bool f) { atFirstRow_ = f; }
 
 private:
     Report* report_;
@@ -52,6 +55,7 @@ private:
     bool keepTogether_ = false;
     bool reprintHeader_ = false;
     QVariant currentValue_;
+    bool atFirstRow_ = false;
 };
 
 } // namespace korva::report

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page.h"
+#include "page_renderer.h"
 #include "report.h"
 
 #include <QAbstractScrollArea>

@@ -41,9 +41,8 @@ public:
 // page, once), for each row the group headers that start there, the detail
 // band, the group footers that end there, the summary (once, after the last
 // row), page footer (bottom of every page). A main report whose pipeline is
-// empty prints one page carrying only its page header and page footer and
-// title/summary (no detail or group bands). A child report (SubReport)
-// ignores page setup, page header and page footer.
+// empty prints one blank page. A child report (SubReport) ignores page setup,
+// page header and page footer, and prints nothing when its pipeline is empty.
 class Report {
 public:
     Report();
@@ -88,10 +87,12 @@ public:
     // Runs once before every generation, before any band prints.
     using ReportHandler = std::function<void(Report&)>;
     void setBeforePrint(ReportHandler h) { beforePrint_ = std::move(h); }
+    const ReportHandler& beforePrintHandler() const { return beforePrint_; }
 
     // ---- formatting
     // Separators, short date format of system variables. Default: QLocale().
-    QLocale locale() const { return locale_; }
+    // A child report uses the locale of the report that holds it.
+    QLocale locale() const;
     void setLocale(const QLocale& l) { locale_ = l; }
     // The word a PageCaption system variable prints before the number.
     QString pageCaption() const { return pageCaption_; }
