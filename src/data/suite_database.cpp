@@ -237,6 +237,10 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
                 v.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
                 if (!v.exec())
                     throw SqlError(QStringLiteral("Não foi possível gravar a versão da base: %1").arg(v.lastError().text()));
+                if (options.populate) {
+                    options.populate(db);
+                    stage(options, QStringLiteral("populate"));
+                }
                 stage(options, QStringLiteral("version"));
                 if (!db.commit())
                     throw SqlError(QStringLiteral("Não foi possível concluir a criação: %1").arg(db.lastError().text()));
@@ -299,6 +303,10 @@ void createPostgres(const DatabaseUrl& url, const SuiteCreateOptions& options)
                 exec(db, QStringLiteral("INSERT INTO korva.suite_versao (versao, criada_em) VALUES (%1, localtimestamp(0))")
                              .arg(kSuiteVersion),
                      QStringLiteral("Não foi possível gravar a versão da base"));
+                if (options.populate) {
+                    options.populate(db);
+                    stage(options, QStringLiteral("populate"));
+                }
                 stage(options, QStringLiteral("version"));
                 if (!db.commit())
                     throw SqlError(QStringLiteral("Não foi possível concluir a criação: %1").arg(db.lastError().text()));

@@ -203,11 +203,36 @@ QString asDelivered(const QVariant& v, const QLocale& locale)
 
 } // namespace
 
+namespace {
+// The locale with or without thousands grouping; the last one made is kept,
+// as a report formats thousands of figures with the same locale.
+const QLocale& withGrouping(const QLocale& locale, bool grouping)
+{
+    thread_local QLocale source[2];
+    thread_local QLocale adjusted[2];
+    thread_local bool made[2] = {false, false};
+    const int i = grouping ? 1 : 0;
+    if (!made[i] || source[i] != locale) {
+        source[i] = locale;
+        adjusted[i] = locale;
+        adjusted[i].setNumberOptions(grouping ? QLocale::NumberOptions()
+                                              : QLocale::NumberOptions(QLocale::OmitGroupSeparator));
+        made[i] = true;
+    }
+    return adjusted[i];
+}
+
+double powerOfTen(int decimals)
+{
+    static const double table[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    return decimals >= 0 && decimals <= 10 ? table[decimals] : std::pow(10.0, decimals);
+}
+} // namespace
+
 QString formatNumber(double value, int decimals, bool grouping, const QLocale& locale)
 {
-    QLocale loc = locale;
-    loc.setNumberOptions(grouping ? QLocale::NumberOptions() : QLocale::NumberOptions(QLocale::OmitGroupSeparator));
-    const double scale = std::pow(10.0, decimals);
+    const QLocale& loc = withGrouping(locale, grouping);
+    const double scale = powerOfTen(decimals);
     double rounded = std::round(std::fabs(value) * scale) / scale;
     QString text = loc.toString(rounded, 'f', decimals);
     if (value < 0 && rounded != 0.0)
@@ -240,7 +265,7 @@ QString formatDisplay(const QVariant& value, const QString& format, const QLocal
         const NumberSection& pos = p.positive;
         if (p.zero.valid && formatNumber(d, pos.maxDecimals, false, QLocale::c()).toDouble() == 0.0)
             return sectionText(0.0, p.zero, locale);
-        const double scale = std::pow(10.0, pos.maxDecimals);
+        const double scale = powerOfTen(pos.maxDecimals);
         const bool negative = d < 0 && std::round(std::fabs(d) * scale) != 0.0;
         if (!negative)
             return sectionText(std::fabs(d) < 0.5 / scale ? 0.0 : d, pos, locale);

@@ -24,6 +24,10 @@ struct TextPrimitive {
     ReportFont font;
     HAlign align = HAlign::Left;
     QColor background = Qt::transparent;  // filled behind the box when not transparent
+    // Where the text came from (for tests and diagnostics): the name of the
+    // item that printed it and the display format it was formatted with.
+    QString itemName;
+    QString displayFormat;
 };
 
 struct LinePrimitive {

@@ -57,7 +57,8 @@ void PagePainter::paint(QPainter& painter, const Page& page, double pixelsPerMm,
         const QSizeF sz = page.sizeMm();
         painter.fillRect(QRectF(0, 0, sz.width() * s, sz.height() * s), Qt::white);
     }
-    QString lastFont;
+    ReportFont lastFont;
+    bool haveFont = false;
     QColor lastPen;
     for (const Primitive& prim : page.primitives) {
         if (const auto* t = std::get_if<TextPrimitive>(&prim)) {
@@ -66,8 +67,9 @@ void PagePainter::paint(QPainter& painter, const Page& page, double pixelsPerMm,
                 painter.fillRect(box, t->background);
             if (t->text.isEmpty())
                 continue;
-            const QString k = fontKey(t->font);
-            if (k != lastFont) {
+            if (!haveFont || !(t->font.pointSize == lastFont.pointSize && t->font.bold == lastFont.bold
+                                && t->font.italic == lastFont.italic && t->font.family == lastFont.family)) {
+                const QString k = fontKey(t->font);
                 auto it = fonts_->fonts.find(k);
                 if (it == fonts_->fonts.end()) {
                     QFont f = TextMetrics::toQFont(t->font);
@@ -75,7 +77,8 @@ void PagePainter::paint(QPainter& painter, const Page& page, double pixelsPerMm,
                     it = fonts_->fonts.insert(k, f);
                 }
                 painter.setFont(*it);
-                lastFont = k;
+                lastFont = t->font;
+                haveFont = true;
             }
             if (t->font.color != lastPen || painter.pen().style() != Qt::SolidLine) {
                 painter.setPen(QPen(t->font.color));

@@ -37,6 +37,16 @@ std::optional<RecordingRenderer::FoundText> RecordingRenderer::first(const QStri
     return all.front();
 }
 
+std::vector<RecordingRenderer::FoundText> RecordingRenderer::byItem(const QString& itemName, int page) const
+{
+    std::vector<FoundText> out;
+    for (FoundText& f : texts(page)) {
+        if (f.text.itemName == itemName)
+            out.push_back(std::move(f));
+    }
+    return out;
+}
+
 namespace {
 template <class T>
 std::vector<T> collect(const std::vector<Page>& pages, int page)

@@ -33,6 +33,8 @@ public:
     std::vector<FoundText> find(const QString& text, int page = 0) const;
     // The first text equal to `text`; nullopt when none.
     std::optional<FoundText> first(const QString& text, int page = 0) const;
+    // Texts printed by the item of that name (see ReportItem::setName).
+    std::vector<FoundText> byItem(const QString& itemName, int page = 0) const;
     std::vector<LinePrimitive> lines(int page) const;
     std::vector<RectPrimitive> rects(int page) const;
     std::vector<ImagePrimitive> images(int page) const;

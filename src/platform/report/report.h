@@ -133,7 +133,8 @@ public:
     // Lays out and renders page by page (at most one page held at a time).
     int renderTo(PageRenderer& renderer);
     // Sends the report to its device: Printer (through the print dialog when
-    // asked; false when the user cancels) or PdfFile (to fileName(), written
+    // asked and a presenter is set - without one the job goes straight to the
+    // printer; false when the user cancels) or PdfFile (to fileName(), written
     // whole or not at all). Screen is shown by a PageViewer, not here: it
     // raises ReportError.
     bool print(QWidget* dialogParent = nullptr);

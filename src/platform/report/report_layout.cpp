@@ -93,7 +93,17 @@ public:
     void layoutContainer(const ItemContainer& c, double delta, bool visible, double* printedBottom,
                          double* designBottom, std::vector<size_t>* stretchers);
 
-    QHash<const ReportItem*, Placed> placed;
+    // Where each item printed, in printing order (looked up only for items
+    // that others are placed relative to).
+    std::vector<std::pair<const ReportItem*, Placed>> placed;
+    const Placed* find(const ReportItem* item) const
+    {
+        for (const auto& [i, p] : placed) {
+            if (i == item)
+                return &p;
+        }
+        return nullptr;
+    }
 
 private:
     QString textOf(const TextItem& t);
@@ -114,7 +124,7 @@ QString BandLayout::textOf(const TextItem& t)
         throw ReportError(QStringLiteral("The data-bound text \"%1\" has no data to print from.").arg(d.field()));
     if (d.firstRowOfGroupOnly() && !d.firstRowOfGroupOnly()->atFirstRow())
         return {};
-    const int col = ctx_.column(p, d.field());
+    const int col = ctx_.column(p, &d, d.field());
     const QVariant v = p->value(col);
     if (d.blankWhenZero() && isZeroOrNull(v))
         return {};
@@ -144,11 +154,20 @@ void BandLayout::layoutText(const TextItem& t, double top, Placed& pl)
         lines << text;
     }
 
+    QString format;
+    if (t.kind() == ReportItem::Kind::DBText)
+        format = static_cast<const DBText&>(t).displayFormat();
+    else if (t.kind() == ReportItem::Kind::CalcValue)
+        format = static_cast<const CalcValue&>(t).displayFormat();
     if (!t.isTransparent())
         out_.prims.push_back(RectPrimitive{QRectF(t.left(), top, width, height), t.background(), Qt::black, 0.0});
     double y = top;
-    for (const QString& line : lines) {
-        out_.prims.push_back(TextPrimitive{QRectF(t.left(), y, width, lineH), line, t.font(), t.alignment(), Qt::transparent});
+    for (int i = 0; i < lines.size(); ++i) {
+        // A text taller than a page may be split between its lines.
+        if (i > 0)
+            out_.breaks.push_back({y, true});
+        out_.prims.push_back(TextPrimitive{QRectF(t.left(), y, width, lineH), lines.at(i), t.font(), t.alignment(),
+                                           Qt::transparent, t.name(), format});
         y += lineH;
     }
     pl.height = height;
@@ -161,9 +180,9 @@ void BandLayout::layoutContainer(const ItemContainer& c, double delta, bool visi
         const ReportItem& item = *itemPtr;
         Placed pl;
         pl.visible = visible && item.isVisible();
-        if (const ReportItem* other = item.shiftRelativeTo(); other && placed.contains(other)) {
-            const Placed& o = placed.value(other);
-            pl.top = o.top + (o.visible ? o.height : 0.0) + item.shiftGapMm();
+        const Placed* o = item.shiftRelativeTo() ? find(item.shiftRelativeTo()) : nullptr;
+        if (o) {
+            pl.top = o->top + (o->visible ? o->height : 0.0) + item.shiftGapMm();
         } else {
             pl.top = item.top() + delta;
         }
@@ -172,7 +191,7 @@ void BandLayout::layoutContainer(const ItemContainer& c, double delta, bool visi
             designHeight = ctx_.metrics.lineHeightMm(static_cast<const TextItem&>(item).font());
         *designBottom = std::max(*designBottom, item.top() + delta + designHeight);
         if (!pl.visible) {
-            placed.insert(&item, pl);
+            placed.emplace_back(&item, pl);
             continue;
         }
         pl.height = item.height();
@@ -246,7 +265,7 @@ void BandLayout::layoutContainer(const ItemContainer& c, double delta, bool visi
             break;
         }
         }
-        placed.insert(&item, pl);
+        placed.emplace_back(&item, pl);
         *printedBottom = std::max(*printedBottom, pl.top + pl.height);
     }
 }
@@ -571,16 +590,23 @@ private:
                 }
                 return;
             }
-            // Find the lowest break that still fits on this page.
+            // Find the lowest break that still fits on this page; a soft one
+            // (inside a group kept together) only when no other fits and the
+            // part starts at the top of the page.
             double cut = -1.0;
+            double softCut = -1.0;
             for (const BreakPoint& bp : b.breaks) {
                 if (bp.y <= offset + kEps)
                     continue;
                 if (bp.y - offset > avail + kEps)
                     break;
-                if (!bp.soft || fresh_)
+                if (bp.soft)
+                    softCut = bp.y;
+                else
                     cut = bp.y;
             }
+            if (cut < 0.0 && fresh_)
+                cut = softCut;
             if (cut < 0.0) {
                 if (!fresh_) {
                     finishPage();
@@ -665,6 +691,17 @@ int Context::column(const DataPipeline* p, const QString& field)
     return c;
 }
 
+int Context::column(const DataPipeline* p, const void* item, const QString& field)
+{
+    ItemColumn& ic = itemColumns_[item];
+    if (ic.pipeline != p || ic.field != field) {
+        ic.column = column(p, field);
+        ic.pipeline = p;
+        ic.field = field;
+    }
+    return ic.column;
+}
+
 bool renderBand(Band& band, Context& ctx, Block& out)
 {
     if (band.beforePrint())
@@ -672,7 +709,9 @@ bool renderBand(Band& band, Context& ctx, Block& out)
     if (!band.isVisible())
         return false;
     out = Block();
+    out.prims.reserve(band.items().size() + 4);
     BandLayout bl(ctx, out);
+    bl.placed.reserve(band.items().size());
     double printedBottom = 0.0;
     double designBottom = 0.0;
     std::vector<size_t> stretchers;
@@ -703,21 +742,27 @@ bool renderBand(Band& band, Context& ctx, Block& out)
     // Keep only the break points that cut no text or picture.
     if (!out.breaks.empty()) {
         std::sort(out.breaks.begin(), out.breaks.end(), [](const BreakPoint& a, const BreakPoint& b) { return a.y < b.y; });
+        std::vector<std::pair<double, double>> solid;
+        for (const Primitive& p : out.prims) {
+            double top = 0.0;
+            double bottom = 0.0;
+            if (solidExtent(p, &top, &bottom))
+                solid.emplace_back(top, bottom);
+        }
+        std::sort(solid.begin(), solid.end());
         std::vector<BreakPoint> valid;
+        size_t next = 0;
+        double lowest = -1.0;   // lowest bottom of the solids that start above the break
         for (const BreakPoint& bp : out.breaks) {
             if (bp.y <= kEps || bp.y >= height - kEps)
                 continue;
-            bool ok = true;
-            for (const Primitive& p : out.prims) {
-                double top = 0.0;
-                double bottom = 0.0;
-                if (solidExtent(p, &top, &bottom) && top < bp.y - kEps && bottom > bp.y + kEps) {
-                    ok = false;
-                    break;
-                }
-            }
+            while (next < solid.size() && solid[next].first < bp.y - kEps)
+                lowest = std::max(lowest, solid[next++].second);
+            const bool ok = lowest <= bp.y + kEps;
             if (ok && (valid.empty() || valid.back().y < bp.y - kEps))
                 valid.push_back(bp);
+            else if (ok && !bp.soft)
+                valid.back().soft = false;
         }
         out.breaks = std::move(valid);
     }

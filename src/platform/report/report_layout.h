@@ -52,9 +52,17 @@ public:
     TextMetrics metrics;
     // Column of a field in a pipeline, cached; throws ReportError when absent.
     int column(const DataPipeline* p, const QString& field);
+    // The same, cached for an item (the field is checked on every call).
+    int column(const DataPipeline* p, const void* item, const QString& field);
 
 private:
+    struct ItemColumn {
+        const DataPipeline* pipeline = nullptr;
+        QString field;
+        int column = -1;
+    };
     QHash<const DataPipeline*, QHash<QString, int>> columns_;
+    QHash<const void*, ItemColumn> itemColumns_;
 };
 
 // Lays out one band as it prints now (runs its before-print handler first).

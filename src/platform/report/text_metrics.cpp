@@ -9,11 +9,6 @@ namespace korva::report {
 namespace {
 constexpr double kMmPerPixel = 25.4 / TextMetrics::kDpi;
 
-QString key(const ReportFont& f)
-{
-    return f.family + QLatin1Char('|') + QString::number(f.pointSize) + QLatin1Char('|')
-        + QLatin1Char(f.bold ? 'b' : '-') + QLatin1Char(f.italic ? 'i' : '-');
-}
 } // namespace
 
 struct TextMetrics::Entry {
@@ -44,16 +39,24 @@ QFont TextMetrics::toQFont(const ReportFont& f)
 
 TextMetrics::Entry& TextMetrics::entry(const ReportFont& f)
 {
-    const QString k = key(f);
-    auto it = cache_.find(k);
-    if (it == cache_.end()) {
-        auto e = std::make_shared<Entry>();
-        e->font = QFont(toQFont(f), &device_);
-        e->metrics = std::make_unique<QFontMetricsF>(e->font, &device_);
-        e->lineHeightMm = e->metrics->height() * kMmPerPixel;
-        it = cache_.insert(k, e);
+    auto same = [&f](const ReportFont& g) {
+        return g.pointSize == f.pointSize && g.bold == f.bold && g.italic == f.italic && g.family == f.family;
+    };
+    if (last_ < cache_.size() && same(cache_[last_].first))
+        return *cache_[last_].second;
+    for (size_t i = 0; i < cache_.size(); ++i) {
+        if (same(cache_[i].first)) {
+            last_ = i;
+            return *cache_[i].second;
+        }
     }
-    return **it;
+    auto e = std::make_unique<Entry>();
+    e->font = QFont(toQFont(f), &device_);
+    e->metrics = std::make_unique<QFontMetricsF>(e->font, &device_);
+    e->lineHeightMm = e->metrics->height() * kMmPerPixel;
+    cache_.emplace_back(f, std::move(e));
+    last_ = cache_.size() - 1;
+    return *cache_.back().second;
 }
 
 double TextMetrics::lineHeightMm(const ReportFont& f)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QFontMetricsF;
 
@@ -38,7 +40,8 @@ private:
     Entry& entry(const ReportFont& f);
 
     QImage device_;
-    QHash<QString, std::shared_ptr<Entry>> cache_;
+    std::vector<std::pair<ReportFont, std::unique_ptr<Entry>>> cache_;
+    size_t last_ = 0;
 };
 
 } // namespace korva::report

@@ -142,6 +142,13 @@ TEST(Calculations, SumsRestartAtEachBreakAndTheSummaryHoldsTheGrandTotal)
               "36,50 12,00")
         << page.toStdString();
     EXPECT_DOUBLE_EQ(rep.calcValue("grand"), 36.5);
+    // Each figure is traceable to its item and format.
+    auto sums = rec.byItem("sum");
+    ASSERT_EQ(sums.size(), 2u);
+    EXPECT_EQ(sums[1].text.text, "30,50");
+    EXPECT_EQ(sums[1].text.displayFormat, "#,0.00;-#,0.00");
+    EXPECT_TRUE(sums[1].text.font.bold);
+    EXPECT_EQ(sums[1].text.align, HAlign::Right);
 }
 
 // A main report of one row whose band holds region r1 (framed, a sub-report
@@ -275,6 +282,73 @@ TEST(SubReport, ContinuesOnTheNextPageUnderThePageHeaderWithoutItsTitle)
     EXPECT_EQ(rec.first("5.050")->page, 2);
 }
 
+TEST(SubReport, AGroupKeptTogetherInsideAChildReportMovesToTheNextPage)
+{
+    // 40 rows of sex "F" then 30 of "M", 4 mm each, in a child report whose
+    // band starts at 22 mm: F (5 + 160 + 5) ends at 192; M needs 130 mm.
+    DataSet one = makeDataSet({"X"}, {{1.0}});
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 1; i <= 70; ++i)
+        rows.push_back({QVariant(i <= 40 ? "F" : "M"), QVariant(double(i))});
+    DataSet sub = makeDataSet({"SEXO", "N"}, rows);
+    for (bool keep : {true, false}) {
+        Report rep;
+        setUpReport(rep);
+        rep.setDataSet(&one);
+        rep.pageHeader().setHeightMm(12);
+        rep.pageHeader().addLabel("PH", {0, 0, 40, 0}, font(8));
+        rep.detail().setHeightMode(BandHeight::GrowShrink);
+        SubReport& s = rep.detail().addSubReport({0, 0, 190, 0});
+        Report& c = s.report();
+        c.setDataSet(&sub);
+        Group& g = c.addGroup("SEXO");
+        g.setKeepTogether(keep);
+        g.header().setHeightMm(5);
+        g.header().addDBText("SEXO", {0, 0, 20, 0}, font(8, true));
+        c.detail().setHeightMm(4);
+        c.detail().addDBText("N", {30, 0, 20, 0}, font(8), HAlign::Right);
+        g.footer().setHeightMm(5);
+        g.footer().addCalc("N", CalcKind::Sum, {30, 0, 20, 0}, font(8, true), HAlign::Right, "#,0;-#,0", &g);
+        RecordingRenderer rec = record(rep);
+        ASSERT_EQ(rec.pageCount(), 2) << keep;
+        auto m = rec.first("M");
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->page, keep ? 2 : 1) << keep;
+        if (keep) {
+            EXPECT_NEAR(m->text.boxMm.top(), kTop + 12, kTol);
+        }
+        EXPECT_EQ(rec.first("820")->page, 1);     // sum of 1..40 stays with its group
+        EXPECT_EQ(rec.first("1.665")->page, 2);   // sum of 41..70
+    }
+}
+
+TEST(WordWrap, ATextTallerThanAPageIsSplitBetweenItsLines)
+{
+    QStringList words;
+    for (int i = 0; i < 900; ++i)
+        words << QStringLiteral("palavra%1").arg(i);
+    DataSet ds = makeDataSet({"D"}, {{words.join(' ')}});
+    Report rep;
+    setUpReport(rep);
+    rep.setDataSet(&ds);
+    rep.detail().setHeightMode(BandHeight::Grow);
+    rep.detail().setHeightMm(4);
+    DBText& memo = rep.detail().addDBText("D", {0, 0, 190, 0}, font(10));
+    memo.setWordWrap(true);
+    memo.setStretch(true);
+    RecordingRenderer rec = record(rep);
+    ASSERT_GE(rec.pageCount(), 2);
+    QStringList printed;
+    for (int p = 1; p <= rec.pageCount(); ++p) {
+        for (const auto& t : rec.texts(p)) {
+            EXPECT_LE(t.text.boxMm.bottom(), 297 - 10 + kTol) << "page " << p;
+            printed << t.text.text;
+        }
+    }
+    EXPECT_EQ(printed.join(' '), words.join(' '));
+    EXPECT_NEAR(rec.texts(2).front().text.boxMm.top(), kTop, kTol);
+}
+
 TEST(WordWrap, AWrappedTextGrowsItsBand)
 {
     const QString longText = QStringLiteral(
@@ -360,6 +434,39 @@ TEST(SystemVariables, PageNumberCaptionDateAndTimeOnEveryPage)
     EXPECT_EQ(rec.first("55")->page, 2);
 }
 
+TEST(BandOrder, TitleOnceAfterThePageHeaderSummaryAfterTheLastRowFooterAtTheBottom)
+{
+    DataSet ds = numbers(120);
+    Report rep;
+    setUpReport(rep);
+    rep.setDataSet(&ds);
+    rep.pageHeader().setHeightMm(8);
+    rep.pageHeader().addLabel("PH", {0, 0, 40, 0});
+    rep.title().setHeightMm(6);
+    rep.title().addLabel("Title", {0, 0, 40, 0});
+    rep.detail().setHeightMm(5);
+    rep.detail().addDBText("N", {0, 0, 20, 0});
+    rep.summary().setHeightMm(6);
+    rep.summary().addLabel("Summary", {0, 0, 40, 0});
+    rep.pageFooter().setHeightMm(7);
+    rep.pageFooter().addLabel("PF", {0, 2, 40, 0});
+    RecordingRenderer rec = record(rep);
+    ASSERT_EQ(rec.pageCount(), 3);   // (270 - 8 - 6) / 5 = 51 rows, then 52, 52 ...
+    EXPECT_EQ(rec.find("Title").size(), 1u);
+    EXPECT_NEAR(rec.first("Title")->text.boxMm.top(), kTop + 8, kTol);
+    EXPECT_NEAR(rec.first("1")->text.boxMm.top(), kTop + 14, kTol);
+    EXPECT_EQ(rec.first("52")->page, 2);
+    EXPECT_NEAR(rec.first("52")->text.boxMm.top(), kTop + 8, kTol);
+    auto summary = rec.first("Summary");
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->page, 3);
+    EXPECT_NEAR(summary->text.boxMm.top(), rec.first("120")->text.boxMm.top() + 5, kTol);
+    for (int p = 1; p <= 3; ++p) {
+        EXPECT_NEAR(rec.first("PH", p)->text.boxMm.top(), kTop, kTol);
+        EXPECT_NEAR(rec.first("PF", p)->text.boxMm.top(), 297 - 10 - 7 + 2, kTol);
+    }
+}
+
 TEST(EmptyReport, AMainReportWithoutRowsGivesOneBlankPage)
 {
     DataSet none = makeDataSet({"N"}, {});
@@ -405,6 +512,41 @@ TEST(BeforePrint, HandlersSetCaptionsPicturesAndVisibilityFromTheCurrentRow)
     auto images = rec.images(1);
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].rectMm, QRectF(60, kTop + 10 + 1, 48.2, 8));     // stretched to its box
+}
+
+TEST(Items, FilledLabelsShapesLinesAndAutoSize)
+{
+    DataSet ds = makeDataSet({"U"}, {{"maria"}});
+    Report rep;
+    setUpReport(rep);
+    rep.setDataSet(&ds);
+    Band& b = rep.detail();
+    b.setHeightMm(10);
+    Label& code = b.addLabel("ABT010", {186.0 - 10, 1, 10.6, 3.7}, font(8, true));
+    code.setBackground(QColor(192, 192, 192));
+    b.addRect({0, 0.8, 150, 5.8}, Qt::black);
+    b.addLabel("Abate", {2.6, 1.8, 40, 0}, ReportFont{"Arial", 10, true, false, Qt::white});
+    b.addHLine(0.3, 9, 150, 0.75);
+    DBText& user = b.addDBText("U", {70, 7, 0, 0}, font(8));
+    user.setAutoSize(true);
+    RecordingRenderer rec = record(rep);
+    auto rects = rec.rects(1);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0].fill, QColor(192, 192, 192));                       // the label's box, under its text
+    EXPECT_EQ(rects[0].rectMm, QRectF(186.0, kTop + 1, 10.6, 3.7));
+    EXPECT_EQ(rects[1].fill, QColor(Qt::black));
+    auto abate = rec.first("Abate");
+    ASSERT_TRUE(abate);
+    EXPECT_EQ(abate->text.font.color, QColor(Qt::white));
+    EXPECT_TRUE(abate->text.font.bold);
+    auto lines = rec.lines(1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].lineMm, QLineF(10.3, kTop + 9, 160.3, kTop + 9));
+    EXPECT_DOUBLE_EQ(lines[0].weightPt, 0.75);
+    auto u = rec.first("maria");
+    ASSERT_TRUE(u);
+    EXPECT_GT(u->text.boxMm.width(), 5.0);    // as wide as its text at 8 pt
+    EXPECT_LT(u->text.boxMm.width(), 12.0);
 }
 
 TEST(Streaming, GenerationStopsWhenTheSinkAsksAndKeepsNoPages)

@@ -68,6 +68,11 @@ TEST_F(PdfOutput, WritesAReadableDocumentWithEmbeddedFontSubsets)
     EXPECT_TRUE(text.contains(QStringLiteral("148.140,00"))) << "row 120";
     EXPECT_TRUE(text.contains(QStringLiteral("Página 3")));
 
+    // Page contents are compressed.
+    QFile pdfFile(file);
+    ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdfFile.readAll().contains("/FlateDecode"));
+
     // Only the glyphs used travel in the file: the whole document is smaller
     // than one of the font files it uses.
     const qint64 fontFile = QFileInfo(QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf")).size();
