@@ -57,8 +57,11 @@ struct Regra {
 };
 const Regra kCabecalhoRegras[] = {{0.3, 15.6, kLarguraRegra}, {0.3, 30.2, kLarguraRegra}};
 
-// Company group header (ppGroupHeaderBand1).
-constexpr double kAlturaGrupoEmpresa = 89.4;
+// Company group header (ppGroupHeaderBand1): designed 89.4 mm, printed as
+// tall as its content (it grows and shrinks with it). The engine keeps the
+// space a band has below its lowest item, so the band is given the height of
+// its content as designed, which ends with the purchases region.
+constexpr double kAlturaGrupoEmpresaDesenho = 89.4;
 // Title bars: black, 5.8 mm high, caption in white 10 pt bold 2.6 mm from the
 // bar's left end and 1 mm below its top.
 constexpr double kAlturaBarra = 5.8;
@@ -70,6 +73,8 @@ constexpr double kRegiao3Top = 20.0, kRegiao3Altura = 9.4;      // ppRegion3, fr
 constexpr double kBarraComprasTop = 20.6;
 constexpr double kSubComprasTop = 27.3;                         // ppSubReport2
 constexpr double kDistanciaRegiao3 = 4.0;                       // below ppRegion1's printed end
+constexpr double kAlturaGrupoEmpresa = kRegiao3Top + kRegiao3Altura;
+static_assert(kAlturaGrupoEmpresa <= kAlturaGrupoEmpresaDesenho);
 
 // Slaughter sub-report (ppSubReport1 on ppAbate).
 constexpr double kAbateTitulo = 13.0, kAbateDetalhe = 3.4, kAbateRodapeSexo = 6.9, kAbateResumo = 4.8;
