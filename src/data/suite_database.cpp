@@ -1,0 +1,404 @@
+#include "suite_database.h"
+
+#include "sql_script.h"
+#include "sqlite_suite_functions.h"
+
+#include <platform/sql/database_url.h>
+#include <platform/sql/sql_error.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace korva::data {
+
+using sql::Backend;
+using sql::DatabaseUrl;
+using sql::SqlError;
+
+namespace {
+
+const QStringList& routineNames()
+{
+    static const QStringList names{
+        QStringLiteral("get_empresa()"),
+        QStringLiteral("set_empresa(double precision)"),
+        QStringLiteral("mensagem_erro(text)"),
+        QStringLiteral("grava_inconsistencia()"),
+        QStringLiteral("zera_inconsistencia()"),
+        QStringLiteral("set_nls_parameters()"),
+        QStringLiteral("habilitar_papel(text)"),
+        QStringLiteral("data_hora_servidor()"),
+        QStringLiteral("usuario_banco()"),
+        QStringLiteral("somar_dias(timestamp without time zone, double precision)"),
+        QStringLiteral("fim_do_dia(timestamp without time zone)"),
+        QStringLiteral("data_texto(timestamp without time zone)"),
+        QStringLiteral("round(double precision, integer)"),
+    };
+    return names;
+}
+
+QString uniqueName(const QString& prefix)
+{
+    return prefix + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+QString firstLine(const QString& statement)
+{
+    const QString line = statement.section(QLatin1Char('\n'), 0, 0).trimmed();
+    return line.size() > 100 ? line.left(100) + QStringLiteral("...") : line;
+}
+
+void exec(QSqlDatabase& db, const QString& statement, const QString& what)
+{
+    QSqlQuery q(db);
+    if (!q.exec(statement))
+        throw SqlError(QStringLiteral("%1: %2").arg(what, q.lastError().text()), q.lastError().databaseText());
+}
+
+// Runs every statement of a script from the resources.
+void execScript(QSqlDatabase& db, const QString& resource)
+{
+    const QStringList statements = splitSqlScript(readResourceText(resource));
+    for (const QString& s : statements) {
+        QSqlQuery q(db);
+        if (!q.exec(s))
+            throw SqlError(QStringLiteral("Falha ao criar a base (%1, \"%2\"): %3")
+                               .arg(QFileInfo(resource).fileName(), firstLine(s), q.lastError().text()),
+                           q.lastError().databaseText());
+    }
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+QString sqlQuote(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+QStringList attachedSchemas(QSqlDatabase& db)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA database_list")))
+        throw SqlError(QStringLiteral("Não foi possível ler os esquemas da conexão SQLite: %1").arg(q.lastError().text()));
+    while (q.next())
+        out << q.value(1).toString().toLower();
+    return out;
+}
+
+// Attaches the schema files of `dir`; `create`: files are made when absent.
+void attachSchemaFiles(QSqlDatabase& db, const QString& dir, bool create)
+{
+    const QStringList present = attachedSchemas(db);
+    for (const QString& schema : suiteSchemaFiles()) {
+        if (present.contains(schema))
+            continue;
+        const QString file = QDir(dir).filePath(schema + QStringLiteral(".sqlite"));
+        if (!create && !QFileInfo::exists(file))
+            throw SqlError(QStringLiteral("Base SQLite incompleta: falta o arquivo do esquema %1 (%2).").arg(schema, file));
+        exec(db, QStringLiteral("ATTACH DATABASE %1 AS %2").arg(sqlQuote(file), schema),
+             QStringLiteral("Não foi possível anexar o esquema %1 (%2)").arg(schema, file));
+    }
+}
+
+void prepareSqlite(QSqlDatabase& db)
+{
+    const QStringList present = attachedSchemas(db);
+    if (present.contains(QStringLiteral("korva")))
+        return; // prepared before
+    const QString mainFile = db.databaseName();
+    if (mainFile.isEmpty() || mainFile == QLatin1String(":memory:"))
+        throw SqlError(QStringLiteral("A conexão SQLite não está aberta sobre o arquivo principal de uma base Korva."));
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT versao FROM main.suite_versao")) || !q.next())
+            throw SqlError(QStringLiteral("%1 não é uma base Korva completa (falta a versão da base; rode init-db de novo).")
+                               .arg(mainFile));
+    }
+    attachSchemaFiles(db, QFileInfo(mainFile).absolutePath(), false);
+    exec(db, QStringLiteral("ATTACH DATABASE ':memory:' AS korva"), QStringLiteral("Não foi possível anexar o esquema korva"));
+    exec(db, QStringLiteral("CREATE TABLE korva.korva_session (name TEXT NOT NULL, c_value TEXT, n_value REAL)"),
+         QStringLiteral("Não foi possível criar korva.korva_session"));
+    // LIKE compares letter case as on the other databases.
+    exec(db, QStringLiteral("PRAGMA case_sensitive_like = ON"), QStringLiteral("PRAGMA case_sensitive_like"));
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle)
+        throw SqlError(QStringLiteral("O driver SQLite do Qt não entregou o acesso à conexão (sqlite3*)."));
+    if (!registerSuiteFunctions(handle))
+        throw SqlError(QStringLiteral("Não foi possível registrar as funções da base Korva: %1")
+                           .arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+}
+
+void preparePostgres(QSqlDatabase& db)
+{
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'korva'")))
+            throw SqlError(QStringLiteral("Não foi possível consultar a base: %1").arg(q.lastError().text()));
+        if (!q.next())
+            throw SqlError(QStringLiteral("A base %1 não contém uma base Korva (esquema korva ausente; rode init-db).")
+                               .arg(db.databaseName()));
+    }
+    exec(db, QStringLiteral("SET search_path = korva, public"), QStringLiteral("SET search_path"));
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT to_regprocedure(?) IS NOT NULL")))
+        throw SqlError(q.lastError().text());
+    for (const QString& routine : routineNames()) {
+        q.addBindValue(QStringLiteral("korva.") + routine);
+        if (!q.exec() || !q.next())
+            throw SqlError(QStringLiteral("Não foi possível verificar a função %1: %2").arg(routine, q.lastError().text()));
+        if (!q.value(0).toBool())
+            throw SqlError(QStringLiteral("Base Korva incompleta: falta a função korva.%1.").arg(routine));
+    }
+    QSqlQuery v(db);
+    if (!v.exec(QStringLiteral("SELECT versao FROM korva.suite_versao")) || !v.next())
+        throw SqlError(QStringLiteral("A base %1 não é uma base Korva completa (falta a versão da base).").arg(db.databaseName()));
+}
+
+void stage(const SuiteCreateOptions& options, const QString& name)
+{
+    if (options.afterStage)
+        options.afterStage(name);
+}
+
+// Removes a folder tree that this program made.
+void removeTree(const QString& path)
+{
+    if (!path.isEmpty())
+        QDir(path).removeRecursively();
+}
+
+void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
+{
+    const QString target = url.sqliteDir;
+    const QFileInfo targetInfo(target);
+    if (targetInfo.exists()) {
+        if (!targetInfo.isDir())
+            throw SqlError(QStringLiteral("%1 existe e não é uma pasta.").arg(target));
+        if (QFileInfo::exists(QDir(target).filePath(QLatin1String(kSqliteMainFile))))
+            throw SqlError(QStringLiteral("A pasta %1 já contém uma base Korva; init-db não a sobrescreve.").arg(target));
+        if (!QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            throw SqlError(QStringLiteral("A pasta %1 não está vazia; escolha uma pasta nova ou vazia.").arg(target));
+    }
+    const QString parent = targetInfo.absolutePath();
+    if (!QFileInfo(parent).isDir())
+        throw SqlError(QStringLiteral("A pasta %1 não existe.").arg(parent));
+
+    const QString work = QDir(parent).filePath(QStringLiteral(".%1.init-%2")
+                                                   .arg(targetInfo.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    if (!QDir().mkdir(work))
+        throw SqlError(QStringLiteral("Não foi possível criar a pasta temporária %1.").arg(work));
+
+    const QString name = uniqueName(QStringLiteral("korva-init-"));
+    try {
+        {
+            QSqlDatabase db = url.addConnection(name);
+            db.setDatabaseName(QDir(work).filePath(QLatin1String(kSqliteMainFile)));
+            if (!db.open())
+                throw SqlError(QStringLiteral("Não foi possível criar %1: %2").arg(db.databaseName(), db.lastError().text()));
+            attachSchemaFiles(db, work, true);
+            if (!db.transaction())
+                throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(db.lastError().text()));
+            try {
+                execScript(db, QStringLiteral(":/db/sqlite/suite_tables.sql"));
+                stage(options, QStringLiteral("tables"));
+                execScript(db, QStringLiteral(":/db/sqlite/suite_data.sql"));
+                stage(options, QStringLiteral("data"));
+                if (!options.rolePassword.isEmpty()) {
+                    const RoleHash h = hashRolePassword(options.rolePassword);
+                    QSqlQuery q(db);
+                    q.prepare(QStringLiteral("INSERT INTO papel_senha (papel, sal, hash) VALUES ('KORVA_USER', ?, ?)"));
+                    q.addBindValue(h.salt);
+                    q.addBindValue(h.hash);
+                    if (!q.exec())
+                        throw SqlError(QStringLiteral("Não foi possível gravar a senha do papel: %1").arg(q.lastError().text()));
+                }
+                QSqlQuery v(db);
+                v.prepare(QStringLiteral("INSERT INTO suite_versao (versao, criada_em) VALUES (?, ?)"));
+                v.addBindValue(kSuiteVersion);
+                v.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                if (!v.exec())
+                    throw SqlError(QStringLiteral("Não foi possível gravar a versão da base: %1").arg(v.lastError().text()));
+                stage(options, QStringLiteral("version"));
+                if (!db.commit())
+                    throw SqlError(QStringLiteral("Não foi possível concluir a criação: %1").arg(db.lastError().text()));
+            } catch (...) {
+                db.rollback();
+                throw;
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        // rename() replaces an empty folder atomically.
+        if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(target).constData()) != 0)
+            throw SqlError(QStringLiteral("Não foi possível mover a base criada para %1: %2")
+                               .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    } catch (...) {
+        if (QSqlDatabase::contains(name))
+            QSqlDatabase::removeDatabase(name);
+        removeTree(work);
+        throw;
+    }
+}
+
+void createPostgres(const DatabaseUrl& url, const SuiteCreateOptions& options)
+{
+    const QString name = uniqueName(QStringLiteral("korva-init-"));
+    try {
+        {
+            QSqlDatabase db = url.addConnection(name);
+            if (!db.open())
+                throw SqlError(QStringLiteral("Não foi possível conectar a %1: %2").arg(url.redacted(), db.lastError().text()));
+            {
+                QSqlQuery q(db);
+                if (!q.exec(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname IN "
+                                           "('korva','korva_pec','korva_mat','korva_fin','korva_ven','korva_fis','korva_priv')")))
+                    throw SqlError(QStringLiteral("Não foi possível consultar a base: %1").arg(q.lastError().text()));
+                if (q.next())
+                    throw SqlError(QStringLiteral("A base %1 já contém esquemas da base Korva; init-db não a sobrescreve.")
+                                       .arg(url.redacted()));
+            }
+            if (!db.transaction())
+                throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(db.lastError().text()));
+            try {
+                execScript(db, QStringLiteral(":/db/postgresql/suite_tables.sql"));
+                stage(options, QStringLiteral("tables"));
+                execScript(db, QStringLiteral(":/db/postgresql/suite_routines.sql"));
+                stage(options, QStringLiteral("routines"));
+                execScript(db, QStringLiteral(":/db/postgresql/suite_roles.sql"));
+                stage(options, QStringLiteral("roles"));
+                execScript(db, QStringLiteral(":/db/postgresql/suite_data.sql"));
+                stage(options, QStringLiteral("data"));
+                if (!options.rolePassword.isEmpty()) {
+                    const RoleHash h = hashRolePassword(options.rolePassword);
+                    QSqlQuery q(db);
+                    q.prepare(QStringLiteral("INSERT INTO korva_priv.papel_senha (papel, sal, hash) VALUES ('KORVA_USER', ?, ?)"));
+                    q.addBindValue(h.salt);
+                    q.addBindValue(h.hash);
+                    if (!q.exec())
+                        throw SqlError(QStringLiteral("Não foi possível gravar a senha do papel: %1").arg(q.lastError().text()));
+                }
+                exec(db, QStringLiteral("INSERT INTO korva.suite_versao (versao, criada_em) VALUES (%1, localtimestamp(0))")
+                             .arg(kSuiteVersion),
+                     QStringLiteral("Não foi possível gravar a versão da base"));
+                stage(options, QStringLiteral("version"));
+                if (!db.commit())
+                    throw SqlError(QStringLiteral("Não foi possível concluir a criação: %1").arg(db.lastError().text()));
+            } catch (...) {
+                db.rollback();
+                throw;
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    } catch (...) {
+        if (QSqlDatabase::contains(name))
+            QSqlDatabase::removeDatabase(name);
+        throw;
+    }
+}
+
+} // namespace
+
+QStringList suiteSchemaFiles()
+{
+    return {QStringLiteral("korva_pec"), QStringLiteral("korva_mat"), QStringLiteral("korva_fin"),
+            QStringLiteral("korva_ven"), QStringLiteral("korva_fis")};
+}
+
+QSqlDatabase openSuiteConnection(const QString& urlText, const QString& connectionName)
+{
+    const DatabaseUrl url = DatabaseUrl::parse(urlText);
+    QString mainFile;
+    if (url.backend == Backend::SQLite) {
+        if (!QFileInfo(url.sqliteDir).isDir())
+            throw SqlError(QStringLiteral("A pasta da base SQLite não existe: %1").arg(url.sqliteDir));
+        mainFile = QDir(url.sqliteDir).filePath(QLatin1String(kSqliteMainFile));
+        if (!QFileInfo::exists(mainFile))
+            throw SqlError(QStringLiteral("A pasta %1 não contém uma base Korva (falta %2; rode init-db).")
+                               .arg(url.sqliteDir, QLatin1String(kSqliteMainFile)));
+    }
+    QSqlDatabase db = url.addConnection(connectionName);
+    if (url.backend == Backend::SQLite) {
+        db.setDatabaseName(mainFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    }
+    if (!db.open()) {
+        const QString text = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw SqlError(QStringLiteral("Não foi possível conectar a %1: %2").arg(url.redacted(), text));
+    }
+    try {
+        prepareSuiteConnection(db);
+    } catch (...) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw;
+    }
+    return db;
+}
+
+void prepareSuiteConnection(QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        throw SqlError(QStringLiteral("A conexão com a base Korva não está aberta."));
+    switch (sql::backendOf(db)) {
+    case Backend::SQLite:
+        prepareSqlite(db);
+        return;
+    case Backend::PostgreSQL:
+        preparePostgres(db);
+        return;
+    case Backend::Other:
+        break;
+    }
+    throw SqlError(QStringLiteral("Driver de banco de dados não suportado pela base Korva: %1").arg(db.driverName()));
+}
+
+void createSuite(const QString& urlText, const SuiteCreateOptions& options)
+{
+    const DatabaseUrl url = DatabaseUrl::parse(urlText);
+    if (url.backend == Backend::SQLite)
+        createSqlite(url, options);
+    else if (url.backend == Backend::PostgreSQL)
+        createPostgres(url, options);
+    else
+        throw SqlError(QStringLiteral("Banco de dados sem backend conhecido."));
+}
+
+QString rolePasswordFromSettings()
+{
+    const QString fromEnv = qEnvironmentVariable("KORVA_ROLE_PASSWORD");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    QString file = qEnvironmentVariable("KORVA_SETTINGS");
+    if (file.isEmpty())
+        file = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                   .filePath(QStringLiteral("korva/korva.conf"));
+    if (!QFileInfo::exists(file))
+        return {};
+    QSettings settings(file, QSettings::IniFormat);
+    return settings.value(QStringLiteral("role/password")).toString();
+}
+
+} // namespace korva::data

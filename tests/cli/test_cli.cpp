@@ -1,0 +1,88 @@
+// korva-report as a program: exit statuses and messages of init-db.
+#include <support/scratch_database.h>
+
+#include <data/suite_database.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+CliRun korvaReport(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KORVA_REPORT_EXE), args);
+    p.waitForFinished(600000);
+    CliRun r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+TEST(KorvaReportCli, BadArgumentsExitWithTwoAndOneLine)
+{
+    const QStringList cases[] = {
+        {},
+        {QStringLiteral("nao-existe")},
+        {QStringLiteral("init-db")},
+        {QStringLiteral("init-db"), QStringLiteral("--db")},
+        {QStringLiteral("init-db"), QStringLiteral("--db"), QStringLiteral("sqlite:x"), QStringLiteral("--cor"), QStringLiteral("azul")},
+        {QStringLiteral("init-db"), QStringLiteral("sqlite:x")},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const CliRun r = korvaReport(args);
+        EXPECT_EQ(r.status, 2) << r.err.toStdString();
+        if (!args.isEmpty()) {
+            EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+        }
+    }
+}
+
+TEST(KorvaReportCli, InitDbCreatesOnceThenRefusesWithStatusOne)
+{
+    QTemporaryDir tmp;
+    const QString url = QStringLiteral("sqlite:") + QDir(tmp.path()).filePath(QStringLiteral("base"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVA_ROLE_PASSWORD"), QStringLiteral("SENHASECRETA123"));
+    const CliRun first = korvaReport({QStringLiteral("init-db"), QStringLiteral("--db"), url}, env);
+    EXPECT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_FALSE(first.out.contains(QStringLiteral("SENHASECRETA123")));
+
+    const QString name = QStringLiteral("cli-") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase db = korva::data::openSuiteConnection(url, name);
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(QStringLiteral("select habilitar_papel('SENHASECRETA123') from dual")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    const CliRun second = korvaReport({QStringLiteral("init-db"), QStringLiteral("--db=") + url}, env);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_TRUE(second.err.contains(QStringLiteral("já contém"))) << second.err.toStdString();
+    EXPECT_EQ(second.err.count(QLatin1Char('\n')), 1);
+}
+
+TEST(KorvaReportCli, FailedConnectionNamesTheServerButNotThePassword)
+{
+    const CliRun r = korvaReport({QStringLiteral("init-db"), QStringLiteral("--db"),
+                               QStringLiteral("host=/nonexistent/korva port=1 dbname=x user=u password=s3cr3t")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("/nonexistent/korva"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("s3cr3t"))) << r.err.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// Creating and opening the suite: refusals, clear errors, and nothing left
+// half-created when the creation fails.
+#include <support/suite_fixture.h>
+
+#include <data/suite_database.h>
+#include <platform/sql/database_url.h>
+#include <platform/sql/sql_error.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace korva;
+using korva::test::ScratchDatabase;
+using korva::test::TestBackend;
+
+namespace {
+
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const sql::SqlError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+QString newName()
+{
+    return QStringLiteral("c-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+void openAndClose(const QString& url)
+{
+    const QString name = newName();
+    {
+        QSqlDatabase db = data::openSuiteConnection(url, name);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+class SuiteCreation : public ::testing::TestWithParam<TestBackend> {
+protected:
+    void SetUp() override
+    {
+        if (!test::backendAvailable(GetParam()))
+            GTEST_SKIP() << "no PostgreSQL test cluster";
+        scratch_ = std::make_unique<ScratchDatabase>(GetParam());
+    }
+    std::unique_ptr<ScratchDatabase> scratch_;
+};
+
+TEST_P(SuiteCreation, AnExistingSuiteIsRefusedAndKept)
+{
+    data::createSuite(scratch_->url());
+    const QString e = errorOf([&] { data::createSuite(scratch_->url()); });
+    EXPECT_TRUE(e.contains(QStringLiteral("já contém"))) << e.toStdString();
+    EXPECT_NO_THROW(openAndClose(scratch_->url()));
+}
+
+TEST_P(SuiteCreation, AFailureHalfWayLeavesNothingThatLooksLikeASuite)
+{
+    for (const char* failingStage : {"tables", "data", "version"}) {
+        SCOPED_TRACE(failingStage);
+        data::SuiteCreateOptions o;
+        o.afterStage = [&](const QString& stage) {
+            if (stage == QLatin1String(failingStage))
+                throw sql::SqlError(QStringLiteral("falha simulada"));
+        };
+        EXPECT_EQ(errorOf([&] { data::createSuite(scratch_->url(), o); }), QStringLiteral("falha simulada"));
+        const QString e = errorOf([&] { openAndClose(scratch_->url()); });
+        EXPECT_TRUE(e.contains(QStringLiteral("não contém uma base Korva"))) << e.toStdString();
+    }
+    if (GetParam() == TestBackend::SQLite) {
+        const sql::DatabaseUrl u = sql::DatabaseUrl::parse(scratch_->url());
+        EXPECT_TRUE(QDir(u.sqliteDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        // No temporary folder left next to it either.
+        const QStringList leftovers = QDir(QFileInfo(u.sqliteDir).absolutePath())
+                                          .entryList({QStringLiteral(".") + QFileInfo(u.sqliteDir).fileName() + QStringLiteral(".init-*")},
+                                                     QDir::Dirs | QDir::Hidden);
+        EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
+    }
+    // A later creation works on the same place.
+    EXPECT_NO_THROW(data::createSuite(scratch_->url()));
+    EXPECT_NO_THROW(openAndClose(scratch_->url()));
+}
+
+TEST_P(SuiteCreation, AMissingPieceIsNamedWhenOpening)
+{
+    data::createSuite(scratch_->url());
+    if (GetParam() == TestBackend::SQLite) {
+        const sql::DatabaseUrl u = sql::DatabaseUrl::parse(scratch_->url());
+        ASSERT_TRUE(QFile::remove(QDir(u.sqliteDir).filePath(QStringLiteral("korva_fin.sqlite"))));
+        const QString e = errorOf([&] { openAndClose(scratch_->url()); });
+        EXPECT_TRUE(e.contains(QStringLiteral("korva_fin"))) << e.toStdString();
+        // Opening did not recreate the missing file as an empty one.
+        EXPECT_FALSE(QFile::exists(QDir(u.sqliteDir).filePath(QStringLiteral("korva_fin.sqlite"))));
+    } else {
+        const QString name = newName();
+        {
+            QSqlDatabase db = test::openPlainConnection(scratch_->url(), name);
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("DROP FUNCTION korva.data_texto(timestamp)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        const QString e = errorOf([&] { openAndClose(scratch_->url()); });
+        EXPECT_TRUE(e.contains(QStringLiteral("data_texto"))) << e.toStdString();
+    }
+}
+
+TEST_P(SuiteCreation, AnEmptyDatabaseIsNoSuite)
+{
+    const QString e = errorOf([&] { openAndClose(scratch_->url()); });
+    EXPECT_TRUE(e.contains(QStringLiteral("não contém uma base Korva"))) << e.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(B, SuiteCreation, ::testing::ValuesIn(korva::test::allBackends()), korva::test::BackendParamName());
+
+TEST(SuiteCreationErrors, MalformedOrUnreachableUrlsGiveClearErrorsWithoutThePassword)
+{
+    struct Case {
+        QString url;
+        QString mustContain;
+    };
+    QTemporaryDir tmp;
+    const Case cases[] = {
+        {QString(), QStringLiteral("vazia")},
+        {QStringLiteral("mysql://x"), QStringLiteral("não reconhecida")},
+        {QStringLiteral("sqlite:"), QStringLiteral("sem pasta")},
+        {QStringLiteral("sqlite:") + tmp.path() + QStringLiteral("/nao-existe"), QStringLiteral("não existe")},
+        {QStringLiteral("host=/nonexistent/korva port=1 dbname=x user=u password=s3cr3t"), QStringLiteral("Não foi possível conectar")},
+        {QStringLiteral("postgresql://u:s3cr3t@/x?host=/nonexistent/korva&port=1"), QStringLiteral("Não foi possível conectar")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        const QString e = errorOf([&] { openAndClose(c.url); });
+        EXPECT_TRUE(e.contains(c.mustContain)) << e.toStdString();
+        EXPECT_FALSE(e.contains(QStringLiteral("s3cr3t"))) << e.toStdString();
+    }
+}
+
+TEST(SuiteCreationErrors, SqliteRefusesAFolderWithOtherFilesAndCreatesANewOne)
+{
+    QTemporaryDir tmp;
+    QFile f(QDir(tmp.path()).filePath(QStringLiteral("notas.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString e = errorOf([&] { data::createSuite(QStringLiteral("sqlite:") + tmp.path()); });
+    EXPECT_TRUE(e.contains(QStringLiteral("não está vazia"))) << e.toStdString();
+
+    const QString fresh = QDir(tmp.path()).filePath(QStringLiteral("nova"));
+    data::createSuite(QStringLiteral("sqlite:") + fresh);
+    EXPECT_TRUE(QFile::exists(QDir(fresh).filePath(QStringLiteral("suite.sqlite"))));
+    for (const QString& schema : data::suiteSchemaFiles())
+        EXPECT_TRUE(QFile::exists(QDir(fresh).filePath(schema + QStringLiteral(".sqlite")))) << schema.toStdString();
+    EXPECT_NO_THROW(openAndClose(QStringLiteral("sqlite:") + fresh));
+}
+
+} // namespace
