@@ -105,7 +105,7 @@ TEST_P(MateriaPrimaDadosTest, SlaughterFiguresOfOneCompany)
     // Order 3's heifer: 900 of the order's 2400 kg net, so 3/8 of its 1290 kg dead weight.
     esperarLinha(a, 2, {{"ID_GRUPO_ESPECIE", 13.0}, {"DESCRICAO_GRUPO_ESPECIE", "Novilha"}, {"SEXO", "F"},
                         {"CABECAS", 2.0}, {"PESO_VIVO", 900.0}, {"PESO_MORTO", 483.75}, {"PESO_BRUTO", 900.0},
-                        {"QUEBRA_RENDIMENTO", -416.25}, {"ARROBA_CABECA", 15.0}, {"VALOR_TOTAL", 15940.0},
+                        {"QUEBRA_RENDIMENTO", -416.25}, {"ARROBA_CABECA", 30.0}, {"VALOR_TOTAL", 15940.0},
                         {"VALOR_COMPRA_BRUTO", 18000.0}, {"COMISSAO", 20.0}, {"VALOR_FRETE", 80.0},
                         {"VALOR_CABECA", 7970.0}, {"VALOR_ARROBA", 265.67}, {"VALOR_PESO", 17.71}});
     // Males, live: order 1's steer (1/4 of the order's weights) and order 3's steer (5/8).
