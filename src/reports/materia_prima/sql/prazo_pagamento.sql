@@ -1,4 +1,4 @@
--- Q_PrazoPagamento: the payment-term ranges, LINHA numbered as read, shown by start.
+-- Q_PrazoPagamento - the payment-term ranges, LINHA numbered as read, shown by start.
 SELECT X.DESCRICAO, X.VALOR_INICIAL, X.VALOR_FINAL, X.LINHA
   FROM (SELECT P.DESCRICAO, P.VALOR_INICIAL, P.VALOR_FINAL,
                ROW_NUMBER() OVER () AS LINHA

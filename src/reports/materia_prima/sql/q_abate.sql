@@ -1,4 +1,4 @@
--- Q_Abate: slaughter figures per species, sex, genus and negotiation type.
+-- Q_Abate - slaughter figures per species, sex, genus and negotiation type.
 -- Each line carries its share of its order's live and dead weight (the order's
 -- sums split by the lines' net weight), so an order is weighed once.
 SELECT Z.ID_GRUPO_ESPECIE, Z.DESCRICAO_GRUPO_ESPECIE, Z.ID_GENERO, Z.SEXO, Z.DESCRICAO_GENERO,

@@ -1,4 +1,4 @@
--- Q_Analitico: every slaughter line and raw-material reception line of the
+-- Q_Analitico - every slaughter line and raw-material reception line of the
 -- period, with the sums per sex (the purchases forming one set) and overall on
 -- every row, and the averages.
 SELECT Y.*,

@@ -1,4 +1,4 @@
--- Q_Compras: raw-material purchases per product; receptions up to the end of the last day.
+-- Q_Compras - raw-material purchases per product; receptions up to the end of the last day.
 SELECT RM.SEQUENCIAL_PRODUTO, RM.CODIGO_PRODUTO, RM.DESCRICAO_PRODUTO,
        SUM(RM.QTDE_NOTA) AS QTDE_NOTA,
        SUM(RM.PESO_NOTA) AS PESO_NOTA,

@@ -1,4 +1,4 @@
--- Q_Relatorio: the header of the summary report.
+-- Q_Relatorio - the header of the summary report.
 SELECT CASE WHEN :codigo_empresa = 0 THEN '0 - Todas'
             ELSE (SELECT CAST(E.CODIGO_EMPRESA AS INTEGER) || ' - ' || E.RAZAO_SOCIAL
                     FROM KORVA_FIS.EMPRESA E

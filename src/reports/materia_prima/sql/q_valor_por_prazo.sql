@@ -1,4 +1,4 @@
--- Q_ValorPorPrazo: slaughter and purchase amounts per payment term, longest first,
+-- Q_ValorPorPrazo - slaughter and purchase amounts per payment term, longest first,
 -- with the grand totals on every row. The purchases are the receptions that
 -- Q_Compras counts (types R, C, M, up to the end of the last day).
 SELECT SUM(U.VALOR_TOTAL_ABATE) AS VALOR_ABATE,
