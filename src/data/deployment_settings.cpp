@@ -1,6 +1,9 @@
 #include "deployment_settings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QtGlobal>
 
 namespace korva::data {
@@ -8,19 +11,17 @@ namespace korva::data {
 DeploymentSettings DeploymentSettings::fromSettings(QSettings& settings)
 {
     DeploymentSettings s;
-    settings.beginGroup(QStringLiteral("database"));
-    s.serverName = settings.value(QStringLiteral("server")).toString();
-    s.userName = settings.value(QStringLiteral("user")).toString();
-    s.password = settings.value(QStringLiteral("password")).toString();
-    s.rolePassword = settings.value(QStringLiteral("role_password")).toString();
-    settings.endGroup();
+    s.serverName = settings.value(QStringLiteral("database/server")).toString();
+    s.userName = settings.value(QStringLiteral("database/user")).toString();
+    s.password = settings.value(QStringLiteral("database/password")).toString();
+    s.rolePassword = settings.value(QStringLiteral("role/password")).toString();
     return s;
 }
 
 void DeploymentSettings::applyEnvironment()
 {
     const auto take = [](const char* name, QString& target) {
-        if (qEnvironmentVariableIsSet(name))
+        if (!qEnvironmentVariableIsEmpty(name))
             target = qEnvironmentVariable(name);
     };
     take("KORVA_DB_SERVER", serverName);
@@ -29,16 +30,21 @@ void DeploymentSettings::applyEnvironment()
     take("KORVA_ROLE_PASSWORD", rolePassword);
 }
 
+QString DeploymentSettings::settingsFile()
+{
+    const QString file = qEnvironmentVariable("KORVA_SETTINGS");
+    if (!file.isEmpty())
+        return file;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("korva/korva.conf"));
+}
+
 DeploymentSettings DeploymentSettings::load()
 {
     DeploymentSettings s;
-    const QString file = qEnvironmentVariable("KORVA_SETTINGS");
-    if (!file.isEmpty()) {
+    const QString file = settingsFile();
+    if (QFileInfo::exists(file)) {
         QSettings settings(file, QSettings::IniFormat);
-        s = fromSettings(settings);
-    } else {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Korva"),
-                           QStringLiteral("korva-materia-prima"));
         s = fromSettings(settings);
     }
     s.applyEnvironment();

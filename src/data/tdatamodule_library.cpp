@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtGlobal>
 
 namespace korva::data {
@@ -57,14 +59,18 @@ void TDataModule_Library::DataModuleCreate(const QString& folder)
 QSqlDatabase TDataModule_Library::connectSelf(const sql::ParamList& params, const QString& connectionName)
 {
     const sql::DatabaseUrl url = selfConnectionUrl(params);
-    return openSuiteConnection(url, connectionName);
+    // The conninfo carries the password for libpq only; openSuiteConnection
+    // never puts it into an error text.
+    return openSuiteConnection(url.backend == sql::Backend::SQLite ? QStringLiteral("sqlite:") + url.sqliteDir
+                                                                   : url.conninfo(),
+                               connectionName);
 }
 
 void TDataModule_Library::Database1AfterConnect(sql::Database& db)
 {
     if (settings_.rolePassword.isEmpty())
         throw sql::SqlError(QStringLiteral(
-            "A senha do papel KORVA_USER não está configurada (database/role_password ou KORVA_ROLE_PASSWORD)."));
+            "A senha do papel KORVA_USER não está configurada (role/password do arquivo de configuração ou KORVA_ROLE_PASSWORD)."));
     {
         sql::Query q(db);
         q.setSql(QStringLiteral("select habilitar_papel(:senha) from dual"));
@@ -72,9 +78,11 @@ void TDataModule_Library::Database1AfterConnect(sql::Database& db)
         q.open();
     }
     if (db.backend() == sql::Backend::PostgreSQL) {
-        sql::Query q(db);
-        q.setSql(QStringLiteral("SET ROLE korva_user"));
-        q.exec();
+        // A utility statement: PostgreSQL cannot prepare it, so it goes as it is.
+        QSqlQuery q(db.connection());
+        if (!q.exec(QStringLiteral("SET ROLE korva_user")))
+            throw sql::SqlError(QStringLiteral("Não foi possível assumir o papel KORVA_USER: %1").arg(q.lastError().text()),
+                                q.lastError().databaseText());
     }
     {
         sql::Query q(db);

@@ -152,7 +152,7 @@ TEST(DeploymentSettings, FileThenEnvironment)
         s.setValue(QStringLiteral("database/server"), QStringLiteral("sqlite:/srv/korva"));
         s.setValue(QStringLiteral("database/user"), QStringLiteral("arquivo"));
         s.setValue(QStringLiteral("database/password"), QStringLiteral("senha-arquivo"));
-        s.setValue(QStringLiteral("database/role_password"), QStringLiteral("PAPEL-ARQUIVO"));
+        s.setValue(QStringLiteral("role/password"), QStringLiteral("PAPEL-ARQUIVO"));
     }
     qputenv("KORVA_SETTINGS", path.toUtf8());
     qunsetenv("KORVA_DB_SERVER");

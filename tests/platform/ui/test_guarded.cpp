@@ -211,4 +211,48 @@ TEST(ModuleApplication, OwnsItsWindowsAndObjectsAndDestroysWhatIsLeft)
     EXPECT_EQ(ModuleApplication::instance(), nullptr);
 }
 
+// Handlers as member functions, with and without the signal's argument.
+class MemberWindow : public QWidget {
+public:
+    MemberWindow()
+    {
+        auto* layout = new QVBoxLayout(this);
+        plain = new QPushButton(QStringLiteral("Sem argumento"), this);
+        withArg = new QPushButton(QStringLiteral("Com argumento"), this);
+        withArg->setCheckable(true);
+        layout->addWidget(plain);
+        layout->addWidget(withArg);
+        connect(plain, &QPushButton::clicked, this, guarded(this, &MemberWindow::PlainClick));
+        connect(withArg, &QPushButton::toggled, this, guarded(this, &MemberWindow::Toggled));
+    }
+    void PlainClick() { throw std::runtime_error("falha no clique"); }
+    void Toggled(bool on)
+    {
+        lastToggle = on;
+        if (!on)
+            silentAbort();
+    }
+    QPushButton* plain = nullptr;
+    QPushButton* withArg = nullptr;
+    int lastToggle = -1;
+};
+
+TEST(ModuleApplication, MemberFunctionHandlersAreGuardedWithTheWindowAsSender)
+{
+    ModuleApplication app;
+    std::vector<Received> received;
+    app.setErrorHandler([&](QObject* sender, const CaughtError& e) { received.push_back({sender, e}); });
+    auto* window = app.create<MemberWindow>();
+    window->show();
+    QTest::mouseClick(window->plain, Qt::LeftButton);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].sender, window);
+    EXPECT_EQ(received[0].error.message, QStringLiteral("falha no clique"));
+    QTest::mouseClick(window->withArg, Qt::LeftButton);
+    EXPECT_EQ(window->lastToggle, 1);
+    QTest::mouseClick(window->withArg, Qt::LeftButton);
+    EXPECT_EQ(window->lastToggle, 0);
+    EXPECT_EQ(received.size(), 1u) << "the silent abort reached nobody";
+}
+
 } // namespace

@@ -5,7 +5,12 @@
 #include <platform/ui/silent_abort.h>
 #include <platform/ui/wait_cursor.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -57,6 +62,55 @@ TEST(ScriptedMessagePresenter, RefuseShowsItsBoxThenAbortsSilently)
     ASSERT_EQ(p->shown().size(), 1);
     EXPECT_EQ(p->shown()[0].text, QStringLiteral("Data inicial maior que a data final."));
     EXPECT_EQ(p->shown()[0].kind, MessageKind::Warning);
+}
+
+// The real box, answered by a timer that clicks the button a user would.
+TEST(QMessageBoxPresenter, PortugueseCaptionTextAndButtons)
+{
+    QMessageBoxPresenter presenter;
+    QString caption, text;
+    QStringList buttons;
+    const auto answerWith = [&](const QString& buttonText) {
+        QTimer::singleShot(0, [&, buttonText] {
+            QMessageBox* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                    box = b;
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            text = box->text();
+            buttons.clear();
+            QAbstractButton* target = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                buttons << b->text();
+                if (b->text() == buttonText)
+                    target = b;
+            }
+            if (!target) {
+                ADD_FAILURE() << "no button " << buttonText.toStdString();
+                box->done(0);
+                return;
+            }
+            QTest::mouseClick(target, Qt::LeftButton);
+        });
+    };
+    answerWith(QStringLiteral("&Não"));
+    EXPECT_EQ(presenter.show(QStringLiteral("Deseja excluir?"), MessageKind::Confirmation, MessageButtons::YesNo, nullptr),
+              MessageResult::No);
+    EXPECT_EQ(caption, QStringLiteral("Confirmação"));
+    EXPECT_EQ(text, QStringLiteral("Deseja excluir?"));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("&Sim"), QStringLiteral("&Não")}));
+
+    answerWith(QStringLiteral("&Sim"));
+    EXPECT_EQ(presenter.show(QStringLiteral("Deseja excluir?"), MessageKind::Confirmation, MessageButtons::YesNo, nullptr),
+              MessageResult::Yes);
+
+    answerWith(QStringLiteral("OK"));
+    EXPECT_EQ(presenter.show(QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+                             MessageKind::Warning, MessageButtons::Ok, nullptr),
+              MessageResult::Ok);
+    EXPECT_EQ(caption, QStringLiteral("Aviso"));
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
 }
 
 TEST(MessageCaptions, PortugueseCaptionPerKind)
