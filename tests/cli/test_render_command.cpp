@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -148,6 +149,30 @@ TEST_P(RenderCommand, FailedRunsExitWithOneAndLeaveNothing)
     EXPECT_EQ(pasta.status, 1) << pasta.err.toStdString();
     EXPECT_EQ(linhasDeErro(pasta.err).size(), 1) << pasta.err.toStdString();
     EXPECT_TRUE(arquivos().isEmpty()) << arquivos().join(' ').toStdString();
+}
+
+// A long run reports its progress every 100 pages (demo data, all companies).
+TEST(RenderCommandProgress, OneLinePerHundredPages)
+{
+    QTemporaryDir dir;
+    const QString url = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo"));
+    QProcess demo;
+    demo.start(QStringLiteral(KORVA_REPORT_EXE), {"demo-db", "--db", url, "--lines", "6000", "--seed", "1"});
+    ASSERT_TRUE(demo.waitForFinished(600000));
+    ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    const QString arquivo = dir.filePath(QStringLiteral("longo.pdf"));
+    const Saida s = korvaReportRender({"--db", url, "--style", "analytic", "--company", "0", "--from", "2026-01-01",
+                                       "--to", "2026-12-31", "--pdf", arquivo});
+    ASSERT_EQ(s.status, 0) << s.err.toStdString();
+    const QRegularExpression paginas(QStringLiteral("\\((\\d+) páginas"));
+    const auto m = paginas.match(s.out);
+    ASSERT_TRUE(m.hasMatch()) << s.out.toStdString();
+    const int total = m.captured(1).toInt();
+    ASSERT_GE(total, 100);
+    QStringList esperado;
+    for (int n = 100; n <= total; n += 100)
+        esperado << QStringLiteral("korva-report render: %1 páginas").arg(n);
+    EXPECT_EQ(linhasDeErro(s.err), esperado);
 }
 
 INSTANTIATE_TEST_SUITE_P(B, RenderCommand, ::testing::ValuesIn(korva::test::allBackends()),
