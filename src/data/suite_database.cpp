@@ -16,7 +16,9 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace korva::data {
@@ -231,16 +233,16 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
                     if (!q.exec())
                         throw SqlError(QStringLiteral("Não foi possível gravar a senha do papel: %1").arg(q.lastError().text()));
                 }
+                if (options.populate) {
+                    options.populate(db);
+                    stage(options, QStringLiteral("populate"));
+                }
                 QSqlQuery v(db);
                 v.prepare(QStringLiteral("INSERT INTO suite_versao (versao, criada_em) VALUES (?, ?)"));
                 v.addBindValue(kSuiteVersion);
                 v.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
                 if (!v.exec())
                     throw SqlError(QStringLiteral("Não foi possível gravar a versão da base: %1").arg(v.lastError().text()));
-                if (options.populate) {
-                    options.populate(db);
-                    stage(options, QStringLiteral("populate"));
-                }
                 stage(options, QStringLiteral("version"));
                 if (!db.commit())
                     throw SqlError(QStringLiteral("Não foi possível concluir a criação: %1").arg(db.lastError().text()));
@@ -300,13 +302,13 @@ void createPostgres(const DatabaseUrl& url, const SuiteCreateOptions& options)
                     if (!q.exec())
                         throw SqlError(QStringLiteral("Não foi possível gravar a senha do papel: %1").arg(q.lastError().text()));
                 }
-                exec(db, QStringLiteral("INSERT INTO korva.suite_versao (versao, criada_em) VALUES (%1, localtimestamp(0))")
-                             .arg(kSuiteVersion),
-                     QStringLiteral("Não foi possível gravar a versão da base"));
                 if (options.populate) {
                     options.populate(db);
                     stage(options, QStringLiteral("populate"));
                 }
+                exec(db, QStringLiteral("INSERT INTO korva.suite_versao (versao, criada_em) VALUES (%1, localtimestamp(0))")
+                             .arg(kSuiteVersion),
+                     QStringLiteral("Não foi possível gravar a versão da base"));
                 stage(options, QStringLiteral("version"));
                 if (!db.commit())
                     throw SqlError(QStringLiteral("Não foi possível concluir a criação: %1").arg(db.lastError().text()));

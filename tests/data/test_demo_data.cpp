@@ -55,9 +55,20 @@ QByteArray digestOf(const QString& url)
             const sql::DataSet ds = q.open();
             for (int r = 0; r < ds.rowCount(); ++r)
                 for (int c = 0; c < ds.fieldCount(); ++c) {
+                    // The same text on both backends: SQLite keeps dates as ISO text.
                     const QVariant v = ds.value(r, c);
-                    h.addData(v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODate).toUtf8()
-                                                                 : v.toString().toUtf8());
+                    QByteArray text;
+                    if (v.isNull())
+                        text = "<null>";
+                    else if (v.typeId() == QMetaType::QDateTime)
+                        text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+                    else if (v.typeId() == QMetaType::Double)
+                        text = QByteArray::number(v.toDouble(), 'g', 15);
+                    else if (v.typeId() == QMetaType::QByteArray)
+                        text = v.toByteArray().toHex();
+                    else
+                        text = v.toString().toUtf8();
+                    h.addData(text);
                     h.addData("|");
                 }
         }
@@ -89,6 +100,16 @@ TEST_P(DemoData, SameSeedSameDataOtherSeedOtherData)
 }
 
 
+TEST(DemoDataOnBothBackends, TheSameSeedGivesTheSameRowsOnSqliteAndPostgres)
+{
+    if (!test::backendAvailable(TestBackend::PostgreSQL))
+        GTEST_SKIP() << "no PostgreSQL test cluster";
+    ScratchDatabase lite(TestBackend::SQLite), pg(TestBackend::PostgreSQL);
+    data::createDemoDatabase(lite.url(), {250, 11});
+    data::createDemoDatabase(pg.url(), {250, 11});
+    EXPECT_EQ(digestOf(lite.url()).toHex(), digestOf(pg.url()).toHex());
+}
+
 TEST_P(DemoData, TheAskedNumberOfPricedSlaughterLines)
 {
     for (qint64 n : {1, 123, 400}) {
@@ -111,6 +132,26 @@ TEST_P(DemoData, TheAskedNumberOfPricedSlaughterLines)
         }
         QSqlDatabase::removeDatabase(name);
     }
+}
+
+TEST_P(DemoData, AFailureWhileFillingLeavesNoSuite)
+{
+    ScratchDatabase s(GetParam());
+    data::SuiteCreateOptions o;
+    o.populate = [](QSqlDatabase& db) {
+        data::DemoDataGenerator({100, 1}).fill(db);
+        throw sql::SqlError(QStringLiteral("falha simulada"));
+    };
+    EXPECT_THROW(data::createSuite(s.url(), o), sql::SqlError);
+    const QString name = QStringLiteral("demo-") + QUuid::createUuid().toString(QUuid::Id128);
+    try {
+        data::openSuiteConnection(s.url(), name);
+        ADD_FAILURE() << "a suite was left behind";
+    } catch (const sql::SqlError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não contém uma base Korva"))) << e.what();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_NO_THROW(data::createDemoDatabase(s.url(), {20, 1}));
 }
 
 TEST_P(DemoData, AnExistingSuiteIsNotOverwritten)
