@@ -4,7 +4,8 @@
 // loop onto a QPdfWriter (the floor). Each run is a child process so that
 // its peak memory is its own.
 //
-//   korva_report_bench [N ...]            table for N (default 10000 100000)
+//   korva_report_bench [--repeat R] [N ...]   table for N (default 10000 100000),
+//                                            best of R runs each (default 3)
 //   korva_report_bench --run engine|floor|layout N FILE   one run (used by the table)
 
 #include <platform/report/display_format.h>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -152,8 +154,12 @@ int runFloor(int n, const QString& file)
     const double left = 6.35, top = 6.35, bottom = 210 - 6.35 - 5.8;
     int page = 0;
     double y = 0;
+    const QFont* current = nullptr;
     auto text = [&](const QFont& f, double x, double yy, double wdt, Qt::Alignment a, const QString& t) {
-        painter.setFont(f);
+        if (current != &f) {
+            painter.setFont(f);
+            current = &f;
+        }
         painter.drawText(QRectF((left + x) * s, yy * s, wdt * s, 4 * s), int(a | Qt::AlignTop) | Qt::TextDontClip, t);
     };
     auto startPage = [&]() {
@@ -276,8 +282,13 @@ int main(int argc, char** argv)
     }
 
     QList<int> sizes;
-    for (int i = 1; i < args.size(); ++i)
-        sizes << args[i].toInt();
+    int repeat = 3;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--repeat") && i + 1 < args.size())
+            repeat = std::max(1, args[++i].toInt());
+        else
+            sizes << args[i].toInt();
+    }
     if (sizes.isEmpty())
         sizes = {10000, 100000};
 
@@ -286,9 +297,23 @@ int main(int argc, char** argv)
     Result firstEngine;
     for (int i = 0; i < sizes.size(); ++i) {
         const int n = sizes[i];
-        const Result e = runChild(QStringLiteral("engine"), n, dir.filePath(QStringLiteral("engine.pdf")));
-        const Result f = runChild(QStringLiteral("floor"), n, dir.filePath(QStringLiteral("floor.pdf")));
-        const Result l = runChild(QStringLiteral("layout"), n, QString());
+        // The best of `repeat` interleaved runs: the machine is shared.
+        auto best = [&](const QString& mode, const QString& file) {
+            Result b;
+            for (int k = 0; k < repeat; ++k) {
+                const Result r = runChild(mode, n, file);
+                if (!r.ok)
+                    return r;
+                if (!b.ok || r.seconds < b.seconds)
+                    b = Result{r.seconds, r.pages, std::max(b.peakKb, r.peakKb), true};
+                else
+                    b.peakKb = std::max(b.peakKb, r.peakKb);
+            }
+            return b;
+        };
+        const Result e = best(QStringLiteral("engine"), dir.filePath(QStringLiteral("engine.pdf")));
+        const Result f = best(QStringLiteral("floor"), dir.filePath(QStringLiteral("floor.pdf")));
+        const Result l = best(QStringLiteral("layout"), QString());
         if (!e.ok || !f.ok || !l.ok) {
             std::fprintf(stderr, "run for %d rows failed\n", n);
             return 1;
