@@ -6,6 +6,7 @@
 #include <platform/sql/dataset.h>
 
 #include <QDate>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
