@@ -90,10 +90,14 @@ struct Base {
     }
 };
 
-std::unique_ptr<Base> novaBase(bool postgres, const QString& pg)
+std::unique_ptr<Base> novaBase(bool postgres, const QString& pg, const QString& manter, int linhas)
 {
     auto b = std::make_unique<Base>();
     if (!postgres) {
+        if (!manter.isEmpty()) {
+            b->url = QStringLiteral("sqlite:") + QDir(manter).filePath(QStringLiteral("demo-%1").arg(linhas));
+            return b;
+        }
         b->pasta = std::make_unique<QTemporaryDir>();
         b->url = QStringLiteral("sqlite:") + QDir(b->pasta->path()).filePath(QStringLiteral("demo"));
         return b;
@@ -194,6 +198,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QList<int> tamanhos = {20000, 200000};
     QString backends = QStringLiteral("both");
+    QString manter;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--lines") && i + 1 < args.size()) {
@@ -209,8 +214,10 @@ int main(int argc, char** argv)
             }
         } else if (args[i] == QLatin1String("--backend") && i + 1 < args.size()) {
             backends = args[++i];
+        } else if (args[i] == QLatin1String("--keep") && i + 1 < args.size()) {
+            manter = args[++i]; // SQLite bases are kept in DIR/demo-N
         } else {
-            std::fprintf(stderr, "uso: bench_materia_prima [--lines 20000,200000] [--backend sqlite|postgresql|both]\n");
+            std::fprintf(stderr, "uso: bench_materia_prima [--lines 20000,200000] [--backend sqlite|postgresql|both] [--keep DIR]\n");
             return 2;
         }
     }
@@ -234,7 +241,7 @@ int main(int argc, char** argv)
         std::map<std::pair<bool, int>, Resultado> todos;
         for (bool postgres : comPostgres) {
             for (int n : tamanhos) {
-                auto base = novaBase(postgres, pg);
+                auto base = novaBase(postgres, pg, manter, n);
                 QElapsedTimer t;
                 t.start();
                 preencher(base->url, n, demoDb);

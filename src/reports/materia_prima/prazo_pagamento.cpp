@@ -169,6 +169,10 @@ void PrazoPagamento::cancelar()
 
 void PrazoPagamento::excluir()
 {
+    if (estado_ == Estado::Inserindo) { // deleting a row not yet posted only drops it
+        cancelar();
+        return;
+    }
     cancelar();
     if (estado_ != Estado::Navegando || atual_ < 0)
         return;

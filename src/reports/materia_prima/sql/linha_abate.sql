@@ -153,7 +153,12 @@ SELECT L4.SEXO, L4.ID_ORDEM_COMPRA_GADO, L4.ID_ESPECIE_GADO, L4.DATA_ABATE,
                             ON CC.ID_ORDEM_COMPRA_GADO = OC.ID_ORDEM_COMPRA_GADO
                          WHERE A.CANCELADO = 0
                            AND NE.TIPO IS NULL
-                           AND LAP.TIPO_PESO = CASE WHEN OC.PESO_MORTO = 1 THEN 'M' ELSE 'V' END
+                           -- dead-weight orders keep their dead-weight lines, the others their live-weight lines
+                           -- (written so that no planner takes it for a lookup key of the priced lines)
+                           AND CASE WHEN OC.PESO_MORTO = 1
+                                    THEN CASE WHEN LAP.TIPO_PESO = 'M' THEN 1 ELSE 0 END
+                                    ELSE CASE WHEN LAP.TIPO_PESO = 'V' THEN 1 ELSE 0 END
+                               END = 1
                            AND OC.CODIGO_EMPRESA = CASE WHEN :CODIGO_EMPRESA = 0 THEN OC.CODIGO_EMPRESA ELSE :CODIGO_EMPRESA END
                            AND LA.DATA BETWEEN :DATA_INICIAL AND :DATA_FINAL
                       ) B
