@@ -246,6 +246,36 @@ TEST_F(ResumoLayout, SlaughterSexNameOnFirstRowOnlyWithSubtotalsAndBovinosTotal)
     EXPECT_FALSE(rec.first(QStringLiteral("4.000,12"))->text.font.bold);
 }
 
+// The x of the vertical rules (mm from the printable area) that cross the
+// line y on page 1.
+std::vector<double> verticaisEm(const report::RecordingRenderer& rec, double y)
+{
+    std::vector<double> xs;
+    for (const auto& l : rec.lines(1)) {
+        const double y1 = std::min(l.lineMm.y1(), l.lineMm.y2()), y2 = std::max(l.lineMm.y1(), l.lineMm.y2());
+        if (std::abs(l.lineMm.x1() - l.lineMm.x2()) < 1e-9 && y1 < y - 0.01 && y2 > y + 0.01)
+            xs.push_back(std::round((l.lineMm.x1() - kMargem) * 10) / 10);
+    }
+    std::sort(xs.begin(), xs.end());
+    return xs;
+}
+
+TEST_F(ResumoLayout, SlaughterColumnRules)
+{
+    const auto rec = gerar();
+    const std::vector<double> colunas = {13.8,  32.3,  43.1,  55.5,  67.4,  84.9,  98.9, 111.9,
+                                         126.0, 138.3, 150.3, 165.1, 177.3, 187.6, 195.5};
+    // Every detail row and the sex footer (the region's frame is a rectangle).
+    EXPECT_EQ(verticaisEm(rec, topo(rec, "Vaca") + 1.0), colunas);
+    EXPECT_EQ(verticaisEm(rec, topo(rec, "Novilha") + 4.0), colunas);   // inside the F footer
+    // Title band: in the top heading row only the rules at 111.9, 126.0 and 195.5.
+    EXPECT_EQ(verticaisEm(rec, topo(rec, "Custo Compra") + 0.5), (std::vector<double>{111.9, 126.0, 195.5}));
+    EXPECT_EQ(verticaisEm(rec, topo(rec, "Cabeças") + 0.5), colunas);
+    // Grand total: none left of 32.3 and none between 67.4 and 111.9.
+    EXPECT_EQ(verticaisEm(rec, topo(rec, "Bovinos") + 1.0),
+              (std::vector<double>{32.3, 43.1, 55.5, 67.4, 111.9, 126.0, 138.4, 150.3, 165.1, 177.3, 187.6, 195.5}));
+}
+
 TEST_F(ResumoLayout, SlaughterGroupOfOneRowStillGetsItsSubtotal)
 {
     qAbate = dataSet(kCamposAbate, {abate("M", "Boi", 20, 10000, 5400, 97200, 1000, 400)});
