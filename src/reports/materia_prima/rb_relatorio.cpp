@@ -73,6 +73,9 @@ constexpr double kRegiao3Top = 20.0, kRegiao3Altura = 9.4;      // ppRegion3, fr
 constexpr double kBarraComprasTop = 20.6;
 constexpr double kSubComprasTop = 27.3;                         // ppSubReport2
 constexpr double kDistanciaRegiao3 = 4.0;                       // below ppRegion1's printed end
+// Without slaughter the purchases block moves up to where the slaughter bar
+// would have been: its bar at the slaughter bar's top.
+constexpr double kDistanciaRegiao3SemAbate = (kBarraAbateTop - (kBarraComprasTop - kRegiao3Top)) - kRegiao1Top;
 constexpr double kAlturaGrupoEmpresa = kRegiao3Top + kRegiao3Altura;
 static_assert(kAlturaGrupoEmpresa <= kAlturaGrupoEmpresaDesenho);
 
@@ -340,8 +343,11 @@ void RB_Relatorio::ppGroupHeaderBand1BeforePrint(Band& sender)
     for (const char* nome : {"ppShape2", "ppLabelAbate", "ppRegion1"})
         if (report::ReportItem* item = sender.findItem(QString::fromLatin1(nome)))
             item->setVisible(temAbate);
-    if (report::ReportItem* regiao3 = sender.findItem(QStringLiteral("ppRegion3")))
+    if (report::ReportItem* regiao3 = sender.findItem(QStringLiteral("ppRegion3"))) {
         regiao3->setVisible(!qCompras_->isEmpty());
+        regiao3->setShiftRelativeTo(regiao3->shiftRelativeTo(),
+                                    temAbate ? kDistanciaRegiao3 : kDistanciaRegiao3SemAbate);
+    }
 }
 
 void RB_Relatorio::montarAbate(Report& sub)

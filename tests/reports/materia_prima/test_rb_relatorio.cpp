@@ -401,9 +401,13 @@ TEST_F(ResumoLayout, SectionVisibilityFollowsTheData)
             barras += r.fill == QColor(Qt::black);
         EXPECT_EQ(barras, 1 + int(c.abate) + int(c.compras));
         if (!c.abate) {
-            // The purchases block comes first, right under the page header.
+            // The purchases block comes first, its bar where the slaughter bar would be.
             EXPECT_LT(topo(rec, "Compras"), topo(rec, "Resumo por Prazo de Pagamento"));
-            EXPECT_LT(topo(rec, "Compras"), kMargem + 30.7 + 20.0);
+            double barra = 1e9;
+            for (const auto& r : rec.rects(1))
+                if (r.fill == QColor(Qt::black))
+                    barra = std::min(barra, r.rectMm.top());
+            EXPECT_NEAR(barra, kMargem + 30.7 + 0.8, 0.01);
         }
         if (!c.compras) {
             EXPECT_LT(topo(rec, "Bovinos"), topo(rec, "Resumo por Prazo de Pagamento"));
