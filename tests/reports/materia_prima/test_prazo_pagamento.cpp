@@ -183,6 +183,11 @@ TEST_P(PrazoPagamentoTest, ARowPostedEmptyDisappears)
     EXPECT_TRUE(p.gravar()); // nothing typed
     EXPECT_EQ(p.Q_PrazoPagamento().rowCount(), 5);
     EXPECT_EQ(daGrade(p), kPadrao);
+    // deleting a row still being inserted only drops it
+    ASSERT_TRUE(p.inserir(1));
+    p.definir("DESCRICAO", "Rascunho");
+    p.excluir();
+    EXPECT_EQ(daGrade(p), kPadrao);
 
     ASSERT_TRUE(p.irPara(linhaDe(p, "10 Dias")));
     p.definir("DESCRICAO", "");
