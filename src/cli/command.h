@@ -46,6 +46,9 @@ struct Command {
     // Returns the exit status; throws UsageError for bad arguments and any
     // other exception for a failed run (exit 1).
     std::function<int(const QStringList& args, QTextStream& out)> run;
+    // Needs the GUI part of Qt (fonts, painting): runs under a QGuiApplication
+    // on the offscreen platform unless QT_QPA_PLATFORM names another.
+    bool gui = false;
 };
 
 // Subcommands register themselves from their own source file:

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <platform/report/report.h>
+#include <platform/report/report_types.h>
+
+#include <QColor>
+#include <QString>
+
+// What the two layouts of the raw-material report share: display formats,
+// fonts, rule weight, the report code box and the output settings.
+namespace korva::materia_prima::estilo {
+
+// Display formats (separators of the report's locale).
+inline const QString kInteiro = QStringLiteral("#,0;-#,0");
+inline const QString kDuasCasas = QStringLiteral("#,0.00;-#,0.00");
+inline const QString kTresCasas = QStringLiteral("#,0.000;-#,0.000");
+inline const QString kData = QStringLiteral("DD/MM/YYYY");
+
+// Every rule of both layouts is a 0.75 pt black line.
+constexpr double kRegraPt = 0.75;
+
+// The report code printed in both page headers, black on a silver box.
+inline const QString kCodigoRelatorio = QStringLiteral("ABT010");
+constexpr double kAlturaCaixaCodigo = 3.7;
+inline QColor prata() { return QColor(192, 192, 192); }
+
+// The maker line of both page footers.
+inline const QString kLinhaFabricante = QStringLiteral("Korva - Sistemas Corporativos");
+
+inline report::ReportFont arial(double pt, bool bold = false, bool italic = false, const QColor& cor = Qt::black)
+{
+    return report::ReportFont{QStringLiteral("Arial"), pt, bold, italic, cor};
+}
+inline report::ReportFont verdana(double pt)
+{
+    return report::ReportFont{QStringLiteral("Verdana"), pt, false, false, Qt::black};
+}
+
+// The default name of a PDF written from the report (the user's documents
+// folder, "Report.pdf").
+QString nomeArquivoPadrao();
+
+// Output settings shared by both reports: printing to a file allowed, PDF as
+// the file format with its default name; `guardarPaginas` says whether a
+// viewer keeps the generated pages (summary) or makes them again (analytic).
+void configurarSaida(report::Report& r, bool guardarPaginas);
+
+} // namespace korva::materia_prima::estilo

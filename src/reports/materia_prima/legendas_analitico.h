@@ -1,0 +1,40 @@
+#pragma once
+
+#include "materia_prima_dados.h"
+#include "rb_analitico.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace korva::materia_prima {
+
+// The texts the report window shows for its parameters, which become the
+// header captions of the analytic layout.
+
+// The company as the company list shows it: "(" + the code left-padded with
+// "0" to two characters (a longer code keeps its first two) + ") - " + name;
+// "< Todas >" for code 0.
+QString rotuloEmpresaLista(double codigo, const QString& razaoSocial);
+// The period: "dd/mm/yyyy a dd/mm/yyyy".
+QString textoPeriodo(const QDate& inicial, const QDate& final_);
+// The product caption: "code - name" for a code above 0 (the code in its
+// shortest decimal form), otherwise the name label alone ("<Todos>").
+QString textoProdutos(double codigo, const QString& rotuloProduto);
+
+// Looks up the name of a code in a table (as BuscaValor does): a null
+// QVariant when no row matches.
+using BuscarNome = std::function<QVariant(const QString& tabela, const QString& coluna, const QString& chave,
+                                          double codigo)>;
+
+// The seven captions for a parameter set: names are looked up by `buscar`
+// for the codes that are not 0 (a code that matches nothing leaves its name
+// empty), the *all* texts stand for code 0 and the state "E".
+LegendasAnalitico montarLegendasAnalitico(const ParametrosRelatorio& p, const BuscarNome& buscar);
+
+// The same, looking the names up in the database through the alias
+// "Data_Base" (BuscaValor). Raises sql::SqlError when a look-up fails.
+LegendasAnalitico legendasAnaliticoDoBanco(const ParametrosRelatorio& p);
+
+} // namespace korva::materia_prima

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <platform/report/report.h>
+#include <platform/sql/dataset.h>
+
+#include <QImage>
+#include <functional>
+#include <optional>
+
+namespace korva::materia_prima {
+
+// The seven header captions of the analytic layout, as the report window
+// writes them before every run (see legendas_analitico.h).
+struct LegendasAnalitico {
+    QString ppEmpresa;     // the company as the company list shows it
+    QString ppPeriodo;     // "dd/mm/yyyy a dd/mm/yyyy"
+    QString ppFornecedor;  // supplier name or "<Todos>"
+    QString ppMunicipio;   // city name or "<Todos>"
+    QString ppUF;          // state code or "<Todos>"
+    QString ppEspecie;     // species name or "<Todas>"
+    QString ppProdutos;    // "code - name" or "<Todos>"
+
+    bool operator==(const LegendasAnalitico&) const = default;
+};
+
+// The analytic ("Analítico") style of the raw-material purchase report:
+// landscape A4, the company logo and the filter captions in the page header,
+// one line per row of Q_Analitico in the sections "FÊMEAS ABATIDAS",
+// "MACHOS ABATIDOS" and "COMPRAS" (group ppGroup4 on SEXO), each with its
+// footer, then the grand totals.
+//
+// Q_Analitico is not copied: the caller keeps it alive while the report is
+// used. Every position, text, font and format of the layout is written once,
+// in the tables at the top of rb_analitico.cpp.
+class RB_Analitico {
+public:
+    // Hands back the logo of the session's current company, or nothing.
+    using FonteLogotipo = std::function<std::optional<QImage>()>;
+
+    // `logotipo` defaults to korva::data::LogotipoEmpresa.
+    explicit RB_Analitico(const sql::DataSet& qAnalitico, FonteLogotipo logotipo = {});
+    RB_Analitico(const RB_Analitico&) = delete;
+    RB_Analitico& operator=(const RB_Analitico&) = delete;
+
+    report::Report& report() { return report_; }
+    const report::Report& report() const { return report_; }
+
+    // Writes the seven header captions.
+    void definirLegendas(const LegendasAnalitico& legendas);
+    LegendasAnalitico legendas() const;
+
+    // Before-print handler of the page header: puts the logo of the session's
+    // current company into ppImage1, or clears it when there is none. The logo
+    // is read on the first page header of a run and used for every page of
+    // that run (the document is the same as reading it per page, and the PDF
+    // holds the picture once).
+    void ppHeaderBand2BeforePrint(report::Band& sender);
+
+    report::Group& ppGroup4() { return *ppGroup4_; }
+
+private:
+    void montarCabecalho();
+    void montarSecao();
+    void montarTotalGeral();
+    void montarRodape();
+
+    FonteLogotipo logotipo_;
+    report::Report report_;
+    report::Group* ppGroup4_ = nullptr;
+    report::ImageItem* ppImage1_ = nullptr;
+    bool logotipoLido_ = false;
+    QImage logotipoDaExecucao_;
+};
+
+} // namespace korva::materia_prima

@@ -1,0 +1,101 @@
+#include "relatorio_pdf.h"
+
+#include "legendas_analitico.h"
+#include "mensagens.h"
+#include "prazo_pagamento.h"
+#include "rb_analitico.h"
+#include "rb_relatorio.h"
+
+#include <platform/report/pdf_renderer.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace korva::materia_prima {
+
+const QString SemDadosNoPeriodo::Mensagem = QStringLiteral("Não Existem Dados para o Período Informado!");
+
+SemDadosNoPeriodo::SemDadosNoPeriodo() : std::runtime_error(Mensagem.toStdString()) {}
+
+namespace {
+
+// Without a window nobody edits the ranges: a warning would only come from a
+// refused edit, and no question is ever asked.
+class MensagensSemJanela : public Mensagens {
+public:
+    void aviso(const QString&) override {}
+    bool confirmacao(const QString&) override { return false; }
+};
+
+// Passes pages on to the PDF and reports the count after each one.
+class RenderizadorComProgresso : public report::PageRenderer {
+public:
+    RenderizadorComProgresso(report::PageRenderer& destino, const std::function<void(int)>& progresso)
+        : destino_(destino), progresso_(progresso) {}
+    void begin(const report::PageSetup& setup) override { destino_.begin(setup); }
+    void renderPage(const report::Page& page) override
+    {
+        destino_.renderPage(page);
+        ++paginas_;
+        if (progresso_)
+            progresso_(paginas_);
+    }
+    void end() override { destino_.end(); }
+
+private:
+    report::PageRenderer& destino_;
+    const std::function<void(int)>& progresso_;
+    int paginas_ = 0;
+};
+
+int renderizar(report::Report& r, const QString& arquivo, const OpcoesPdf& opcoes)
+{
+    r.setLocale(opcoes.locale);
+    r.setDeviceType(report::DeviceType::PdfFile);
+    r.setFileName(arquivo);
+    report::PdfRenderer pdf(arquivo, QFileInfo(arquivo).completeBaseName());
+    RenderizadorComProgresso comProgresso(pdf, opcoes.progresso);
+    return r.renderTo(comProgresso);
+}
+
+} // namespace
+
+ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
+                               const QString& arquivo, const OpcoesPdf& opcoes)
+{
+    ResultadoPdf resultado;
+    QElapsedTimer relogio;
+    relogio.start();
+    MateriaPrimaDados dados(db);
+
+    if (estilo == EstiloRelatorio::Sintetico) {
+        dados.abrirSintetico(p);
+        if (!dados.temDadosSinteticos())
+            throw SemDadosNoPeriodo();
+        MensagensSemJanela mensagens;
+        PrazoPagamento prazos(db, mensagens);
+        prazos.abrir();
+        if (prazos.Q_PrazoPagamento().isEmpty())
+            prazos.CriarFaixasPadrao();
+        dados.GerarResumoPorPrazo(p, prazos.faixas());
+        prazos.fechar();
+        resultado.segundosConsulta = relogio.nsecsElapsed() / 1e9;
+
+        relogio.restart();
+        RB_Relatorio rb(dados.Q_Relatorio, dados.Q_Abate, dados.Q_Compras, dados.Q_ResumoPorPrazoPagamento);
+        resultado.paginas = renderizar(rb.report(), arquivo, opcoes);
+    } else {
+        dados.abrirAnalitico(p);
+        const LegendasAnalitico legendas = legendasAnaliticoDoBanco(p);
+        resultado.segundosConsulta = relogio.nsecsElapsed() / 1e9;
+
+        relogio.restart();
+        RB_Analitico rb(dados.Q_Analitico);
+        rb.definirLegendas(legendas);
+        resultado.paginas = renderizar(rb.report(), arquivo, opcoes);
+    }
+    resultado.segundosLayoutPdf = relogio.nsecsElapsed() / 1e9;
+    return resultado;
+}
+
+} // namespace korva::materia_prima

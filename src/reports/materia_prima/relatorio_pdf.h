@@ -1,0 +1,50 @@
+#pragma once
+
+#include "materia_prima_dados.h"
+
+#include <platform/sql/database.h>
+
+#include <QLocale>
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+namespace korva::materia_prima {
+
+enum class EstiloRelatorio { Analitico = 0, Sintetico = 1 };
+
+// The summary style refuses a period without slaughter and without purchases.
+class SemDadosNoPeriodo : public std::runtime_error {
+public:
+    static const QString Mensagem;   // "Não Existem Dados para o Período Informado!"
+    SemDadosNoPeriodo();
+};
+
+struct ResultadoPdf {
+    int paginas = 0;
+    double segundosConsulta = 0.0;   // opening the data sets, ranges and captions
+    double segundosLayoutPdf = 0.0;  // laying out the pages and writing the PDF
+};
+
+struct OpcoesPdf {
+    QLocale locale;                              // separators and short date of the report
+    std::function<void(int paginas)> progresso;  // called after every page written
+};
+
+// Renders one report to a PDF file without a window, opening its data as the
+// report window does:
+//  - summary: Q_Relatorio, Q_Abate, Q_Compras; SemDadosNoPeriodo when both
+//    Q_Abate and Q_Compras are empty; the payment-term ranges (the five
+//    defaults written first when the table is empty, as the window does when
+//    it shows) and the payment-term summary; then RB_Relatorio.
+//  - analytic: Q_Analitico and the seven header captions (names looked up as
+//    the window's filter labels show them); an empty data set gives an empty
+//    report; then RB_Analitico.
+// Queries run on `db`, which must be registered under the alias "Data_Base"
+// (the name look-ups and the logo use the alias). The file is written whole
+// or not at all. Raises sql::SqlError, report::ReportError or
+// SemDadosNoPeriodo.
+ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
+                               const QString& arquivo, const OpcoesPdf& opcoes = {});
+
+} // namespace korva::materia_prima

@@ -1,0 +1,116 @@
+// korva-report data: the report's data sets as JSON, for a hand-built suite on both backends.
+#include "../reports/materia_prima/fixture_materia_prima.h"
+
+#include <support/suite_fixture.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Saida {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+Saida korvaReportData(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(KORVA_REPORT_EXE), QStringList{QStringLiteral("data")} + args);
+    p.waitForFinished(600000);
+    Saida s;
+    s.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    s.out = p.readAllStandardOutput();
+    s.err = QString::fromUtf8(p.readAllStandardError());
+    return s;
+}
+
+class DataCommand : public korva::test::SuiteTest {
+protected:
+    void SetUp() override
+    {
+        korva::test::SuiteTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const QString& s : korva::test::fixtureMateriaPrima())
+            suite().exec(s);
+    }
+    QJsonObject rodar(const QStringList& args)
+    {
+        const Saida s = korvaReportData(QStringList{QStringLiteral("--db"), suite().url()} + args);
+        EXPECT_EQ(s.status, 0) << s.err.toStdString();
+        QJsonParseError erro;
+        const QJsonDocument doc = QJsonDocument::fromJson(s.out, &erro);
+        EXPECT_EQ(erro.error, QJsonParseError::NoError) << erro.errorString().toStdString();
+        return doc.object();
+    }
+};
+
+TEST_P(DataCommand, SummaryStyleWritesTheDefaultRangesAndPrintsEveryDataSet)
+{
+    const QJsonObject o = rodar({"--style", "summary", "--company", "1", "--from", "2026-03-01", "--to", "2026-03-31",
+                                 "--json"});
+    EXPECT_EQ(o.keys(), (QStringList{"Q_Abate", "Q_Compras", "Q_Relatorio", "Q_ResumoPorPrazoPagamento"}));
+    EXPECT_EQ(o.value("Q_Relatorio").toArray().at(0).toObject().value("P_EMPRESA").toString(),
+              QStringLiteral("1 - Frigorifico Alfa"));
+    const QJsonArray abate = o.value("Q_Abate").toArray();
+    ASSERT_EQ(abate.size(), 5);
+    EXPECT_EQ(abate.at(0).toObject().value("VALOR_TOTAL").toDouble(), 79946.34);
+    EXPECT_TRUE(abate.at(4).toObject().value("PESO_VIVO").isNull());
+    EXPECT_EQ(o.value("Q_Compras").toArray().size(), 2);
+    const QJsonArray resumo = o.value("Q_ResumoPorPrazoPagamento").toArray();
+    ASSERT_EQ(resumo.size(), 5);
+    QList<double> percentuais;
+    for (const QJsonValue& v : resumo)
+        percentuais << v.toObject().value("PERCENTUAL_RESUMO").toDouble();
+    EXPECT_EQ(percentuais, (QList<double>{9, 16, 0, 21, 54}));
+    EXPECT_EQ(resumo.at(4).toObject().value("DESCRICAO").toString(), QStringLiteral("Acima de 28 Dias"));
+    EXPECT_EQ(suite().scalar("SELECT COUNT(*) FROM korva_pec.param_reporting_materiaprima").toInt(), 5);
+}
+
+TEST_P(DataCommand, AnalyticStyleAppliesItsFilters)
+{
+    const QJsonObject o = rodar({"--style", "analytic", "--company", "1", "--from", "2026-03-01", "--to",
+                                 "2026-03-31", "--state", "sp", "--species", "12", "--json"});
+    EXPECT_EQ(o.keys(), QStringList{"Q_Analitico"});
+    const QJsonArray linhas = o.value("Q_Analitico").toArray();
+    ASSERT_EQ(linhas.size(), 3);
+    EXPECT_EQ(linhas.at(0).toObject().value("DATA").toString(), QStringLiteral("2026-03-10T00:00:00"));
+    EXPECT_EQ(linhas.at(0).toObject().value("NOTA").toDouble(), 1.0);
+    EXPECT_EQ(linhas.at(2).toObject().value("CODIGO_PRODUTO").toString(), QStringLiteral("701"));
+    EXPECT_EQ(linhas.at(2).toObject().value("QUEBRA").toString(), QStringLiteral("COMPRAS"));
+}
+
+TEST_P(DataCommand, BadArgumentsExitWithTwoAndOneLine)
+{
+    const QString db = suite().url();
+    const QStringList base = {"--db", db, "--company", "1", "--from", "2026-03-01", "--to", "2026-03-31", "--json"};
+    const std::vector<QStringList> casos = {
+        base + QStringList{"--style", "grafico"},
+        QStringList{"--db", db, "--style", "summary", "--from", "2026-03-01", "--to", "2026-03-31", "--json"},
+        QStringList{"--db", db, "--style", "summary", "--company", "1", "--from", "2026-02-30", "--to", "2026-03-31", "--json"},
+        QStringList{"--db", db, "--style", "summary", "--company", "1", "--from", "01/03/2026", "--to", "2026-03-31", "--json"},
+        QStringList{"--db", db, "--style", "summary", "--company", "1", "--from", "2026-03-02", "--to", "2026-03-01", "--json"},
+        QStringList{"--db", db, "--style", "summary", "--company", "-1", "--from", "2026-03-01", "--to", "2026-03-31", "--json"},
+        QStringList{"--db", db, "--style", "summary", "--company", "1", "--from", "2026-03-01", "--to", "2026-03-31"},
+        base + QStringList{"--style", "summary", "--supplier", "101"},
+        base + QStringList{"--style", "analytic", "--state", "S'P"},
+        base + QStringList{"--style", "analytic", "--city", "x"},
+    };
+    for (const QStringList& args : casos) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Saida s = korvaReportData(args);
+        EXPECT_EQ(s.status, 2) << s.err.toStdString();
+        EXPECT_EQ(s.err.count('\n'), 1) << s.err.toStdString();
+        EXPECT_TRUE(s.out.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(B, DataCommand, ::testing::ValuesIn(korva::test::allBackends()),
+                         korva::test::BackendParamName());
+
+} // namespace

@@ -1,0 +1,181 @@
+// korva-report render as a program, on a hand-built suite on both backends:
+// exit statuses, messages, and a PDF written whole or not at all.
+#include "../reports/materia_prima/fixture_materia_prima.h"
+
+#include <support/suite_fixture.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Saida {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Saida korvaReportRender(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KORVA_REPORT_EXE), QStringList{QStringLiteral("render")} + args);
+    p.waitForFinished(600000);
+    Saida s;
+    s.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    s.out = QString::fromUtf8(p.readAllStandardOutput());
+    s.err = QString::fromUtf8(p.readAllStandardError());
+    return s;
+}
+
+QString pdftotext(const QString& arquivo)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The lines a run left on stderr, without the platform's own notices.
+QStringList linhasDeErro(const QString& err)
+{
+    QStringList l;
+    for (const QString& linha : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (linha.startsWith(QLatin1String("korva-report")))
+            l << linha;
+    return l;
+}
+
+class RenderCommand : public korva::test::SuiteTest {
+protected:
+    void SetUp() override
+    {
+        korva::test::SuiteTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const QString& s : korva::test::fixtureMateriaPrima())
+            suite().exec(s);
+        ASSERT_TRUE(dir.isValid());
+    }
+    QStringList base(const char* estilo, const char* de = "2026-03-01", const char* ate = "2026-03-31")
+    {
+        return {"--db", suite().url(), "--style", estilo, "--company", "1", "--from", de, "--to", ate};
+    }
+    QString pdf(const char* nome) const { return dir.filePath(QString::fromLatin1(nome)); }
+    QStringList arquivos() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir dir;
+};
+
+TEST_P(RenderCommand, BothStylesWriteTheirPdf)
+{
+    for (const char* estilo : {"summary", "analytic"}) {
+        SCOPED_TRACE(estilo);
+        const QString arquivo = pdf(estilo);
+        const Saida s = korvaReportRender(base(estilo) + QStringList{"--pdf", arquivo});
+        ASSERT_EQ(s.status, 0) << s.err.toStdString();
+        EXPECT_TRUE(s.out.contains(arquivo)) << s.out.toStdString();
+        EXPECT_TRUE(s.out.contains(QStringLiteral("(1 página"))) << s.out.toStdString();
+        const QString t = pdftotext(arquivo);
+        EXPECT_TRUE(t.contains(QString::fromUtf8(qstrcmp(estilo, "summary") == 0 ? "208.484,00" : "98.282,34")))
+            << t.toStdString();
+        EXPECT_TRUE(linhasDeErro(s.err).isEmpty()) << s.err.toStdString();
+    }
+    // Only the two PDFs: no temporary file left behind.
+    EXPECT_EQ(arquivos(), (QStringList{"analytic", "summary"}));
+}
+
+TEST_P(RenderCommand, AnalyticHeaderShowsTheFilterNames)
+{
+    const QString arquivo = pdf("filtros.pdf");
+    const Saida s = korvaReportRender(base("analytic") + QStringList{"--supplier", "101", "--state", "sp", "--product",
+                                                                     "999", "--pdf", arquivo});
+    ASSERT_EQ(s.status, 0) << s.err.toStdString();
+    const QString t = pdftotext(arquivo);
+    for (const char* esperado : {"Empresa: (01) - Frigorifico Alfa", "Fornecedor: Ana Pecuarista", "UF: SP",
+                                 "Produto: 999 -", "Espécie: <Todas>"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+}
+
+TEST_P(RenderCommand, EmptyPeriod)
+{
+    const Saida sintetico = korvaReportRender(base("summary", "2025-01-01", "2025-01-31") + QStringList{"--pdf", pdf("s.pdf")});
+    EXPECT_EQ(sintetico.status, 1);
+    EXPECT_EQ(linhasDeErro(sintetico.err),
+              QStringList{"korva-report render: Não Existem Dados para o Período Informado!"});
+    EXPECT_TRUE(arquivos().isEmpty()) << arquivos().join(' ').toStdString();
+
+    const Saida analitico = korvaReportRender(base("analytic", "2025-01-01", "2025-01-31") + QStringList{"--pdf", pdf("a.pdf")});
+    EXPECT_EQ(analitico.status, 0) << analitico.err.toStdString();
+    EXPECT_EQ(arquivos(), QStringList{"a.pdf"});
+}
+
+TEST_P(RenderCommand, BadArgumentsExitWithTwo)
+{
+    const QString arquivo = pdf("x.pdf");
+    const QStringList casos[] = {
+        base("sideways") + QStringList{"--pdf", arquivo},
+        base("summary", "2026-03-31", "2026-03-01") + QStringList{"--pdf", arquivo},
+        base("summary", "2026-02-30") + QStringList{"--pdf", arquivo},
+        base("summary"),
+        base("analytic") + QStringList{"--state", "S1", "--pdf", arquivo},
+        base("analytic") + QStringList{"--supplier", "-4", "--pdf", arquivo},
+        QStringList{"--db", suite().url(), "--style", "summary", "--from", "2026-03-01", "--to", "2026-03-31", "--pdf", arquivo},
+        base("summary") + QStringList{"--pdf", dir.path()},
+    };
+    for (const QStringList& args : casos) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const Saida s = korvaReportRender(args);
+        EXPECT_EQ(s.status, 2) << s.err.toStdString();
+        EXPECT_EQ(linhasDeErro(s.err).size(), 1) << s.err.toStdString();
+    }
+    EXPECT_TRUE(arquivos().isEmpty());
+}
+
+TEST_P(RenderCommand, FailedRunsExitWithOneAndLeaveNothing)
+{
+    // A company that does not exist, and a folder that does not exist.
+    const Saida empresa = korvaReportRender({"--db", suite().url(), "--style", "summary", "--company", "77", "--from",
+                                             "2026-03-01", "--to", "2026-03-31", "--pdf", pdf("e.pdf")});
+    EXPECT_EQ(empresa.status, 1);
+    EXPECT_TRUE(empresa.err.contains(QStringLiteral("77"))) << empresa.err.toStdString();
+    const Saida pasta = korvaReportRender(base("summary") + QStringList{"--pdf", dir.filePath("nao/existe.pdf")});
+    EXPECT_EQ(pasta.status, 1) << pasta.err.toStdString();
+    EXPECT_EQ(linhasDeErro(pasta.err).size(), 1) << pasta.err.toStdString();
+    EXPECT_TRUE(arquivos().isEmpty()) << arquivos().join(' ').toStdString();
+}
+
+// A long run reports its progress every 100 pages (demo data, all companies).
+TEST(RenderCommandProgress, OneLinePerHundredPages)
+{
+    QTemporaryDir dir;
+    const QString url = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo"));
+    QProcess demo;
+    demo.start(QStringLiteral(KORVA_REPORT_EXE), {"demo-db", "--db", url, "--lines", "6000", "--seed", "1"});
+    ASSERT_TRUE(demo.waitForFinished(600000));
+    ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    const QString arquivo = dir.filePath(QStringLiteral("longo.pdf"));
+    const Saida s = korvaReportRender({"--db", url, "--style", "analytic", "--company", "0", "--from", "2026-01-01",
+                                       "--to", "2026-12-31", "--pdf", arquivo});
+    ASSERT_EQ(s.status, 0) << s.err.toStdString();
+    const QRegularExpression paginas(QStringLiteral("\\((\\d+) páginas"));
+    const auto m = paginas.match(s.out);
+    ASSERT_TRUE(m.hasMatch()) << s.out.toStdString();
+    const int total = m.captured(1).toInt();
+    ASSERT_GE(total, 100);
+    QStringList esperado;
+    for (int n = 100; n <= total; n += 100)
+        esperado << QStringLiteral("korva-report render: %1 páginas").arg(n);
+    EXPECT_EQ(linhasDeErro(s.err), esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(B, RenderCommand, ::testing::ValuesIn(korva::test::allBackends()),
+                         korva::test::BackendParamName());
+
+} // namespace

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QStringList>
+
+namespace korva::test {
+
+// A handful of cattle purchase orders and raw-material receptions whose
+// report figures were worked out by hand (see the comments in the .cpp and
+// the expectations in test_materia_prima_dados.cpp). Period: March 2026.
+QStringList fixtureMateriaPrima();
+
+} // namespace korva::test

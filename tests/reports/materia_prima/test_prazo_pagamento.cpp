@@ -1,0 +1,299 @@
+#include <reports/materia_prima/prazo_pagamento.h>
+#include <platform/sql/sql_error.h>
+#include <support/suite_fixture.h>
+
+#include <gtest/gtest.h>
+
+using namespace korva;
+using namespace korva::materia_prima;
+
+namespace {
+
+class MensagensGravadas : public Mensagens {
+public:
+    void aviso(const QString& texto) override { avisos << texto; }
+    bool confirmacao(const QString& texto) override
+    {
+        perguntas << texto;
+        return resposta;
+    }
+    QStringList avisos;
+    QStringList perguntas;
+    bool resposta = false;
+};
+
+struct Faixa {
+    QString descricao;
+    double inicio, fim;
+    bool operator==(const Faixa& o) const { return descricao == o.descricao && inicio == o.inicio && fim == o.fim; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Faixa& f)
+{
+    return os << f.descricao.toStdString() << " " << f.inicio << ".." << f.fim;
+}
+
+const std::vector<Faixa> kPadrao = {{"À Vista", 0, 0}, {"5 Dias", 1, 5}, {"10 Dias", 6, 10}, {"28 Dias", 11, 28},
+                                    {"Acima de 28 Dias", 29, 9999}};
+
+class PrazoPagamentoTest : public test::SuiteTest {
+protected:
+    std::vector<Faixa> daTabela()
+    {
+        const sql::DataSet ds = suite().query(QStringLiteral(
+            "SELECT descricao, valor_inicial, valor_final FROM korva_pec.param_reporting_materiaprima "
+            "ORDER BY valor_inicial, descricao"));
+        std::vector<Faixa> r;
+        for (int i = 0; i < ds.rowCount(); ++i)
+            r.push_back({ds.text(i, "DESCRICAO"), ds.number(i, "VALOR_INICIAL"), ds.number(i, "VALOR_FINAL")});
+        return r;
+    }
+    static std::vector<Faixa> daGrade(const PrazoPagamento& p)
+    {
+        std::vector<Faixa> r;
+        for (const FaixaPrazo& f : p.faixas())
+            r.push_back({f.descricao, f.valorInicial, f.valorFinal});
+        return r;
+    }
+    // The window's opening: read, write the defaults when empty, build the list.
+    void abrirComoAJanela(PrazoPagamento& p)
+    {
+        p.abrir();
+        if (p.Q_PrazoPagamento().isEmpty())
+            p.CriarFaixasPadrao();
+        p.CarregarListaValores();
+    }
+    int linhaDe(const PrazoPagamento& p, const QString& descricao)
+    {
+        for (int i = 0; i < p.Q_PrazoPagamento().rowCount(); ++i)
+            if (p.Q_PrazoPagamento().text(i, "DESCRICAO") == descricao)
+                return i;
+        ADD_FAILURE() << "sem a faixa " << descricao.toStdString();
+        return -1;
+    }
+    MensagensGravadas mensagens;
+};
+
+TEST_P(PrazoPagamentoTest, AnEmptyTableGetsTheFiveDefaultsShownByStart)
+{
+    PrazoPagamento p(suite().database(), mensagens);
+    p.abrir();
+    EXPECT_TRUE(p.Q_PrazoPagamento().isEmpty());
+    p.CriarFaixasPadrao();
+    p.CarregarListaValores();
+    EXPECT_EQ(daTabela(), kPadrao);
+    EXPECT_EQ(daGrade(p), kPadrao);
+    EXPECT_EQ(p.Q_PrazoPagamento().fieldNames(), (QStringList{"DESCRICAO", "VALOR_INICIAL", "VALOR_FINAL", "LINHA"}));
+    ASSERT_NE(p.ListaValores(), nullptr);
+    ASSERT_EQ(p.ListaValores()->size(), 5u);
+    QStringList linhas;
+    for (int i = 0; i < 5; ++i) {
+        linhas << p.Q_PrazoPagamento().text(i, "LINHA");
+        EXPECT_EQ((*p.ListaValores())[size_t(i)].chave, p.Q_PrazoPagamento().text(i, "LINHA"));
+        EXPECT_EQ((*p.ListaValores())[size_t(i)].valores.ValorFinal, kPadrao[size_t(i)].fim);
+    }
+    linhas.sort();
+    EXPECT_EQ(linhas, (QStringList{"1", "2", "3", "4", "5"}));
+    ASSERT_NE(p.ValoresFormaPgto(), nullptr);
+    EXPECT_EQ(p.ValoresFormaPgto()->ValorInicial, 29.0);
+
+    // A second opening finds the table filled and leaves it alone.
+    PrazoPagamento outra(suite().database(), mensagens);
+    abrirComoAJanela(outra);
+    EXPECT_EQ(daTabela(), kPadrao);
+    EXPECT_TRUE(mensagens.avisos.isEmpty());
+}
+
+struct CasoFaixa {
+    const char* nome;
+    const char* editar;  // the description of the row to edit; null: a new row
+    QVariant descricao, inicio, fim;
+    bool aceita;
+};
+
+TEST_P(PrazoPagamentoTest, OverlapCheckOnPost)
+{
+    const std::vector<CasoFaixa> casos = {
+        {"3 a 4 cai em 5 Dias", nullptr, "Nova", 3.0, 4.0, false},
+        {"fim 29 cai em Acima", nullptr, "Nova", 20000.0, 29.0, false},
+        {"10000 a 20000 fora de todas", nullptr, "Nova", 10000.0, 20000.0, true},
+        {"-1 a 10000 contem todas", nullptr, "Nova", -1.0, 10000.0, true},
+        {"a propria faixa sem mudanca", "5 Dias", "5 Dias", 1.0, 5.0, true},
+        {"a propria faixa invadindo a seguinte", "5 Dias", "5 Dias", 1.0, 6.0, false},
+        {"linha incompleta sem verificacao", nullptr, "Sem fim", 3.0, QVariant(), true},
+    };
+    for (const CasoFaixa& c : casos) {
+        SCOPED_TRACE(c.nome);
+        mensagens.avisos.clear();
+        PrazoPagamento p(suite().database(), mensagens);
+        abrirComoAJanela(p);
+        if (c.editar) {
+            ASSERT_TRUE(p.irPara(linhaDe(p, QString::fromUtf8(c.editar))));
+            p.editar();
+        } else {
+            ASSERT_TRUE(p.inserir());
+        }
+        p.definir("DESCRICAO", c.descricao);
+        p.definir("VALOR_INICIAL", c.inicio);
+        p.definir("VALOR_FINAL", c.fim);
+        EXPECT_EQ(p.gravar(), c.aceita);
+        if (c.aceita) {
+            EXPECT_TRUE(mensagens.avisos.isEmpty());
+            EXPECT_EQ(p.estado(), PrazoPagamento::Estado::Navegando);
+            EXPECT_EQ(p.ListaValores()->size(), size_t(p.Q_PrazoPagamento().rowCount()));
+        } else {
+            EXPECT_EQ(mensagens.avisos, QStringList{"Operação não Permitida! Faixa Cadastrada."});
+            EXPECT_NE(p.estado(), PrazoPagamento::Estado::Navegando);
+            EXPECT_EQ(p.valor(p.linhaAtual(), "VALOR_INICIAL"), c.inicio);
+            EXPECT_EQ(p.valor(p.linhaAtual(), "VALOR_FINAL"), c.fim);
+        }
+        EXPECT_EQ(daTabela(), kPadrao); // nothing reaches the table before a save
+    }
+}
+
+TEST_P(PrazoPagamentoTest, TwoNewRowsAreCheckedAgainstEachOther)
+{
+    PrazoPagamento p(suite().database(), mensagens);
+    abrirComoAJanela(p);
+    ASSERT_TRUE(p.inserir());
+    p.definir("DESCRICAO", "Longo");
+    p.definir("VALOR_INICIAL", 10000.0);
+    p.definir("VALOR_FINAL", 20000.0);
+    ASSERT_TRUE(p.gravar());
+    ASSERT_TRUE(p.inserir());
+    p.definir("DESCRICAO", "Mais longo");
+    p.definir("VALOR_INICIAL", "15000");
+    p.definir("VALOR_FINAL", "30000");
+    EXPECT_FALSE(p.gravar());
+    EXPECT_EQ(mensagens.avisos.size(), 1);
+    // editing the first new row again skips its own entry
+    p.cancelar();
+    ASSERT_TRUE(p.irPara(linhaDe(p, "Longo")));
+    p.definir("VALOR_FINAL", 25000.0);
+    EXPECT_TRUE(p.gravar());
+    EXPECT_EQ(mensagens.avisos.size(), 1);
+}
+
+TEST_P(PrazoPagamentoTest, ARowPostedEmptyDisappears)
+{
+    PrazoPagamento p(suite().database(), mensagens);
+    abrirComoAJanela(p);
+    ASSERT_TRUE(p.inserir(2));
+    EXPECT_EQ(p.Q_PrazoPagamento().rowCount(), 6);
+    EXPECT_TRUE(p.gravar()); // nothing typed
+    EXPECT_EQ(p.Q_PrazoPagamento().rowCount(), 5);
+    EXPECT_EQ(daGrade(p), kPadrao);
+    // deleting a row still being inserted only drops it
+    ASSERT_TRUE(p.inserir(1));
+    p.definir("DESCRICAO", "Rascunho");
+    p.excluir();
+    EXPECT_EQ(daGrade(p), kPadrao);
+
+    ASSERT_TRUE(p.irPara(linhaDe(p, "10 Dias")));
+    p.definir("DESCRICAO", "");
+    p.definir("VALOR_INICIAL", "");
+    p.definir("VALOR_FINAL", QVariant());
+    EXPECT_TRUE(p.gravar());
+    EXPECT_EQ(p.Q_PrazoPagamento().rowCount(), 4);
+    EXPECT_EQ(p.ListaValores()->size(), 4u);
+    EXPECT_TRUE(mensagens.avisos.isEmpty());
+}
+
+TEST_P(PrazoPagamentoTest, SavingReplacesTheTableAndReloadsSorted)
+{
+    PrazoPagamento p(suite().database(), mensagens);
+    abrirComoAJanela(p);
+    ASSERT_TRUE(p.irPara(linhaDe(p, "10 Dias")));
+    p.excluir();
+    ASSERT_TRUE(p.irPara(linhaDe(p, "À Vista")));
+    p.definir("DESCRICAO", "A vista");
+    ASSERT_TRUE(p.inserir(0)); // posts the edit, then a new first row
+    p.definir("DESCRICAO", "Longo");
+    p.definir("VALOR_INICIAL", 10000.0);
+    p.definir("VALOR_FINAL", 20000.0);
+    ASSERT_TRUE(p.gravar());
+    ASSERT_TRUE(p.inserir());
+    p.definir("DESCRICAO", "Sem fim");
+    p.definir("VALOR_INICIAL", 50000.0); // no end: saved as 0, without the check
+    // the pending row is posted by the save
+
+    mensagens.resposta = false;
+    EXPECT_FALSE(p.confirmarEGravar());
+    EXPECT_EQ(mensagens.perguntas,
+              QStringList{"Deseja atualizar os parâmetros de prazo pagamento  para o relatório reporting faturamento ?"});
+    EXPECT_EQ(daTabela(), kPadrao);
+
+    mensagens.resposta = true;
+    EXPECT_TRUE(p.confirmarEGravar());
+    const std::vector<Faixa> esperado = {{"A vista", 0, 0},  {"5 Dias", 1, 5},        {"28 Dias", 11, 28},
+                                         {"Acima de 28 Dias", 29, 9999}, {"Longo", 10000, 20000}, {"Sem fim", 50000, 0}};
+    EXPECT_EQ(daTabela(), esperado);
+    EXPECT_EQ(daGrade(p), esperado);
+    EXPECT_EQ(p.estado(), PrazoPagamento::Estado::Navegando);
+    EXPECT_TRUE(mensagens.avisos.isEmpty());
+    // the list follows the reloaded rows: editing a saved row skips its own entry
+    ASSERT_TRUE(p.irPara(linhaDe(p, "Longo")));
+    p.definir("VALOR_FINAL", 20001.0);
+    EXPECT_TRUE(p.gravar());
+    // closing without saving leaves the table as it was
+    p.fechar();
+    p.LiberarListaValores();
+    EXPECT_EQ(daTabela(), esperado);
+}
+
+TEST_P(PrazoPagamentoTest, ARefusedPendingRowStopsTheSave)
+{
+    PrazoPagamento p(suite().database(), mensagens);
+    abrirComoAJanela(p);
+    ASSERT_TRUE(p.inserir());
+    p.definir("DESCRICAO", "Invasora");
+    p.definir("VALOR_INICIAL", 2.0);
+    p.definir("VALOR_FINAL", 3.0);
+    EXPECT_FALSE(p.GravarFaixasPrazo());
+    EXPECT_EQ(mensagens.avisos.size(), 1);
+    EXPECT_EQ(p.estado(), PrazoPagamento::Estado::Inserindo);
+    EXPECT_EQ(daTabela(), kPadrao);
+}
+
+TEST_P(PrazoPagamentoTest, AFailingSaveKeepsThePreviousRanges)
+{
+    if (GetParam() == test::TestBackend::SQLite) {
+        suite().exec(QStringLiteral(
+            "CREATE TRIGGER korva_pec.falha_prazo BEFORE INSERT ON param_reporting_materiaprima "
+            "WHEN NEW.descricao = 'FALHA' BEGIN SELECT RAISE(ABORT, 'falha simulada'); END"));
+    } else {
+        suite().exec(QStringLiteral(
+            "CREATE FUNCTION korva_pec.falha_prazo() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF NEW.descricao = 'FALHA' THEN RAISE EXCEPTION 'falha simulada'; END IF; RETURN NEW; END $$"));
+        suite().exec(QStringLiteral(
+            "CREATE TRIGGER falha_prazo BEFORE INSERT ON korva_pec.param_reporting_materiaprima "
+            "FOR EACH ROW EXECUTE FUNCTION korva_pec.falha_prazo()"));
+    }
+    PrazoPagamento p(suite().database(), mensagens);
+    abrirComoAJanela(p);
+    ASSERT_TRUE(p.irPara(linhaDe(p, "5 Dias")));
+    p.excluir();
+    ASSERT_TRUE(p.inserir());
+    p.definir("DESCRICAO", "FALHA");
+    p.definir("VALOR_INICIAL", 1.0);
+    p.definir("VALOR_FINAL", 5.0);
+    ASSERT_TRUE(p.gravar());
+    try {
+        p.GravarFaixasPrazo();
+        FAIL() << "the save must fail";
+    } catch (const sql::SqlError& e) {
+        EXPECT_TRUE(e.message().contains("falha simulada")) << e.what();
+    }
+    EXPECT_EQ(daTabela(), kPadrao);
+    EXPECT_EQ(p.Q_PrazoPagamento().rowCount(), 5); // the grid keeps its rows
+    // the connection is usable afterwards, and a good save goes through
+    ASSERT_TRUE(p.irPara(linhaDe(p, "FALHA")));
+    p.definir("DESCRICAO", "Cinco");
+    ASSERT_TRUE(p.gravar());
+    EXPECT_TRUE(p.GravarFaixasPrazo());
+    EXPECT_EQ(daTabela().at(1), (Faixa{"Cinco", 1, 5}));
+}
+
+INSTANTIATE_TEST_SUITE_P(B, PrazoPagamentoTest, ::testing::ValuesIn(test::allBackends()), test::BackendParamName());
+
+} // namespace
