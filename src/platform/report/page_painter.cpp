@@ -1,9 +1,11 @@
 #include "page_renderer.h"
 #include "text_metrics.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegularExpression>
 
 namespace korva::report {
 
@@ -35,6 +37,49 @@ Qt::Alignment toQt(HAlign a)
     }
     return Qt::AlignLeft;
 }
+} // namespace
+
+namespace {
+
+// A text wider than its box does not run over its neighbours: a figure is
+// condensed horizontally so that every digit stays legible in its column, and
+// so is a text that is only slightly too wide (a caption in a font a little
+// wider than the one it was designed with); any other text is cut at the
+// box's edges.
+bool looksLikeFigure(const QString& text, const QString& displayFormat)
+{
+    if (displayFormat.startsWith(QLatin1Char('#')) || displayFormat.startsWith(QLatin1Char('0')))
+        return true;
+    static const QRegularExpression figure(QStringLiteral("^[-+]?[0-9][0-9.,]*%?$"));
+    return figure.match(text).hasMatch();
+}
+
+void drawFittedText(QPainter& painter, const QRectF& box, HAlign align, const QString& text, const QString& displayFormat)
+{
+    const int flags = int(toQt(align) | Qt::AlignTop) | Qt::TextSingleLine;
+    const QFontMetricsF fm(painter.font(), painter.device());
+    const double width = fm.horizontalAdvance(text);
+    if (width <= box.width() + 0.5 || box.width() <= 0) {
+        painter.drawText(box, flags | Qt::TextDontClip, text);
+        return;
+    }
+    constexpr double kMaxCondense = 0.85;
+    if (looksLikeFigure(text, displayFormat) || box.width() / width >= kMaxCondense) {
+        const double k = box.width() / width;
+        painter.save();
+        painter.translate(box.left(), box.top());
+        painter.scale(k, 1.0);
+        painter.drawText(QRectF(0, 0, width, box.height()), flags | Qt::TextDontClip, text);
+        painter.restore();
+        return;
+    }
+    const QRectF clip(box.left(), box.top(), box.width(), std::max(box.height(), fm.height()));
+    painter.save();
+    painter.setClipRect(clip, Qt::IntersectClip);
+    painter.drawText(clip, flags | Qt::TextDontClip, text);
+    painter.restore();
+}
+
 } // namespace
 
 void PagePainter::paint(QPainter& painter, const Page& page, double pixelsPerMm, bool fillPaper)
@@ -84,7 +129,7 @@ void PagePainter::paint(QPainter& painter, const Page& page, double pixelsPerMm,
                 painter.setPen(QPen(t->font.color));
                 lastPen = t->font.color;
             }
-            painter.drawText(box, int(toQt(t->align) | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextDontClip, t->text);
+            drawFittedText(painter, box, t->align, t->text, t->displayFormat);
         } else if (const auto* l = std::get_if<LinePrimitive>(&prim)) {
             QPen pen(l->color, std::max(0.0, l->weightPt * penPerPt));
             pen.setCapStyle(Qt::FlatCap);
