@@ -21,4 +21,14 @@ void configurarSaida(report::Report& r, bool guardarPaginas)
     r.setCachePages(guardarPaginas);
 }
 
+void configurarFolha(report::Report& r, const QString& nome, report::Orientation orientacao, double margemMm,
+                     bool guardarPaginas)
+{
+    r.setName(nome);
+    r.pageSetup().setPaperSize(report::PageSetup::kPaperA4);
+    r.pageSetup().setOrientation(orientacao);
+    r.pageSetup().setMargins(margemMm);
+    configurarSaida(r, guardarPaginas);
+}
+
 } // namespace korva::materia_prima::estilo

@@ -45,4 +45,9 @@ QString nomeArquivoPadrao();
 // viewer keeps the generated pages (summary) or makes them again (analytic).
 void configurarSaida(report::Report& r, bool guardarPaginas);
 
+// Name, A4 sheet (paper code 9) in the orientation given, the same margin on
+// all four sides, and the output settings above.
+void configurarFolha(report::Report& r, const QString& nome, report::Orientation orientacao, double margemMm,
+                     bool guardarPaginas);
+
 } // namespace korva::materia_prima::estilo

@@ -211,11 +211,8 @@ RB_Analitico::RB_Analitico(const sql::DataSet& qAnalitico, FonteLogotipo logotip
     if (!logotipo_)
         logotipo_ = [] { return data::LogotipoEmpresa(); };
 
-    report_.setName(QStringLiteral("RB_Analitico"));
-    report_.pageSetup().setPaperSize(report::PageSetup::kPaperA4);
-    report_.pageSetup().setOrientation(report::Orientation::Landscape);
-    report_.pageSetup().setMargins(kMargem);
-    estilo::configurarSaida(report_, /*guardarPaginas*/ false);
+    estilo::configurarFolha(report_, QStringLiteral("RB_Analitico"), report::Orientation::Landscape, kMargem,
+                            /*guardarPaginas*/ false);
     report_.setDataSet(&qAnalitico);  // ppAnalitico
 
     montarCabecalho();

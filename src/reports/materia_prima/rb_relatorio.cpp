@@ -255,11 +255,8 @@ RB_Relatorio::RB_Relatorio(const sql::DataSet& qRelatorio, const sql::DataSet& q
                            const sql::DataSet& qResumoPorPrazoPagamento)
     : qAbate_(&qAbate), qCompras_(&qCompras)
 {
-    report_.setName(QStringLiteral("RB_Relatorio"));
-    report_.pageSetup().setPaperSize(report::PageSetup::kPaperA4);
-    report_.pageSetup().setOrientation(report::Orientation::Portrait);
-    report_.pageSetup().setMargins(kMargem);
-    estilo::configurarSaida(report_, /*guardarPaginas*/ true);
+    estilo::configurarFolha(report_, QStringLiteral("RB_Relatorio"), report::Orientation::Portrait, kMargem,
+                            /*guardarPaginas*/ true);
     report_.setDataSet(&qRelatorio);  // ppBDEPipeline1
 
     montarCabecalho();
