@@ -29,3 +29,9 @@ GRANT INSERT, UPDATE, DELETE ON korva_pec.param_reporting_materiaprima TO korva_
 GRANT DELETE ON korva_fis.inconsistencia_contabilizacao TO korva_user;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA korva TO korva_user;
 REVOKE ALL ON SCHEMA korva_priv FROM PUBLIC;
+
+-- Before enabling the role, a login user reaches only dual and the harmless
+-- routines (habilitar_papel among them); what writes stays with korva_user.
+GRANT USAGE ON SCHEMA korva TO PUBLIC;
+GRANT SELECT ON korva.dual, korva.suite_versao TO PUBLIC;
+REVOKE EXECUTE ON FUNCTION korva.grava_inconsistencia(), korva.zera_inconsistencia() FROM PUBLIC;

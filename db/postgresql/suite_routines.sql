@@ -58,8 +58,9 @@ END
 $$;
 
 -- ---------------------------------------------------------------- error messages
+-- Runs with the owner's rights: it must answer also before the role is enabled.
 CREATE FUNCTION korva.mensagem_erro(p_texto text) RETURNS text
-LANGUAGE plpgsql STABLE AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, korva AS $$
 DECLARE
   v_mensagem text;
 BEGIN

@@ -16,7 +16,9 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace korva::data {
@@ -231,6 +233,10 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
                     if (!q.exec())
                         throw SqlError(QStringLiteral("Não foi possível gravar a senha do papel: %1").arg(q.lastError().text()));
                 }
+                if (options.populate) {
+                    options.populate(db);
+                    stage(options, QStringLiteral("populate"));
+                }
                 QSqlQuery v(db);
                 v.prepare(QStringLiteral("INSERT INTO suite_versao (versao, criada_em) VALUES (?, ?)"));
                 v.addBindValue(kSuiteVersion);
@@ -295,6 +301,10 @@ void createPostgres(const DatabaseUrl& url, const SuiteCreateOptions& options)
                     q.addBindValue(h.hash);
                     if (!q.exec())
                         throw SqlError(QStringLiteral("Não foi possível gravar a senha do papel: %1").arg(q.lastError().text()));
+                }
+                if (options.populate) {
+                    options.populate(db);
+                    stage(options, QStringLiteral("populate"));
                 }
                 exec(db, QStringLiteral("INSERT INTO korva.suite_versao (versao, criada_em) VALUES (%1, localtimestamp(0))")
                              .arg(kSuiteVersion),

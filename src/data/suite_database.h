@@ -37,6 +37,9 @@ struct SuiteCreateOptions {
     // "data", "version") inside the transaction; an exception thrown here
     // aborts the creation like any failure (used to check the clean-up).
     std::function<void(const QString& stage)> afterStage;
+    // Fills the new suite inside the creation's transaction, before it commits
+    // (demo-db). The connection has the schemas but no routines.
+    std::function<void(QSqlDatabase& db)> populate;
 };
 
 // Opens a connection to the suite under `connectionName` and prepares it

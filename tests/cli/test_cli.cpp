@@ -86,3 +86,25 @@ TEST(KorvaReportCli, FailedConnectionNamesTheServerButNotThePassword)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KorvaReportCli, DemoDbWritesTheAskedLinesAndRefusesBadCounts)
+{
+    QTemporaryDir tmp;
+    const QString url = QStringLiteral("sqlite:") + QDir(tmp.path()).filePath(QStringLiteral("demo"));
+    for (const char* bad : {"0", "-5", "abc", "1.5"}) {
+        const CliRun r = korvaReport({QStringLiteral("demo-db"), QStringLiteral("--db"), url, QStringLiteral("--lines"), QLatin1String(bad)});
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_TRUE(r.err.contains(QStringLiteral("--lines"))) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QDir(QDir(tmp.path()).filePath(QStringLiteral("demo"))).exists());
+    const CliRun ok = korvaReport({QStringLiteral("demo-db"), QStringLiteral("--db"), url, QStringLiteral("--lines"), QStringLiteral("77"),
+                                   QStringLiteral("--seed"), QStringLiteral("5")});
+    EXPECT_EQ(ok.status, 0) << ok.err.toStdString();
+    EXPECT_TRUE(ok.out.contains(QStringLiteral("linhas de abate 77 "))) << ok.out.toStdString();
+    const CliRun again = korvaReport({QStringLiteral("demo-db"), QStringLiteral("--db"), url});
+    EXPECT_EQ(again.status, 1);
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -120,7 +121,6 @@ TEST_P(SuiteCreation, AnEmptyDatabaseIsNoSuite)
     EXPECT_TRUE(e.contains(QStringLiteral("não contém uma base Korva"))) << e.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(B, SuiteCreation, ::testing::ValuesIn(korva::test::allBackends()), korva::test::BackendParamName());
 
 TEST(SuiteCreationErrors, MalformedOrUnreachableUrlsGiveClearErrorsWithoutThePassword)
 {
@@ -162,4 +162,44 @@ TEST(SuiteCreationErrors, SqliteRefusesAFolderWithOtherFilesAndCreatesANewOne)
     EXPECT_NO_THROW(openAndClose(QStringLiteral("sqlite:") + fresh));
 }
 
+} // namespace
+
+namespace {
+
+// The host opens its own connection: on PostgreSQL the routines are reached
+// through the database's search_path without any preparation; on SQLite
+// prepareSuiteConnection attaches the schemas and registers the routines.
+TEST_P(SuiteCreation, AConnectionOpenedElsewhereIsPreparedForTheSuite)
+{
+    data::createSuite(scratch_->url());
+    const QString name = newName();
+    {
+        QSqlDatabase host;
+        if (GetParam() == TestBackend::SQLite) {
+            host = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            host.setDatabaseName(QDir(sql::DatabaseUrl::parse(scratch_->url()).sqliteDir).filePath(QStringLiteral("suite.sqlite")));
+            ASSERT_TRUE(host.open());
+        } else {
+            host = test::openPlainConnection(scratch_->url(), name);
+            QSqlQuery before(host);
+            EXPECT_TRUE(before.exec(QStringLiteral("select data_texto(localtimestamp), get_empresa() from dual")))
+                << before.lastError().text().toStdString();
+        }
+        data::prepareSuiteConnection(host);
+        data::prepareSuiteConnection(host); // again: no change, no error
+        QSqlQuery q(host);
+        ASSERT_TRUE(q.exec(QStringLiteral("select set_empresa(4) from dual"))) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("select get_empresa(), count(*) from korva_pec.lote_abate, dual")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 4);
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into korva.korva_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)")));
+        host.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+namespace {
+INSTANTIATE_TEST_SUITE_P(B, SuiteCreation, ::testing::ValuesIn(korva::test::allBackends()), korva::test::BackendParamName());
 } // namespace

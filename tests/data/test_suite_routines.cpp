@@ -1,11 +1,13 @@
 // The suite routines on both backends, callable as "select f(...) from dual".
 #include <support/suite_fixture.h>
 
+#include <platform/sql/database_url.h>
 #include <platform/sql/sql_error.h>
 
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 using namespace korva;
@@ -250,5 +252,52 @@ TEST_P(SuiteRoutines, SessionRowsArePrivateToTheirConnection)
 
 INSTANTIATE_TEST_SUITE_P(B, SuiteRoutines, ::testing::ValuesIn(korva::test::allBackends()), korva::test::BackendParamName());
 INSTANTIATE_TEST_SUITE_P(B, SuiteRole, ::testing::ValuesIn(korva::test::allBackends()), korva::test::BackendParamName());
+
+} // namespace
+
+namespace {
+
+// A real login user, member of korva_user without inheriting its rights:
+// before habilitar_papel and SET ROLE it reaches only dual and the harmless
+// routines; afterwards it reads the suite.
+TEST(SuiteRolePostgres, LoginUserEnablesTheRoleWithItsPassword)
+{
+    if (!test::backendAvailable(TestBackend::PostgreSQL))
+        GTEST_SKIP() << "no PostgreSQL test cluster";
+    data::SuiteCreateOptions options;
+    options.rolePassword = QStringLiteral("Z9Y8X7W6V5U4T3S2R1Q0P9O8N7M6L");
+    test::SuiteFixture suite(TestBackend::PostgreSQL, options);
+    const QString login = QStringLiteral("korva_login_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    suite.exec(QStringLiteral("CREATE ROLE %1 LOGIN NOINHERIT").arg(login));
+    suite.exec(QStringLiteral("GRANT korva_user TO %1").arg(login));
+    sql::DatabaseUrl url = sql::DatabaseUrl::parse(suite.url());
+    url.pg.insert(QStringLiteral("user"), login);
+    const QString name = QStringLiteral("login-") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase db = data::openSuiteConnection(url.conninfo(), name);
+        auto run = [&](const QString& sql) {
+            QSqlQuery q(db);
+            const bool ok = q.exec(sql);
+            return ok ? QString() : q.lastError().text();
+        };
+        EXPECT_FALSE(run(QStringLiteral("select * from korva_fis.empresa")).isEmpty());
+        EXPECT_FALSE(run(QStringLiteral("select * from korva.korva_session")).isEmpty());
+        EXPECT_FALSE(run(QStringLiteral("select grava_inconsistencia() from dual")).isEmpty());
+        EXPECT_EQ(run(QStringLiteral("select mensagem_erro('x') from dual")), QString());
+        EXPECT_TRUE(run(QStringLiteral("select habilitar_papel('errada') from dual")).contains(QStringLiteral("incorreta")));
+        EXPECT_EQ(run(QStringLiteral("select habilitar_papel('Z9Y8X7W6V5U4T3S2R1Q0P9O8N7M6L') from dual")), QString());
+        EXPECT_EQ(run(QStringLiteral("SET ROLE korva_user")), QString());
+        EXPECT_EQ(run(QStringLiteral("select * from korva_fis.empresa")), QString());
+        EXPECT_EQ(run(QStringLiteral("insert into korva.korva_session (name, c_value, n_value) values ('*BDE*A', 'b', 1)")), QString());
+        EXPECT_EQ(run(QStringLiteral("select grava_inconsistencia() from dual")), QString());
+        QSqlQuery who(db);
+        ASSERT_TRUE(who.exec(QStringLiteral("select usuario_banco(), current_user from dual")) && who.next());
+        EXPECT_EQ(who.value(0).toString(), login);
+        EXPECT_EQ(who.value(1).toString(), QStringLiteral("korva_user"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    suite.exec(QStringLiteral("DROP ROLE %1").arg(login));
+}
 
 } // namespace

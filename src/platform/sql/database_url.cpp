@@ -22,8 +22,9 @@ QMap<QString, QString> parseConninfo(const QString& text)
             break;
         qsizetype eq = text.indexOf(QLatin1Char('='), i);
         if (eq < 0)
-            throw SqlError(QStringLiteral("URL de banco de dados inválida: esperado chave=valor em \"%1\".")
-                               .arg(text.mid(i, 20)));
+            // The text may hold a password: name the position, never quote it.
+            throw SqlError(QStringLiteral("URL de banco de dados inválida: esperado chave=valor na posição %1.")
+                               .arg(i + 1));
         const QString key = text.mid(i, eq - i).trimmed();
         if (key.isEmpty() || key.contains(QLatin1Char(' ')))
             throw SqlError(QStringLiteral("URL de banco de dados inválida: chave vazia ou com espaço."));

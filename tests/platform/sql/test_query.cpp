@@ -169,6 +169,14 @@ TEST(DatabaseUrl, ParsesEachFormAndNeverPrintsThePassword)
 
     for (const char* bad : {"", "sqlite:", "mysql-ish", "host='unclosed"})
         EXPECT_THROW(sql::DatabaseUrl::parse(QString::fromUtf8(bad)), sql::SqlError) << bad;
+
+    // A malformed conninfo never echoes what it holds (it may be a password).
+    try {
+        sql::DatabaseUrl::parse(QStringLiteral("host=x password=Sup3rSecret dbname"));
+        ADD_FAILURE() << "malformed conninfo accepted";
+    } catch (const sql::SqlError& e) {
+        EXPECT_FALSE(e.message().contains(QStringLiteral("Sup3rSecret"))) << e.message().toStdString();
+    }
 }
 
 } // namespace

@@ -1,0 +1,84 @@
+#include "session_parameters.h"
+
+#include <platform/sql/sql_error.h>
+
+namespace korva::data {
+
+QString handOverLine(const QString& name, const QString& value)
+{
+    QString n = name;
+    n.remove(QLatin1String(kHandOverPrefix), Qt::CaseSensitive);
+    return n + QLatin1Char('=') + value;
+}
+
+QStringList designDefaultParameters(const DeploymentSettings& settings)
+{
+    return {
+        QStringLiteral("SERVER NAME=") + settings.serverName,
+        QStringLiteral("NET PROTOCOL=TNS"),
+        QStringLiteral("OPEN MODE=READ/WRITE"),
+        QStringLiteral("SCHEMA CACHE SIZE=8"),
+        QStringLiteral("LANGDRIVER=BLLT1PT0"),
+        QStringLiteral("SQLQRYMODE=SERVER"),
+        QStringLiteral("SQLPASSTHRU MODE=SHARED AUTOCOMMIT"),
+        QStringLiteral("SCHEMA CACHE TIME=-1"),
+        QStringLiteral("MAX ROWS=-1"),
+        QStringLiteral("BATCH COUNT=200"),
+        QStringLiteral("ENABLE SCHEMA CACHE=FALSE"),
+        QStringLiteral("SCHEMA CACHE DIR="),
+        QStringLiteral("ENABLE BCD=FALSE"),
+        QStringLiteral("ENABLE INTEGERS=FALSE"),
+        QStringLiteral("LIST SYNONYMS=NONE"),
+        QStringLiteral("ROWSET SIZE=20"),
+        QStringLiteral("BLOBS TO CACHE=6144"),
+        QStringLiteral("BLOB SIZE=8192"),
+        QStringLiteral("USER NAME=") + settings.userName,
+        QStringLiteral("PASSWORD=") + settings.password,
+        QStringLiteral("DEFAULT COMPANY=1"),
+    };
+}
+
+int languageFromParameters(const sql::ParamList& params)
+{
+    bool ok = false;
+    const int language = params.value(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok, 10);
+    return ok ? language : 1;
+}
+
+double defaultCompanyFromParameters(const sql::ParamList& params, const QLocale& locale)
+{
+    QLocale loc = locale;
+    loc.setNumberOptions(loc.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double company = loc.toDouble(params.value(QStringLiteral("DEFAULT COMPANY")).trimmed(), &ok);
+    return ok ? company : 1.0;
+}
+
+sql::DatabaseUrl selfConnectionUrl(const sql::ParamList& params)
+{
+    const QString server = params.value(QStringLiteral("SERVER NAME")).trimmed();
+    if (server.isEmpty())
+        throw sql::SqlError(QStringLiteral(
+            "O banco de dados não pode conectar-se sozinho: o parâmetro SERVER NAME está vazio "
+            "(configure database/server ou KORVA_DB_SERVER)."));
+    sql::DatabaseUrl url;
+    try {
+        url = sql::DatabaseUrl::parse(server);
+    } catch (const sql::SqlError&) {
+        // The parser quotes the text it stumbled on, which may hold a password.
+        throw sql::SqlError(QStringLiteral(
+            "O parâmetro SERVER NAME não é uma URL de banco de dados válida "
+            "(use sqlite:PASTA, postgresql://servidor/banco ou host=... dbname=...)."));
+    }
+    if (url.backend == sql::Backend::PostgreSQL) {
+        const QString user = params.value(QStringLiteral("USER NAME"));
+        const QString password = params.value(QStringLiteral("PASSWORD"));
+        if (!user.isEmpty())
+            url.pg.insert(QStringLiteral("user"), user);
+        if (!password.isEmpty())
+            url.pg.insert(QStringLiteral("password"), password);
+    }
+    return url;
+}
+
+} // namespace korva::data

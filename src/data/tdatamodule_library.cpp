@@ -1,0 +1,145 @@
+#include "tdatamodule_library.h"
+#include "session_parameters.h"
+#include "suite_database.h"
+
+#include <platform/sql/query.h>
+#include <platform/sql/sql_error.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtGlobal>
+
+namespace korva::data {
+
+TDataModule_Library::TDataModule_Library(QObject* parent, DataModuleOptions options)
+    : QObject(parent),
+      siLangDispatcher_Main(new ui::LanguageDispatcher(this)),
+      Database1(new sql::Database(QStringLiteral("Data_Base"), this)),
+      cxLocalizer(new ui::IniTranslator(this)),
+      settings_(options.settings ? *options.settings : DeploymentSettings::load())
+{
+    setObjectName(QStringLiteral("DataModule_Library"));
+    siLangDispatcher_Main->setObjectName(QStringLiteral("siLangDispatcher_Main"));
+    Database1->setObjectName(QStringLiteral("Database1"));
+    cxLocalizer->setObjectName(QStringLiteral("cxLocalizer"));
+
+    Database1->params().setLines(designDefaultParameters(settings_));
+    Database1->setConnector(
+        [this](const sql::ParamList& params, const QString& name) { return connectSelf(params, name); });
+    Database1->setAfterConnect([this](sql::Database& db) { Database1AfterConnect(db); });
+
+    DataModuleCreate(options.executableFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                        : options.executableFolder);
+}
+
+TDataModule_Library::~TDataModule_Library()
+{
+    cxLocalizer->setActive(false);
+    Database1->close();
+}
+
+void TDataModule_Library::DataModuleCreate(const QString& folder)
+{
+    const QString path = QDir(folder).filePath(translationFileName());
+    if (!QFileInfo::exists(path))
+        return;
+    QString error;
+    if (!cxLocalizer->loadIni(path, &error)) {
+        qWarning("korva: the translation file %s cannot be read (%s); the built-in texts stay",
+                 qUtf8Printable(QDir::toNativeSeparators(path)), qUtf8Printable(error));
+        return;
+    }
+    cxLocalizer->selectLanguage(1);
+    cxLocalizer->setActive(true);
+}
+
+QSqlDatabase TDataModule_Library::connectSelf(const sql::ParamList& params, const QString& connectionName)
+{
+    const sql::DatabaseUrl url = selfConnectionUrl(params);
+    // The conninfo carries the password for libpq only; openSuiteConnection
+    // never puts it into an error text.
+    return openSuiteConnection(url.backend == sql::Backend::SQLite ? QStringLiteral("sqlite:") + url.sqliteDir
+                                                                   : url.conninfo(),
+                               connectionName);
+}
+
+void TDataModule_Library::Database1AfterConnect(sql::Database& db)
+{
+    if (settings_.rolePassword.isEmpty())
+        throw sql::SqlError(QStringLiteral(
+            "A senha do papel KORVA_USER não está configurada (role/password do arquivo de configuração ou KORVA_ROLE_PASSWORD)."));
+    {
+        sql::Query q(db);
+        q.setSql(QStringLiteral("select habilitar_papel(:senha) from dual"));
+        q.bindValue(QStringLiteral("senha"), settings_.rolePassword);
+        q.open();
+    }
+    if (db.backend() == sql::Backend::PostgreSQL) {
+        // A utility statement: PostgreSQL cannot prepare it, so it goes as it is.
+        QSqlQuery q(db.connection());
+        if (!q.exec(QStringLiteral("SET ROLE korva_user")))
+            throw sql::SqlError(QStringLiteral("Não foi possível assumir o papel KORVA_USER: %1").arg(q.lastError().text()),
+                                q.lastError().databaseText());
+    }
+    {
+        sql::Query q(db);
+        q.setSql(QStringLiteral("select set_nls_parameters() from dual"));
+        q.open();
+    }
+    {
+        sql::Query q(db);
+        q.setSql(QStringLiteral("select set_empresa(:empresa) from dual"));
+        q.bindValue(QStringLiteral("empresa"), defaultCompanyFromParameters(db.params()));
+        q.open();
+    }
+}
+
+QString TDataModule_Library::LerParametrosSessao()
+{
+    sql::Query q(*Database1);
+    // substr rather than LIKE: the prefix is matched with its letter case on
+    // every backend (SQLite's LIKE ignores it), and its asterisks are plain
+    // characters. Rows without an order number come last.
+    q.setSql(QStringList{
+        QStringLiteral("select * from korva.korva_session"),
+        QStringLiteral(" where substr(name, 1, 5) = '*BDE*'"),
+        QStringLiteral(" order by case when n_value is null then 1 else 0 end, n_value"),
+    });
+    const sql::DataSet rows = q.open();
+    sql::ParamList lines;
+    QStringList list;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        list << handOverLine(rows.text(r, QStringLiteral("name")), rows.text(r, QStringLiteral("c_value")));
+    lines.setLines(list);
+    const QString text = lines.text();
+
+    q.setSql(QStringLiteral("delete from korva.korva_session where substr(name, 1, 5) = '*BDE*'"));
+    q.exec();
+    return text;
+}
+
+void TDataModule_Library::SetEmpresa(double empresa)
+{
+    sql::Query q(*Database1);
+    q.setSql(QStringLiteral("select set_empresa(:empresa) from dual"));
+    q.bindValue(QStringLiteral("empresa"), empresa);
+    q.open();
+}
+
+int TDataModule_Library::AssumirSessao(QSqlDatabase* host)
+{
+    Database1->close();
+    Database1->bind(host);
+    const QString text = LerParametrosSessao();
+    Database1->bind(nullptr);
+    Database1->params().setText(text);
+    Database1->bind(host);
+    const int language = languageFromParameters(Database1->params());
+    siLangDispatcher_Main->setActiveLanguage(language);
+    return language;
+}
+
+} // namespace korva::data

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "deployment_settings.h"
+
+#include <platform/sql/database.h>
+#include <platform/ui/ini_translator.h>
+#include <platform/ui/language_dispatcher.h>
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+namespace korva::data {
+
+struct DataModuleOptions {
+    // Deployment settings of a self-made login; by default DeploymentSettings::load().
+    std::optional<DeploymentSettings> settings;
+    // Folder searched for the translation file; by default the folder of the
+    // process's executable (the host's, not the library's).
+    QString executableFolder;
+};
+
+// The module's shared, non-visual container: the database every query reaches
+// through the alias "Data_Base", the language dispatcher the windows follow
+// and the translator of Qt's built-in widget texts.
+class TDataModule_Library : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataModule_Library(QObject* parent = nullptr, DataModuleOptions options = {});
+    ~TDataModule_Library() override;
+
+    // Members, under the names the rest of the module uses.
+    ui::LanguageDispatcher* const siLangDispatcher_Main;
+    sql::Database* const Database1;
+    ui::IniTranslator* const cxLocalizer;
+
+    // Name of the translation file looked for next to the executable.
+    static QString translationFileName() { return QStringLiteral("traducaodevexpress.ini"); }
+
+    // Creation handler (run by the constructor): loads the translation file
+    // from `folder`, selects its language at index 1 (limited to the last one
+    // it holds; none when it holds none) and activates the translator. No file:
+    // built-in texts, not an error. A file that cannot be read: a warning on
+    // the log, built-in texts.
+    void DataModuleCreate(const QString& folder);
+
+    // Runs after Database1 has logged in by itself: enables the role
+    // KORVA_USER with its password from the deployment settings, sets the
+    // session's national-language settings and makes "DEFAULT COMPANY" (1
+    // when missing or not a number) the session's current company.
+    void Database1AfterConnect(sql::Database& db);
+
+    // Reads the host's hand-over rows of korva.korva_session (names beginning
+    // with "*BDE*", in n_value order), deletes them and returns them as
+    // parameter lines, each ended by CR LF.
+    QString LerParametrosSessao();
+
+    // Makes `empresa` the current company of the database session.
+    void SetEmpresa(double empresa);
+
+    // Takes the host's session over: closes Database1, binds it to `host`
+    // (null: unbound, so it logs in by itself), reads the hand-over rows,
+    // unbinds, replaces the whole parameter list by them, binds again and
+    // sets the active language from LANGUAGE (1 when missing or not a whole
+    // number). Returns that language. A failure ends the steps where it
+    // happens and is raised.
+    int AssumirSessao(QSqlDatabase* host);
+
+    const DeploymentSettings& deploymentSettings() const { return settings_; }
+
+private:
+    QSqlDatabase connectSelf(const sql::ParamList& params, const QString& connectionName);
+
+    DeploymentSettings settings_;
+};
+
+} // namespace korva::data

@@ -1,0 +1,243 @@
+#include "page_viewer.h"
+
+#include "printer_renderer.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+
+namespace korva::report {
+
+PageViewer::PageViewer(QWidget* parent)
+    : QAbstractScrollArea(parent), painter_(std::make_unique<PagePainter>())
+{
+    background_ = palette().color(QPalette::Dark);
+    pageColor_ = palette().color(QPalette::Base);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setSingleStep(20);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+PageViewer::~PageViewer() = default;
+
+void PageViewer::setReport(Report* report)
+{
+    report_ = report;
+    pages_.clear();
+    generated_ = false;
+    pageCount_ = 0;
+    current_ = 0;
+    updateScrollBars();
+    viewport()->update();
+}
+
+void PageViewer::setStatus(const QString& text)
+{
+    if (text == status_)
+        return;
+    status_ = text;
+    emit statusTextChanged(status_);
+}
+
+void PageViewer::generate()
+{
+    if (!report_)
+        throw ReportError(QStringLiteral("The page viewer has no report to show."));
+    pages_.clear();
+    generated_ = false;
+    pageCount_ = 0;
+    current_ = 0;
+    setStatus(tr("Gerando o relatório..."));
+    const bool keepAll = report_->cachePages();
+    try {
+        pageCount_ = report_->generate([this, keepAll](Page&& p) {
+            if (keepAll || p.number == 1)
+                pages_.emplace(p.number, std::move(p));
+            return true;
+        });
+    } catch (...) {
+        pages_.clear();
+        pageCount_ = 0;
+        setStatus(QString());
+        viewport()->update();
+        throw;
+    }
+    generated_ = true;
+    showPage(1);
+}
+
+const Page* PageViewer::currentPage() const
+{
+    auto it = pages_.find(current_);
+    return it == pages_.end() ? nullptr : &it->second;
+}
+
+const Page* PageViewer::fetchPage(int page)
+{
+    auto it = pages_.find(page);
+    if (it != pages_.end())
+        return &it->second;
+    if (!report_ || !generated_)
+        return nullptr;
+    // Pages not cached: make the report again up to the page asked for,
+    // keeping its neighbours for paging back and forth.
+    std::map<int, Page> window;
+    report_->generate([&window, page](Page&& p) {
+        if (p.number >= page - 1 && p.number <= page + 1)
+            window.emplace(p.number, std::move(p));
+        return p.number < page + 1;
+    });
+    pages_ = std::move(window);
+    it = pages_.find(page);
+    return it == pages_.end() ? nullptr : &it->second;
+}
+
+void PageViewer::showPage(int page)
+{
+    if (!generated_ || pageCount_ == 0)
+        return;
+    page = std::clamp(page, 1, pageCount_);
+    const bool changed = page != current_;
+    fetchPage(page);
+    current_ = page;
+    updateScrollBars();
+    if (changed)
+        verticalScrollBar()->setValue(0);
+    viewport()->update();
+    setStatus(tr("Página %1 de %2").arg(current_).arg(pageCount_));
+    if (changed)
+        emit pageChanged(current_);
+}
+
+void PageViewer::firstPage() { showPage(1); }
+void PageViewer::priorPage() { showPage(current_ - 1); }
+void PageViewer::nextPage() { showPage(current_ + 1); }
+void PageViewer::lastPage() { showPage(pageCount_); }
+void PageViewer::gotoPage(int page) { showPage(page); }
+
+void PageViewer::setZoomSetting(ZoomSetting z)
+{
+    zoom_ = z;
+    updateScrollBars();
+    viewport()->update();
+}
+
+void PageViewer::setZoomPercentage(int percent)
+{
+    percent_ = std::clamp(percent, 1, 1000);
+    zoom_ = ZoomSetting::Percentage;
+    updateScrollBars();
+    viewport()->update();
+}
+
+QSizeF PageViewer::pageSizeMm() const
+{
+    if (const Page* p = currentPage())
+        return p->sizeMm();
+    return report_ ? report_->pageSetup().pageSizeMm() : QSizeF(210, 297);
+}
+
+double PageViewer::scale() const
+{
+    const QSizeF mm = pageSizeMm();
+    const double availW = std::max(10, viewport()->width() - 2 * deadSpace_);
+    const double availH = std::max(10, viewport()->height() - 2 * deadSpace_);
+    switch (zoom_) {
+    case ZoomSetting::PageWidth:
+        return availW / mm.width();
+    case ZoomSetting::WholePage:
+        return std::min(availW / mm.width(), availH / mm.height());
+    case ZoomSetting::Percentage:
+        return percent_ / 100.0 * logicalDpiX() / 25.4;
+    }
+    return 1.0;
+}
+
+void PageViewer::updateScrollBars()
+{
+    const QSizeF mm = pageSizeMm();
+    const double s = scale();
+    const int contentW = int(mm.width() * s) + 2 * deadSpace_;
+    const int contentH = int(mm.height() * s) + 2 * deadSpace_;
+    const QSize vp = viewport()->size();
+    horizontalScrollBar()->setPageStep(vp.width());
+    verticalScrollBar()->setPageStep(vp.height());
+    horizontalScrollBar()->setRange(0, std::max(0, contentW - vp.width()));
+    verticalScrollBar()->setRange(0, std::max(0, contentH - vp.height()));
+}
+
+void PageViewer::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), background_);
+    const Page* page = currentPage();
+    if (!page)
+        return;
+    const double s = scale();
+    const QSizeF sz = page->sizeMm() * s;
+    double x = deadSpace_ - horizontalScrollBar()->value();
+    if (horizontalScrollBar()->maximum() == 0)
+        x = std::max(double(deadSpace_), (viewport()->width() - sz.width()) / 2.0);
+    const double y = deadSpace_ - verticalScrollBar()->value();
+    p.translate(x, y);
+    p.fillRect(QRectF(QPointF(0, 0), sz), pageColor_);
+    painter_->paint(p, *page, s);
+}
+
+void PageViewer::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    updateScrollBars();
+}
+
+void PageViewer::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+bool PageViewer::print()
+{
+    if (!report_)
+        throw ReportError(QStringLiteral("The page viewer has no report to print."));
+    std::unique_ptr<QPrinter> own;
+    QPrinter* printer = report_->printer();
+    if (!printer) {
+        own = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer = own.get();
+    }
+    printer->setPrintRange(QPrinter::AllPages);
+    printer->setFromTo(0, 0);
+    std::shared_ptr<PrintDialogPresenter> dialog = dialog_ ? dialog_ : report_->printDialogPresenter();
+    if (!dialog)
+        dialog = std::make_shared<QtPrintDialogPresenter>();
+    if (report_->showPrintDialog() && !dialog->exec(*printer, pageCount_, report_->allowPrintToFile(), this))
+        return false;
+    PrinterRenderer renderer(*printer);
+    if (generated_ && report_->cachePages() && int(pages_.size()) == pageCount_) {
+        renderer.begin(report_->pageSetup());
+        for (const auto& [n, page] : pages_)
+            renderer.renderPage(page);
+        renderer.end();
+    } else {
+        report_->renderTo(renderer);
+    }
+    return true;
+}
+
+bool QtPrintDialogPresenter::exec(QPrinter& printer, int pageCount, bool allowPrintToFile, QWidget* parent)
+{
+    QPrintDialog dlg(&printer, parent);
+    dlg.setMinMax(1, pageCount > 0 ? pageCount : 9999);
+    QAbstractPrintDialog::PrintDialogOptions opts = QAbstractPrintDialog::PrintPageRange
+        | QAbstractPrintDialog::PrintShowPageSize;
+    if (allowPrintToFile)
+        opts |= QAbstractPrintDialog::PrintToFile;
+    dlg.setOptions(opts);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+} // namespace korva::report

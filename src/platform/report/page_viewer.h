@@ -1,0 +1,106 @@
+#pragma once
+
+#include "page.h"
+#include "page_renderer.h"
+#include "report.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <map>
+#include <memory>
+
+namespace korva::report {
+
+// Shows the generated pages of a report, one page at a time, with zoom and
+// paging. Nothing is generated on construction or on setReport(): the owner
+// calls generate() when it wants the pages (the preview window does it when
+// its page field first gets the focus). Reports that cache their pages are
+// kept whole; for the others only the pages near the one shown are kept, and
+// going back to a page makes it again.
+// The scroll bars are the QAbstractScrollArea's own (verticalScrollBar(),
+// horizontalScrollBar()); their singleStep is one line step.
+class PageViewer : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    enum class ZoomSetting { PageWidth, WholePage, Percentage };
+
+    explicit PageViewer(QWidget* parent = nullptr);
+    ~PageViewer() override;
+
+    void setReport(Report* report);     // not owned; clears the pages shown
+    Report* report() const { return report_; }
+
+    // Lays the report out (all pages when cached; else counts them, keeping
+    // the first) and shows page 1. Errors propagate (ReportError or what a
+    // band handler raised); the viewer is then empty.
+    void generate();
+    bool isGenerated() const { return generated_; }
+
+    int pageCount() const { return pageCount_; }
+    int absolutePageNo() const { return current_; }   // 0 when nothing is shown
+    const Page* currentPage() const;
+
+    // Zoom.
+    ZoomSetting zoomSetting() const { return zoom_; }
+    void setZoomSetting(ZoomSetting z);
+    int zoomPercentage() const { return percent_; }
+    void setZoomPercentage(int percent);   // also switches to ZoomSetting::Percentage
+    double scale() const;                  // screen pixels per mm as shown now
+
+    // Paging; the page number stays within the report's pages.
+    void firstPage();
+    void priorPage();
+    void nextPage();
+    void lastPage();
+    void gotoPage(int page);
+
+    // Prints the report on the printer (its print dialog and page range
+    // apply); false when the dialog was cancelled.
+    bool print();
+    void setPrintDialogPresenter(std::shared_ptr<PrintDialogPresenter> p) { dialog_ = std::move(p); }
+
+    // Colours and margins of the display.
+    void setBackgroundColor(const QColor& c) { background_ = c; viewport()->update(); }
+    void setPageColor(const QColor& c) { pageColor_ = c; viewport()->update(); }
+    void setDeadSpace(int pixels) { deadSpace_ = pixels; updateScrollBars(); }
+
+    QString statusText() const { return status_; }
+
+signals:
+    void pageChanged(int absolutePageNo);
+    void statusTextChanged(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void showPage(int page);
+    const Page* fetchPage(int page);
+    void updateScrollBars();
+    void setStatus(const QString& text);
+    QSizeF pageSizeMm() const;
+
+    Report* report_ = nullptr;
+    bool generated_ = false;
+    int pageCount_ = 0;
+    int current_ = 0;
+    std::map<int, Page> pages_;
+    ZoomSetting zoom_ = ZoomSetting::PageWidth;
+    int percent_ = 100;
+    QColor background_;
+    QColor pageColor_;
+    int deadSpace_ = 30;
+    QString status_;
+    std::shared_ptr<PrintDialogPresenter> dialog_;
+    std::unique_ptr<PagePainter> painter_;
+};
+
+// The standard print dialog (QPrintDialog) as a presenter.
+class QtPrintDialogPresenter : public PrintDialogPresenter {
+public:
+    bool exec(QPrinter& printer, int pageCount, bool allowPrintToFile, QWidget* parent) override;
+};
+
+} // namespace korva::report

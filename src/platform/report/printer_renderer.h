@@ -1,0 +1,29 @@
+#pragma once
+
+#include "page_renderer.h"
+
+#include <memory>
+
+class QPrinter;
+
+namespace korva::report {
+
+// Paints pages onto a QPrinter, honouring the printer's page range
+// (fromPage/toPage, 0 = all) by absolute page number.
+class PrinterRenderer : public PageRenderer {
+public:
+    explicit PrinterRenderer(QPrinter& printer);
+    ~PrinterRenderer() override;
+
+    void begin(const PageSetup& setup) override;
+    void renderPage(const Page& page) override;
+    void end() override;
+
+private:
+    QPrinter& printer_;
+    std::unique_ptr<QPainter> painter_;
+    PagePainter pagePainter_;
+    bool firstPage_ = true;
+};
+
+} // namespace korva::report

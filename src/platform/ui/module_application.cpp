@@ -1,0 +1,156 @@
+#include "module_application.h"
+#include "silent_abort.h"
+
+#include <QWidget>
+#include <QtGlobal>
+
+namespace korva::ui {
+
+namespace {
+QList<ModuleApplication*>& liveApplications()
+{
+    static QList<ModuleApplication*> apps;
+    return apps;
+}
+} // namespace
+
+ModuleApplication::ModuleApplication(QObject* parent)
+    : QObject(parent), presenter_(std::make_shared<QMessageBoxPresenter>())
+{
+    liveApplications().append(this);
+}
+
+ModuleApplication::~ModuleApplication()
+{
+    liveApplications().removeAll(this);
+    // Newest first, so a window goes before the ones created ahead of it.
+    for (qsizetype i = windows_.size() - 1; i >= 0; --i) {
+        if (QWidget* w = windows_[i].data())
+            delete w;
+    }
+    windows_.clear();
+    delete appWindow_.data();
+}
+
+ModuleApplication* ModuleApplication::instance()
+{
+    const auto& apps = liveApplications();
+    return apps.isEmpty() ? nullptr : apps.last();
+}
+
+CaughtError ModuleApplication::describe(std::exception_ptr error)
+{
+    CaughtError out{QString(), error};
+    if (!error)
+        return out;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        out.message = QString::fromUtf8(e.what());
+    } catch (...) {
+        out.message = QStringLiteral("Erro desconhecido.");
+    }
+    return out;
+}
+
+void ModuleApplication::handleException(QObject* sender, std::exception_ptr error) noexcept
+{
+    if (!error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SilentAbort&) {
+        return;
+    } catch (...) {
+    }
+    const CaughtError caught = describe(error);
+    if (!errorHandler_ || handling_) {
+        // No handler yet, or an error while the handler itself runs (a
+        // modal dialog of the handler dispatching events): the default box.
+        showDefault(caught);
+        return;
+    }
+    handling_ = true;
+    try {
+        errorHandler_(sender, caught);
+    } catch (const SilentAbort&) {
+    } catch (...) {
+        showDefault(describe(std::current_exception()));
+    }
+    handling_ = false;
+}
+
+void ModuleApplication::showDefault(const CaughtError& error) noexcept
+{
+    try {
+        presenter_->show(error.message, MessageKind::Error, MessageButtons::Ok, nullptr);
+    } catch (...) {
+        qWarning("korva: an error could not be shown: %s", qUtf8Printable(error.message));
+    }
+}
+
+void ModuleApplication::adopt(QObject* object)
+{
+    if (!object)
+        return;
+    if (object->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(object);
+        if (!w->parent())
+            windows_.append(QPointer<QWidget>(w));
+        return;
+    }
+    if (!object->parent())
+        object->setParent(this);
+}
+
+QList<QWidget*> ModuleApplication::windows() const
+{
+    QList<QWidget*> out;
+    for (const auto& w : windows_)
+        if (w)
+            out.append(w.data());
+    return out;
+}
+
+QWidget* ModuleApplication::ensureApplicationWindow()
+{
+    if (!appWindow_) {
+        appWindow_ = new QWidget(nullptr, Qt::Window);
+        appWindow_->setObjectName(QStringLiteral("ModuleApplicationWindow"));
+        appWindow_->setAttribute(Qt::WA_DontShowOnScreen, true);
+    }
+    return appWindow_;
+}
+
+void ModuleApplication::setMessagePresenter(std::shared_ptr<MessagePresenter> presenter)
+{
+    presenter_ = presenter ? std::move(presenter) : std::make_shared<QMessageBoxPresenter>();
+}
+
+} // namespace korva::ui
+
+#include "guarded.h"
+
+namespace korva::ui {
+
+void handleCurrentException(QObject* sender) noexcept
+{
+    const std::exception_ptr error = std::current_exception();
+    if (ModuleApplication* app = ModuleApplication::instance()) {
+        app->handleException(sender, error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const SilentAbort&) {
+        return;
+    } catch (...) {
+    }
+    try {
+        messageBox(ModuleApplication::describe(error).message, MessageKind::Error);
+    } catch (...) {
+        qWarning("korva: an error escaped an event handler and could not be shown");
+    }
+}
+
+} // namespace korva::ui

@@ -1,0 +1,152 @@
+#include <data/query_helpers.h>
+#include <platform/sql/sql_error.h>
+#include <support/suite_fixture.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace korva;
+using korva::test::TestBackend;
+
+namespace {
+
+QByteArray bmpOf(int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "BMP"));
+    return bytes;
+}
+
+class QueryHelpers : public test::SuiteTest {
+protected:
+    void company(int code, const QString& name, const QVariant& logo = QVariant(QMetaType(QMetaType::QByteArray)))
+    {
+        suite().insert(QStringLiteral("korva_fis.empresa"), {{QStringLiteral("codigo_empresa"), code},
+                                                             {QStringLiteral("razao_social"), name},
+                                                             {QStringLiteral("logotipo"), logo}});
+    }
+    void setCompany(int code)
+    {
+        suite().scalar(QStringLiteral("select set_empresa(:n) as x from dual"), {{QStringLiteral("n"), code}});
+    }
+};
+
+TEST_P(QueryHelpers, NomeEmpresaRaisesOnlyPlainLetters)
+{
+    company(1, QStringLiteral("Frigorífico São João Ação Ltda."));
+    EXPECT_EQ(data::NomeEmpresa(1), QStringLiteral("FRIGORíFICO SãO JOãO AçãO LTDA."));
+    EXPECT_EQ(data::NomeEmpresa(2), QString()) << "no such company: empty, not an error";
+
+    // 0 and below never ask the database: they work with no connection at all.
+    suite().database().close();
+    EXPECT_EQ(data::NomeEmpresa(0), QStringLiteral("<Todas>"));
+    EXPECT_EQ(data::NomeEmpresa(-5), QStringLiteral("<Todas>"));
+    EXPECT_THROW(data::NomeEmpresa(1), sql::SqlError) << "other codes do ask, and a failure is raised";
+}
+
+TEST_P(QueryHelpers, LogotipoEmpresaGivesThePictureOrNothing)
+{
+    company(1, QStringLiteral("Sem logotipo"));
+    company(2, QStringLiteral("Logotipo quebrado"), QByteArray("BM\x10\x00garbage, not a picture", 26));
+    company(3, QStringLiteral("Com logotipo"), bmpOf(5, 3, QColor(200, 10, 20)));
+
+    const struct {
+        const char* name;
+        int current; // 0: no current company
+        bool picture;
+    } cases[] = {{"no current company", 0, false},
+                 {"company without logo", 1, false},
+                 {"broken picture", 2, false},
+                 {"company with logo", 3, true},
+                 {"current company not in the table", 9, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.current)
+            setCompany(c.current);
+        const std::optional<QImage> logo = data::LogotipoEmpresa();
+        ASSERT_EQ(logo.has_value(), c.picture);
+        if (c.picture) {
+            EXPECT_EQ(logo->size(), QSize(5, 3));
+            EXPECT_EQ(logo->pixelColor(4, 2), QColor(200, 10, 20));
+        }
+    }
+    // A failing query gives nothing as well, without raising.
+    suite().database().close();
+    EXPECT_FALSE(data::LogotipoEmpresa().has_value());
+}
+
+TEST_P(QueryHelpers, BuscaValorFindsTheFirstColumnByABoundKey)
+{
+    suite().insert(QStringLiteral("korva_pec.especie_gado"), {{QStringLiteral("id_especie_gado"), 15},
+                                                              {QStringLiteral("descricao"), QStringLiteral("Boi gordo")},
+                                                              {QStringLiteral("sexo"), QStringLiteral("M")}});
+    suite().insert(QStringLiteral("korva_mat.fornecedor"), {{QStringLiteral("codigo_fornecedor"), 7},
+                                                            {QStringLiteral("razao_social"), QStringLiteral("Fazenda Boa Vista")}});
+    const QString table = QStringLiteral("KORVA_PEC.ESPECIE_GADO");
+    const QString column = QStringLiteral("DESCRICAO");
+    const QString key = QStringLiteral("ID_ESPECIE_GADO");
+
+    const struct {
+        const char* name;
+        QVariant key;
+        const char* condition;
+        QVariant expected;
+    } cases[] = {
+        {"whole number as double", 15.0, "", QStringLiteral("Boi gordo")},
+        {"whole number as int", 15, "", QStringLiteral("Boi gordo")},
+        {"digits as text", QStringLiteral("15"), "", QStringLiteral("Boi gordo")},
+        {"no match", 16.0, "", QVariant()},
+        {"condition holds", 15.0, "SEXO = 'M'", QStringLiteral("Boi gordo")},
+        {"condition fails", 15.0, "SEXO = 'F'", QVariant()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(data::BuscaValor(table, column, key, QString::fromUtf8(c.condition), c.key), c.expected);
+    }
+    // The value comes with the database's type: a number is a number.
+    EXPECT_EQ(data::BuscaValor(QStringLiteral("korva_mat.fornecedor"), QStringLiteral("codigo_fornecedor"),
+                               QStringLiteral("razao_social"), QString(), QStringLiteral("Fazenda Boa Vista")),
+              QVariant(7.0));
+    // The key is a value, never statement text.
+    EXPECT_EQ(data::BuscaValor(QStringLiteral("korva_mat.fornecedor"), QStringLiteral("codigo_fornecedor"),
+                               QStringLiteral("razao_social"), QString(), QStringLiteral("x' OR '1'='1")),
+              QVariant());
+    EXPECT_THROW(data::BuscaValor(QStringLiteral("korva_mat.fornecedor f, korva_fis.empresa"), column, key, QString(), 1),
+                 sql::SqlError);
+}
+
+TEST_P(QueryHelpers, EmpresaAtualIsZeroWithoutACompany)
+{
+    EXPECT_EQ(data::EmpresaAtual(), 0);
+    setCompany(4);
+    EXPECT_EQ(data::EmpresaAtual(), 4);
+}
+
+TEST_P(QueryHelpers, DataHoraServidorReadsTheServerClock)
+{
+    QDateTime expected;
+    if (GetParam() == TestBackend::PostgreSQL) {
+        // The server's local clock follows its time zone: five hours east of UTC.
+        suite().exec(QStringLiteral("SET TIME ZONE 'Etc/GMT-5'"));
+        expected = QDateTime::currentDateTimeUtc().addSecs(5 * 3600);
+    } else {
+        expected = QDateTime::currentDateTime();
+    }
+    const QDateTime server = data::DataHoraServidor();
+    ASSERT_TRUE(server.isValid());
+    // Compare wall-clock readings, whatever time zone setting each side carries.
+    const QDateTime a(server.date(), server.time());
+    const QDateTime b(expected.date(), expected.time());
+    EXPECT_LE(std::abs(a.secsTo(b)), 5) << a.toString(Qt::ISODate).toStdString() << " vs "
+                                        << b.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(server.time().msec(), 0) << "whole seconds";
+}
+
+INSTANTIATE_TEST_SUITE_P(B, QueryHelpers, ::testing::ValuesIn(test::allBackends()), test::BackendParamName());
+
+} // namespace

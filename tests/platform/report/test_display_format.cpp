@@ -1,0 +1,73 @@
+#include <platform/report/display_format.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using korva::report::formatDisplay;
+
+namespace {
+
+struct FormatCase {
+    const char* locale;
+    QVariant value;
+    const char* format;
+    const char* expected;
+};
+
+class DisplayFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(DisplayFormat, PrintsWithTheLocaleSeparators)
+{
+    const FormatCase& c = GetParam();
+    EXPECT_EQ(formatDisplay(c.value, QString::fromUtf8(c.format), QLocale(QString::fromLatin1(c.locale))),
+              QString::fromUtf8(c.expected))
+        << c.locale << " " << c.format << " " << c.value.toString().toStdString();
+}
+
+const QString kWhole = QStringLiteral("#,0;-#,0");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayFormat,
+    ::testing::Values(
+        // Brazilian locale: "," decimal, "." thousands.
+        FormatCase{"pt_BR", 1234567.0, "#,0;-#,0", "1.234.567"},
+        FormatCase{"pt_BR", -1234567.4, "#,0;-#,0", "-1.234.567"},
+        FormatCase{"pt_BR", 2.5, "#,0;-#,0", "3"},
+        FormatCase{"pt_BR", 0.0, "#,0;-#,0", "0"},
+        FormatCase{"pt_BR", -0.2, "#,0;-#,0", "0"},
+        FormatCase{"pt_BR", 999.0, "#,0;-#,0", "999"},
+        FormatCase{"pt_BR", 1234.5, "#,0.00;-#,0.00", "1.234,50"},
+        FormatCase{"pt_BR", -1234.567, "#,0.00;-#,0.00", "-1.234,57"},
+        FormatCase{"pt_BR", 0.004, "#,0.00;-#,0.00", "0,00"},
+        FormatCase{"pt_BR", -0.004, "#,0.00;-#,0.00", "0,00"},
+        FormatCase{"pt_BR", 0.0, "#,0.00;-#,0.00", "0,00"},
+        FormatCase{"pt_BR", 1000000.125, "#,0.000;-#,0.000", "1.000.000,125"},
+        FormatCase{"pt_BR", -12.3456, "#,0.000;-#,0.000", "-12,346"},
+        FormatCase{"pt_BR", 0.0, "#,0.000;-#,0.000", "0,000"},
+        FormatCase{"pt_BR", QString("42.5"), "#,0.00;-#,0.00", "42,50"},
+        FormatCase{"pt_BR", QDate(2026, 3, 7), "DD/MM/YYYY", "07/03/2026"},
+        FormatCase{"pt_BR", QDateTime(QDate(2026, 12, 31), QTime(23, 59)), "DD/MM/YYYY", "31/12/2026"},
+        FormatCase{"pt_BR", QString("2026-01-02 00:00:00"), "DD/MM/YYYY", "02/01/2026"},
+        // English locale: "." decimal, "," thousands.
+        FormatCase{"en_US", 1234567.0, "#,0;-#,0", "1,234,567"},
+        FormatCase{"en_US", -1234.5, "#,0.00;-#,0.00", "-1,234.50"},
+        FormatCase{"en_US", -1234.5678, "#,0.000;-#,0.000", "-1,234.568"},
+        FormatCase{"en_US", 0.5, "#,0.000;-#,0.000", "0.500"},
+        // Without a format: as delivered.
+        FormatCase{"pt_BR", 123.0, "", "123"},
+        FormatCase{"pt_BR", 1234.5, "", "1234,5"},
+        FormatCase{"pt_BR", QString("abc"), "", "abc"},
+        // Nulls print nothing; texts under a numeric format print as they are.
+        FormatCase{"pt_BR", QVariant(), "#,0.00;-#,0.00", ""},
+        FormatCase{"pt_BR", QString("n/a"), "#,0;-#,0", "n/a"}));
+
+TEST(DisplayFormatSections, NegativeSectionAndZeroSectionAreHonoured)
+{
+    const QLocale br(QStringLiteral("pt_BR"));
+    EXPECT_EQ(formatDisplay(-5.0, QStringLiteral("#,0.00;(#,0.00)"), br), QStringLiteral("(5,00)"));
+    EXPECT_EQ(formatDisplay(0.0, QStringLiteral("#,0;-#,0;zero"), br), QStringLiteral("0"));
+    EXPECT_EQ(formatDisplay(-5.0, kWhole, br), QStringLiteral("-5"));
+}
+
+} // namespace

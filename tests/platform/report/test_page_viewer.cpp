@@ -1,0 +1,211 @@
+#include "report_fixture.h"
+
+#include <platform/report/item_container.h>
+#include <platform/report/page_viewer.h>
+
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace korva::report;
+using namespace korva::report::test;
+
+namespace {
+
+// Answers the print dialog without a window: prints to a PDF file, pages
+// `from`..`to` (0 = all), or cancels.
+class FakePrintDialog : public PrintDialogPresenter {
+public:
+    bool exec(QPrinter& printer, int pageCount, bool allowPrintToFile, QWidget*) override
+    {
+        ++calls;
+        seenPageCount = pageCount;
+        seenAllowToFile = allowPrintToFile;
+        if (cancel)
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        if (from > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(from, to);
+        }
+        return true;
+    }
+    QString file;
+    int from = 0;
+    int to = 0;
+    bool cancel = false;
+    int calls = 0;
+    int seenPageCount = -1;
+    bool seenAllowToFile = false;
+};
+
+class Viewer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 1; i <= 150; ++i)
+            rows.push_back({double(i)});
+        ds = makeDataSet({"N"}, rows);
+        setUpReport(rep);
+        rep.setDataSet(&ds);
+        rep.pageHeader().setHeightMm(10);
+        rep.pageHeader().addLabel("Header", {0, 0, 50, 0}, font(12, true));
+        rep.pageHeader().setBeforePrint([this](Band&) { ++headerRuns; });
+        rep.detail().setHeightMm(5);
+        rep.detail().addDBText("N", {0, 0, 20, 0}, font(8));
+        viewer.resize(800, 600);
+        viewer.setReport(&rep);
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    }
+    korva::sql::DataSet ds;
+    Report rep;
+    PageViewer viewer;
+    int headerRuns = 0;
+};
+
+TEST_F(Viewer, GeneratesOnlyWhenAskedAndPagesWithSignals)
+{
+    QSignalSpy pages(&viewer, &PageViewer::pageChanged);
+    QSignalSpy status(&viewer, &PageViewer::statusTextChanged);
+    EXPECT_FALSE(viewer.isGenerated());
+    EXPECT_EQ(viewer.pageCount(), 0);
+    EXPECT_EQ(headerRuns, 0);
+
+    viewer.generate();
+    ASSERT_EQ(viewer.pageCount(), 3);   // 267 mm body / 5 mm = 53 rows a page
+    EXPECT_EQ(headerRuns, 3);
+    ASSERT_EQ(pages.count(), 1);
+    EXPECT_EQ(pages.takeFirst().at(0).toInt(), 1);
+    ASSERT_GE(status.count(), 1);
+    EXPECT_TRUE(viewer.statusText().contains("1")) << viewer.statusText().toStdString();
+
+    struct Step {
+        std::function<void()> act;
+        int page;
+        bool signal;
+    };
+    const std::vector<Step> steps = {
+        {[&] { viewer.nextPage(); }, 2, true},   {[&] { viewer.lastPage(); }, 3, true},
+        {[&] { viewer.nextPage(); }, 3, false},  {[&] { viewer.priorPage(); }, 2, true},
+        {[&] { viewer.firstPage(); }, 1, true},  {[&] { viewer.priorPage(); }, 1, false},
+        {[&] { viewer.gotoPage(99); }, 3, true}, {[&] { viewer.gotoPage(0); }, 1, true},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        pages.clear();
+        steps[i].act();
+        EXPECT_EQ(viewer.absolutePageNo(), steps[i].page) << "step " << i;
+        EXPECT_EQ(pages.count(), steps[i].signal ? 1 : 0) << "step " << i;
+        if (steps[i].signal && !pages.isEmpty()) {
+            EXPECT_EQ(pages.first().at(0).toInt(), steps[i].page);
+        }
+        ASSERT_TRUE(viewer.currentPage());
+        EXPECT_EQ(viewer.currentPage()->number, steps[i].page);
+    }
+    // Cached pages: paging did not make the report again.
+    EXPECT_EQ(headerRuns, 3);
+}
+
+TEST_F(Viewer, ZoomSettingsAndScrollBars)
+{
+    viewer.generate();
+    const int vpW = viewer.viewport()->width();
+    const int vpH = viewer.viewport()->height();
+
+    viewer.setZoomSetting(PageViewer::ZoomSetting::PageWidth);
+    EXPECT_NEAR(viewer.scale(), (vpW - 60) / 210.0, 1e-9);
+    EXPECT_EQ(viewer.horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(viewer.verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(viewer.verticalScrollBar()->maximum(), int(297 * viewer.scale()) + 60 - viewer.viewport()->height());
+
+    viewer.setZoomSetting(PageViewer::ZoomSetting::WholePage);
+    EXPECT_NEAR(viewer.scale(), std::min((vpW - 60) / 210.0, (viewer.viewport()->height() - 60) / 297.0), 1e-9);
+    EXPECT_EQ(viewer.verticalScrollBar()->maximum(), 0);
+
+    viewer.setZoomPercentage(100);
+    const double at100 = viewer.scale();
+    EXPECT_NEAR(at100, viewer.logicalDpiX() / 25.4, 1e-9);
+    viewer.setZoomPercentage(150);
+    EXPECT_NEAR(viewer.scale(), 1.5 * at100, 1e-9);
+    EXPECT_EQ(viewer.zoomSetting(), PageViewer::ZoomSetting::Percentage);
+    EXPECT_GT(viewer.horizontalScrollBar()->maximum(), 0);
+
+    // The host scrolls by line steps; the page stays put otherwise.
+    QScrollBar* v = viewer.verticalScrollBar();
+    v->setValue(0);
+    v->setValue(v->value() + 10 * v->singleStep());
+    EXPECT_EQ(v->value(), 10 * v->singleStep());
+    viewer.nextPage();
+    EXPECT_EQ(v->value(), 0);   // a new page shows its top
+    (void)vpH;
+
+    // Something is painted: the page is lighter than the background.
+    viewer.setZoomSetting(PageViewer::ZoomSetting::WholePage);
+    const QImage shot = viewer.viewport()->grab().toImage();
+    const QPoint centre(shot.width() / 2, shot.height() / 2);
+    EXPECT_NE(shot.pixelColor(centre), shot.pixelColor(2, 2));
+}
+
+TEST_F(Viewer, PagesNotCachedAreMadeAgainWhenVisited)
+{
+    rep.setCachePages(false);
+    viewer.generate();
+    EXPECT_EQ(headerRuns, 3);
+    viewer.lastPage();
+    EXPECT_EQ(headerRuns, 6);        // made again up to page 3
+    ASSERT_TRUE(viewer.currentPage());
+    EXPECT_EQ(viewer.currentPage()->number, 3);
+    viewer.priorPage();               // page 2 was kept next to page 3
+    EXPECT_EQ(headerRuns, 6);
+    viewer.firstPage();
+    EXPECT_EQ(headerRuns, 8);        // pages 1 and 2 made again
+    EXPECT_EQ(viewer.currentPage()->number, 1);
+}
+
+TEST_F(Viewer, PrintsThroughTheDialogWithAPageRange)
+{
+    QTemporaryDir dir;
+    auto dialog = std::make_shared<FakePrintDialog>();
+    dialog->file = dir.filePath("printed.pdf");
+    dialog->from = 2;
+    dialog->to = 3;
+    viewer.setPrintDialogPresenter(dialog);
+    viewer.generate();
+    ASSERT_TRUE(viewer.print());
+    EXPECT_EQ(dialog->seenPageCount, 3);
+    EXPECT_TRUE(dialog->seenAllowToFile);
+    QProcess info;
+    info.start("pdfinfo", {dialog->file});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+2\\n")));
+
+    dialog->cancel = true;
+    dialog->file = dir.filePath("cancelled.pdf");
+    EXPECT_FALSE(viewer.print());
+    EXPECT_FALSE(QFile::exists(dialog->file));
+
+    // The report's own print (device Printer) goes through the same dialog.
+    dialog->cancel = false;
+    dialog->from = 0;
+    dialog->file = dir.filePath("direct.pdf");
+    rep.setPrintDialogPresenter(dialog);
+    rep.setDeviceType(DeviceType::Printer);
+    ASSERT_TRUE(rep.print());
+    EXPECT_TRUE(QFile::exists(dialog->file));
+}
+
+TEST(ViewerWithoutReport, RefusesToGenerate)
+{
+    PageViewer v;
+    EXPECT_THROW(v.generate(), ReportError);
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#include <platform/ui/guarded.h>
+#include <platform/ui/language_dispatcher.h>
+#include <platform/ui/message_presenter.h>
+#include <platform/ui/module_application.h>
+#include <platform/ui/silent_abort.h>
+#include <platform/ui/wait_cursor.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace korva::ui;
+
+namespace {
+
+TEST(ScriptedMessagePresenter, RecordsBoxesAndAnswersFromItsQueueNoWhenEmpty)
+{
+    ModuleApplication app;
+    auto p = std::make_shared<ScriptedMessagePresenter>();
+    app.setMessagePresenter(p);
+    p->answer(MessageResult::Yes);
+    p->answer(MessageResult::No);
+
+    EXPECT_EQ(messageBox(QStringLiteral("Confirma a exclusão?"), MessageKind::Confirmation, MessageButtons::YesNo),
+              MessageResult::Yes);
+    EXPECT_EQ(messageBox(QStringLiteral("Informe a data."), MessageKind::Warning), MessageResult::Ok);
+    EXPECT_EQ(p->pendingAnswers(), 1) << "an OK box takes no answer from the queue";
+    EXPECT_EQ(messageBox(QStringLiteral("De novo?"), MessageKind::Confirmation, MessageButtons::YesNo), MessageResult::No);
+    EXPECT_EQ(messageBox(QStringLiteral("E agora?"), MessageKind::Confirmation, MessageButtons::YesNo), MessageResult::No);
+    beep();
+    beep();
+
+    ASSERT_EQ(p->shown().size(), 4);
+    EXPECT_EQ(p->shown()[0].text, QStringLiteral("Confirma a exclusão?"));
+    EXPECT_EQ(p->shown()[0].kind, MessageKind::Confirmation);
+    EXPECT_EQ(p->shown()[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(p->shown()[1].kind, MessageKind::Warning);
+    EXPECT_EQ(p->shown()[1].buttons, MessageButtons::Ok);
+    EXPECT_EQ(p->beeps(), 2);
+}
+
+TEST(ScriptedMessagePresenter, RefuseShowsItsBoxThenAbortsSilently)
+{
+    ModuleApplication app;
+    auto p = std::make_shared<ScriptedMessagePresenter>();
+    app.setMessagePresenter(p);
+    int handled = 0;
+    app.setErrorHandler([&](QObject*, const CaughtError&) { ++handled; });
+    bool after = false;
+    runGuarded(nullptr, [&] {
+        refuse(QStringLiteral("Data inicial maior que a data final."));
+        after = true;
+    });
+    EXPECT_FALSE(after);
+    EXPECT_EQ(handled, 0) << "a silent abort never reaches the handler";
+    ASSERT_EQ(p->shown().size(), 1);
+    EXPECT_EQ(p->shown()[0].text, QStringLiteral("Data inicial maior que a data final."));
+    EXPECT_EQ(p->shown()[0].kind, MessageKind::Warning);
+}
+
+// The real box, answered by a timer that clicks the button a user would.
+TEST(QMessageBoxPresenter, PortugueseCaptionTextAndButtons)
+{
+    QMessageBoxPresenter presenter;
+    QString caption, text;
+    QStringList buttons;
+    const auto answerWith = [&](const QString& buttonText) {
+        QTimer::singleShot(0, [&, buttonText] {
+            QMessageBox* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                    box = b;
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            text = box->text();
+            buttons.clear();
+            QAbstractButton* target = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                buttons << b->text();
+                if (b->text() == buttonText)
+                    target = b;
+            }
+            if (!target) {
+                ADD_FAILURE() << "no button " << buttonText.toStdString();
+                box->done(0);
+                return;
+            }
+            QTest::mouseClick(target, Qt::LeftButton);
+        });
+    };
+    answerWith(QStringLiteral("&Não"));
+    EXPECT_EQ(presenter.show(QStringLiteral("Deseja excluir?"), MessageKind::Confirmation, MessageButtons::YesNo, nullptr),
+              MessageResult::No);
+    EXPECT_EQ(caption, QStringLiteral("Confirmação"));
+    EXPECT_EQ(text, QStringLiteral("Deseja excluir?"));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("&Sim"), QStringLiteral("&Não")}));
+
+    answerWith(QStringLiteral("&Sim"));
+    EXPECT_EQ(presenter.show(QStringLiteral("Deseja excluir?"), MessageKind::Confirmation, MessageButtons::YesNo, nullptr),
+              MessageResult::Yes);
+
+    answerWith(QStringLiteral("OK"));
+    EXPECT_EQ(presenter.show(QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+                             MessageKind::Warning, MessageButtons::Ok, nullptr),
+              MessageResult::Ok);
+    EXPECT_EQ(caption, QStringLiteral("Aviso"));
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
+}
+
+TEST(MessageCaptions, PortugueseCaptionPerKind)
+{
+    EXPECT_EQ(captionFor(MessageKind::Error), QStringLiteral("Erro"));
+    EXPECT_EQ(captionFor(MessageKind::Warning), QStringLiteral("Aviso"));
+    EXPECT_EQ(captionFor(MessageKind::Information), QStringLiteral("Informação"));
+    EXPECT_EQ(captionFor(MessageKind::Confirmation), QStringLiteral("Confirmação"));
+}
+
+TEST(WaitCursor, NestsAndIsRestoredWhenAnExceptionUnwinds)
+{
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    try {
+        WaitCursor outer;
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            WaitCursor inner(WaitCursor::Kind::SqlWait);
+            EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        }
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        WaitCursor second;
+        throw std::runtime_error("falhou no meio");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // Also through a guarded handler that fails.
+    ModuleApplication app;
+    app.setErrorHandler([](QObject*, const CaughtError&) {
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "restored before the handler runs";
+    });
+    runGuarded(nullptr, [] {
+        WaitCursor c;
+        throw std::runtime_error("x");
+    });
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(LanguageDispatcher, StartsInPortugueseAndSignalsOnlyRealChanges)
+{
+    LanguageDispatcher d;
+    QSignalSpy spy(&d, &LanguageDispatcher::activeLanguageChanged);
+    EXPECT_EQ(d.activeLanguage(), 1);
+    d.setActiveLanguage(1);
+    EXPECT_EQ(spy.count(), 0);
+    d.setActiveLanguage(2);
+    d.setActiveLanguage(7); // taken as given
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy[0][0].toInt(), 2);
+    EXPECT_EQ(spy[1][0].toInt(), 7);
+    EXPECT_EQ(d.activeLanguage(), 7);
+    EXPECT_EQ(LanguageDispatcher::languageNames(),
+              (QStringList{QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")}));
+}
+
+} // namespace
