@@ -7,10 +7,8 @@
 //
 // PostgreSQL needs a server: the conninfo in KORVA_BENCH_PG or KORVA_TEST_PG
 // (scripts/pg-test-cluster start). The demo data come from
-// `korva-report demo-db --db URL --lines N --seed 1`; a build without that
-// command uses the benchmark's own generator (said in the output).
-#include "gerador_bench.h"
-
+// `korva-report demo-db --db URL --lines N --seed 1`. --keep DIR keeps the
+// SQLite bases in DIR/demo-N for a closer look.
 #include <data/suite_database.h>
 #include <platform/sql/database.h>
 #include <platform/sql/database_url.h>
@@ -49,14 +47,6 @@ public:
     void aviso(const QString&) override {}
     bool confirmacao(const QString&) override { return false; }
 };
-
-bool temDemoDb()
-{
-    QProcess p;
-    p.start(QStringLiteral(KORVA_REPORT_EXE), {QStringLiteral("--help")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).contains(QLatin1String("demo-db"));
-}
 
 void adminPg(const QString& conninfo, const QString& comando)
 {
@@ -111,29 +101,15 @@ std::unique_ptr<Base> novaBase(bool postgres, const QString& pg, const QString& 
     return b;
 }
 
-void preencher(const QString& url, int linhas, bool usarDemoDb)
+void preencher(const QString& url, int linhas)
 {
-    if (usarDemoDb) {
-        QProcess p;
-        p.start(QStringLiteral(KORVA_REPORT_EXE), {QStringLiteral("demo-db"), QStringLiteral("--db"), url,
-                                                  QStringLiteral("--lines"), QString::number(linhas),
-                                                  QStringLiteral("--seed"), QStringLiteral("1")});
-        p.waitForFinished(-1);
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            throw sql::SqlError(QStringLiteral("korva-report demo-db falhou: %1")
-                                    .arg(QString::fromUtf8(p.readAllStandardError()).trimmed()));
-        return;
-    }
-    data::createSuite(url);
-    const QString nome = QStringLiteral("bench-gerador-") + QUuid::createUuid().toString(QUuid::Id128);
-    {
-        QSqlDatabase db = data::openSuiteConnection(url, nome);
-        bench::gerarDados(db, linhas, 1);
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("ANALYZE"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
+    QProcess p;
+    p.start(QStringLiteral(KORVA_REPORT_EXE), {QStringLiteral("demo-db"), QStringLiteral("--db"), url, QStringLiteral("--lines"),
+                                              QString::number(linhas), QStringLiteral("--seed"), QStringLiteral("1")});
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw sql::SqlError(QStringLiteral("korva-report demo-db falhou: %1")
+                                .arg(QString::fromUtf8(p.readAllStandardError()).trimmed()));
 }
 
 struct Medida {
@@ -233,9 +209,8 @@ int main(int argc, char** argv)
         else
             comPostgres << true;
     }
-    const bool demoDb = temDemoDb();
-    saida() << "Dados: " << (demoDb ? "korva-report demo-db --seed 1" : "gerador do benchmark (korva-report demo-db indisponível)")
-            << "; período: todo o período dos lotes; empresa 0 (todas); melhor de 2 execuções.\n";
+    saida() << "Dados: korva-report demo-db --seed 1; período: todo o período dos lotes; empresa 0 (todas); "
+               "melhor de 2 execuções.\n";
     saida().flush();
     try {
         std::map<std::pair<bool, int>, Resultado> todos;
@@ -244,7 +219,7 @@ int main(int argc, char** argv)
                 auto base = novaBase(postgres, pg, manter, n);
                 QElapsedTimer t;
                 t.start();
-                preencher(base->url, n, demoDb);
+                preencher(base->url, n);
                 saida() << (postgres ? "PostgreSQL" : "SQLite") << " " << n << " linhas: base criada em "
                         << QString::number(t.nsecsElapsed() / 1e9, 'f', 1) << " s\n";
                 saida().flush();

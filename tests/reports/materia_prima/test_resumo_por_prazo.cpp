@@ -161,3 +161,25 @@ TEST(GerarResumoPorPrazo, NoTermRowsGiveZeroRows)
 }
 
 } // namespace
+
+#include <reports/materia_prima/mensagens_presenter.h>
+
+namespace {
+
+TEST(MensagensDoPresenter, WarningsAndConfirmationsGoThroughThePresenter)
+{
+    korva::ui::ScriptedMessagePresenter presenter;
+    MensagensDoPresenter m(presenter);
+    m.aviso(QStringLiteral("Operação não Permitida! Faixa Cadastrada."));
+    presenter.answer(korva::ui::MessageResult::Yes);
+    EXPECT_TRUE(m.confirmacao(QStringLiteral("Gravar?")));
+    EXPECT_FALSE(m.confirmacao(QStringLiteral("Gravar de novo?"))); // no answer queued: No
+    ASSERT_EQ(presenter.shown().size(), 3);
+    EXPECT_EQ(presenter.shown()[0].kind, korva::ui::MessageKind::Warning);
+    EXPECT_EQ(presenter.shown()[0].buttons, korva::ui::MessageButtons::Ok);
+    EXPECT_EQ(presenter.shown()[1].kind, korva::ui::MessageKind::Confirmation);
+    EXPECT_EQ(presenter.shown()[1].buttons, korva::ui::MessageButtons::YesNo);
+    EXPECT_EQ(presenter.shown()[2].text, QStringLiteral("Gravar de novo?"));
+}
+
+} // namespace

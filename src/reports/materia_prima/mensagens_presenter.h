@@ -1,0 +1,35 @@
+#pragma once
+
+#include "mensagens.h"
+
+#include <platform/ui/message_presenter.h>
+
+class QWidget;
+
+namespace korva::materia_prima {
+
+// Mensagens shown through the module's message presenter (the report window
+// hands one to PrazoPagamento). Header-only so that this data library does
+// not depend on the widgets; the window links korva_platform_ui.
+class MensagensDoPresenter : public Mensagens {
+public:
+    explicit MensagensDoPresenter(ui::MessagePresenter& presenter, QWidget* parent = nullptr)
+        : presenter_(&presenter), parent_(parent)
+    {
+    }
+    void aviso(const QString& texto) override
+    {
+        presenter_->show(texto, ui::MessageKind::Warning, ui::MessageButtons::Ok, parent_);
+    }
+    bool confirmacao(const QString& texto) override
+    {
+        return presenter_->show(texto, ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, parent_) ==
+               ui::MessageResult::Yes;
+    }
+
+private:
+    ui::MessagePresenter* presenter_;
+    QWidget* parent_;
+};
+
+} // namespace korva::materia_prima
