@@ -136,9 +136,12 @@ QString Query::toPositional(const QString& sql, QStringList* names)
             }
             continue;
         }
+        // Comments are left out of what the driver sees: some drivers rewrite
+        // placeholders with a scanner that knows quotes but not comments, so an
+        // apostrophe or a question mark in a comment would break the statement.
         if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
             while (i < n && sql[i] != QLatin1Char('\n'))
-                out += sql[i++];
+                ++i;
             if (i < n)
                 out += sql[i];
             continue;
@@ -146,7 +149,7 @@ QString Query::toPositional(const QString& sql, QStringList* names)
         if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
             const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
             const qsizetype stop = end < 0 ? n : end + 2;
-            out += sql.mid(i, stop - i);
+            out += QLatin1Char(' ');
             i = stop - 1;
             continue;
         }
@@ -218,13 +221,14 @@ void Query::prepare(QSqlQuery& q)
         if (!params_.contains(key))
             throw SqlError(QStringLiteral("Parâmetro \"%1\" sem valor na instrução \"%2\".").arg(names[i], firstLine(text())));
         QVariant v = params_.value(key);
-        if (backend == Backend::SQLite) {
+        // Dates travel as plain local "YYYY-MM-DD HH:MM:SS" text: SQLite keeps
+        // them so, and PostgreSQL reads the text as a timestamp without time
+        // zone (a zone-aware value would shift with the server's time zone).
+        if (backend == Backend::SQLite || backend == Backend::PostgreSQL) {
             if (v.typeId() == QMetaType::QDate)
                 v = v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
             else if (v.typeId() == QMetaType::QDateTime)
                 v = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        } else if (backend == Backend::PostgreSQL && v.typeId() == QMetaType::QDate) {
-            v = QDateTime(v.toDate(), QTime(0, 0));
         }
         q.bindValue(i, v);
     }

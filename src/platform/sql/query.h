@@ -12,8 +12,8 @@ namespace korva::sql {
 
 // A statement on a database object, with named parameters (":name", any letter
 // case, every occurrence of a name one value). The statement is a list of
-// lines. Dates bound as QDate/QDateTime travel as the backend expects them
-// (ISO text "YYYY-MM-DD HH:MM:SS" on SQLite). Numbers come back as doubles.
+// lines. Dates bound as QDate/QDateTime travel as local ISO text
+// "YYYY-MM-DD HH:MM:SS" (no time zone). Numbers come back as doubles.
 // Nothing is kept open on the connection after open() or exec() returns,
 // whether they succeed or fail.
 class Query {
@@ -44,7 +44,8 @@ public:
     Database& database() { return *db_; }
 
     // Rewrites ":name" parameters to positional "?" markers outside quotes and
-    // comments; returns the names in marker order. "::" is left alone.
+    // comments, and leaves the comments out; returns the names in marker
+    // order. "::" is left alone.
     static QString toPositional(const QString& sql, QStringList* names);
 
 private:

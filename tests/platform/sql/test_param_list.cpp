@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         PositionalCase{"select :a, :B from t where x = :a", "select ?, ? from t where x = ?", {"a", "B", "a"}},
         PositionalCase{"select ':a' || \":b\" from t", "select ':a' || \":b\" from t", {}},
         PositionalCase{"select 'it''s :x' , :y", "select 'it''s :x' , ?", {"y"}},
-        PositionalCase{"select x::text, :p -- :c\n/* :d */ , :e", "select x::text, ? -- :c\n/* :d */ , ?", {"p", "e"}},
+        PositionalCase{"select x::text, :p -- :c\n/* :d */ , :e", "select x::text, ? \n  , ?", {"p", "e"}},
+        PositionalCase{"-- the farmer's order?\nselect :a /* it's */", "\nselect ?  ", {"a"}},
         PositionalCase{"where k = :1", "where k = ?", {"1"}},
         PositionalCase{"a := :v", "a := ?", {"v"}},
         PositionalCase{"time '10:30'", "time '10:30'", {}}));

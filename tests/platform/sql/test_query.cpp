@@ -80,6 +80,34 @@ TEST_P(QueryOnBackend, NumbersAreDoublesDatesAreDatesNullsAreNull)
     EXPECT_EQ(ds.text(2, QStringLiteral("nome")), QString());
 }
 
+TEST_P(QueryOnBackend, DateParametersDoNotShiftWithTheSessionTimeZone)
+{
+    if (GetParam() == TestBackend::PostgreSQL) {
+        QSqlQuery tz(host_);
+        ASSERT_TRUE(tz.exec(QStringLiteral("SET TIME ZONE 'America/Sao_Paulo'")));
+    }
+    sql::Query q(*db_);
+    q.setSql(QStringLiteral("select id from t where dia between :d1 and :d2 order by id"));
+    q.bindValue(QStringLiteral("d1"), QDate(2024, 3, 1));
+    q.bindValue(QStringLiteral("d2"), QDate(2024, 3, 1));
+    const sql::DataSet ds = q.open();
+    ASSERT_EQ(ds.rowCount(), 1);
+    EXPECT_EQ(ds.number(0, QStringLiteral("id")), 1.0);
+
+    q.bindValue(QStringLiteral("d2"), QDateTime(QDate(2024, 3, 2), QTime(13, 45)));
+    EXPECT_EQ(q.open().rowCount(), 2);
+}
+
+TEST_P(QueryOnBackend, CommentsWithQuotesAndMarksDoNotDisturbParameters)
+{
+    sql::Query q(*db_);
+    q.setSql(QStringList{QStringLiteral("-- the farmer's rows? only :k"),
+                         QStringLiteral("select nome /* it's the name */ from t"),
+                         QStringLiteral(" where id = :k -- don't mind ?")});
+    q.bindValue(QStringLiteral("k"), 2);
+    EXPECT_EQ(q.open().text(0, QStringLiteral("NOME")), QStringLiteral("Bia"));
+}
+
 TEST_P(QueryOnBackend, FailingStatementThrowsAndConnectionStaysUsable)
 {
     sql::Query bad(*db_);
