@@ -4,6 +4,8 @@
 #include <data/suite_database.h>
 
 #include <QDir>
+#include "cli_runner.h"
+
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -12,24 +14,8 @@
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-CliRun korvaReport(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KORVA_REPORT_EXE), args);
-    p.waitForFinished(600000);
-    CliRun r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using korva::test::CliRun;
+using korva::test::korvaReport;
 
 TEST(KorvaReportCli, BadArgumentsExitWithTwoAndOneLine)
 {
@@ -59,7 +45,7 @@ TEST(KorvaReportCli, InitDbCreatesOnceThenRefusesWithStatusOne)
     env.insert(QStringLiteral("KORVA_ROLE_PASSWORD"), QStringLiteral("SENHASECRETA123"));
     const CliRun first = korvaReport({QStringLiteral("init-db"), QStringLiteral("--db"), url}, env);
     EXPECT_EQ(first.status, 0) << first.err.toStdString();
-    EXPECT_FALSE(first.out.contains(QStringLiteral("SENHASECRETA123")));
+    EXPECT_FALSE(first.outText().contains(QStringLiteral("SENHASECRETA123")));
 
     const QString name = QStringLiteral("cli-") + QUuid::createUuid().toString(QUuid::Id128);
     {
@@ -102,7 +88,7 @@ TEST(KorvaReportCli, DemoDbWritesTheAskedLinesAndRefusesBadCounts)
     const CliRun ok = korvaReport({QStringLiteral("demo-db"), QStringLiteral("--db"), url, QStringLiteral("--lines"), QStringLiteral("77"),
                                    QStringLiteral("--seed"), QStringLiteral("5")});
     EXPECT_EQ(ok.status, 0) << ok.err.toStdString();
-    EXPECT_TRUE(ok.out.contains(QStringLiteral("linhas de abate 77 "))) << ok.out.toStdString();
+    EXPECT_TRUE(ok.outText().contains(QStringLiteral("linhas de abate 77 "))) << ok.outText().toStdString();
     const CliRun again = korvaReport({QStringLiteral("demo-db"), QStringLiteral("--db"), url});
     EXPECT_EQ(again.status, 1);
 }

@@ -1,47 +1,28 @@
 // korva-report data: the report's data sets as JSON, for a hand-built suite on both backends.
 #include "../reports/materia_prima/fixture_materia_prima.h"
+#include "cli_runner.h"
 
 #include <support/suite_fixture.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Saida {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
+using korva::test::CliRun;
 
-Saida korvaReportData(const QStringList& args)
+CliRun korvaReportData(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(KORVA_REPORT_EXE), QStringList{QStringLiteral("data")} + args);
-    p.waitForFinished(600000);
-    Saida s;
-    s.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    s.out = p.readAllStandardOutput();
-    s.err = QString::fromUtf8(p.readAllStandardError());
-    return s;
+    return korva::test::korvaReport(QStringList{QStringLiteral("data")} + args);
 }
 
-class DataCommand : public korva::test::SuiteTest {
+class DataCommand : public korva::test::MateriaPrimaSuiteTest {
 protected:
-    void SetUp() override
-    {
-        korva::test::SuiteTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        for (const QString& s : korva::test::fixtureMateriaPrima())
-            suite().exec(s);
-    }
     QJsonObject rodar(const QStringList& args)
     {
-        const Saida s = korvaReportData(QStringList{QStringLiteral("--db"), suite().url()} + args);
+        const CliRun s = korvaReportData(QStringList{QStringLiteral("--db"), suite().url()} + args);
         EXPECT_EQ(s.status, 0) << s.err.toStdString();
         QJsonParseError erro;
         const QJsonDocument doc = QJsonDocument::fromJson(s.out, &erro);
@@ -103,7 +84,7 @@ TEST_P(DataCommand, BadArgumentsExitWithTwoAndOneLine)
     };
     for (const QStringList& args : casos) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        const Saida s = korvaReportData(args);
+        const CliRun s = korvaReportData(args);
         EXPECT_EQ(s.status, 2) << s.err.toStdString();
         EXPECT_EQ(s.err.count('\n'), 1) << s.err.toStdString();
         EXPECT_TRUE(s.out.isEmpty());

@@ -1,6 +1,7 @@
 // korva-report render as a program, on a hand-built suite on both backends:
 // exit statuses, messages, and a PDF written whole or not at all.
 #include "../reports/materia_prima/fixture_materia_prima.h"
+#include "cli_runner.h"
 
 #include <support/suite_fixture.h>
 
@@ -13,25 +14,13 @@
 
 namespace {
 
-struct Saida {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using korva::test::CliRun;
 
-Saida korvaReportRender(const QStringList& args)
+CliRun korvaReportRender(const QStringList& args)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KORVA_REPORT_EXE), QStringList{QStringLiteral("render")} + args);
-    p.waitForFinished(600000);
-    Saida s;
-    s.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    s.out = QString::fromUtf8(p.readAllStandardOutput());
-    s.err = QString::fromUtf8(p.readAllStandardError());
-    return s;
+    return korva::test::korvaReport(QStringList{QStringLiteral("render")} + args, env);
 }
 
 QString pdftotext(const QString& arquivo)
@@ -52,15 +41,13 @@ QStringList linhasDeErro(const QString& err)
     return l;
 }
 
-class RenderCommand : public korva::test::SuiteTest {
+class RenderCommand : public korva::test::MateriaPrimaSuiteTest {
 protected:
     void SetUp() override
     {
-        korva::test::SuiteTest::SetUp();
+        korva::test::MateriaPrimaSuiteTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (const QString& s : korva::test::fixtureMateriaPrima())
-            suite().exec(s);
         ASSERT_TRUE(dir.isValid());
     }
     QStringList base(const char* estilo, const char* de = "2026-03-01", const char* ate = "2026-03-31")
@@ -78,10 +65,10 @@ TEST_P(RenderCommand, BothStylesWriteTheirPdf)
     for (const char* estilo : {"summary", "analytic"}) {
         SCOPED_TRACE(estilo);
         const QString arquivo = pdf(estilo);
-        const Saida s = korvaReportRender(base(estilo) + QStringList{"--pdf", arquivo});
+        const CliRun s = korvaReportRender(base(estilo) + QStringList{"--pdf", arquivo});
         ASSERT_EQ(s.status, 0) << s.err.toStdString();
-        EXPECT_TRUE(s.out.contains(arquivo)) << s.out.toStdString();
-        EXPECT_TRUE(s.out.contains(QStringLiteral("(1 página"))) << s.out.toStdString();
+        EXPECT_TRUE(s.outText().contains(arquivo)) << s.outText().toStdString();
+        EXPECT_TRUE(s.outText().contains(QStringLiteral("(1 página"))) << s.outText().toStdString();
         const QString t = pdftotext(arquivo);
         EXPECT_TRUE(t.contains(QString::fromUtf8(qstrcmp(estilo, "summary") == 0 ? "208.484,00" : "98.282,34")))
             << t.toStdString();
@@ -94,7 +81,7 @@ TEST_P(RenderCommand, BothStylesWriteTheirPdf)
 TEST_P(RenderCommand, AnalyticHeaderShowsTheFilterNames)
 {
     const QString arquivo = pdf("filtros.pdf");
-    const Saida s = korvaReportRender(base("analytic") + QStringList{"--supplier", "101", "--state", "sp", "--product",
+    const CliRun s = korvaReportRender(base("analytic") + QStringList{"--supplier", "101", "--state", "sp", "--product",
                                                                      "999", "--pdf", arquivo});
     ASSERT_EQ(s.status, 0) << s.err.toStdString();
     const QString t = pdftotext(arquivo);
@@ -105,13 +92,13 @@ TEST_P(RenderCommand, AnalyticHeaderShowsTheFilterNames)
 
 TEST_P(RenderCommand, EmptyPeriod)
 {
-    const Saida sintetico = korvaReportRender(base("summary", "2025-01-01", "2025-01-31") + QStringList{"--pdf", pdf("s.pdf")});
+    const CliRun sintetico = korvaReportRender(base("summary", "2025-01-01", "2025-01-31") + QStringList{"--pdf", pdf("s.pdf")});
     EXPECT_EQ(sintetico.status, 1);
     EXPECT_EQ(linhasDeErro(sintetico.err),
               QStringList{"korva-report render: Não Existem Dados para o Período Informado!"});
     EXPECT_TRUE(arquivos().isEmpty()) << arquivos().join(' ').toStdString();
 
-    const Saida analitico = korvaReportRender(base("analytic", "2025-01-01", "2025-01-31") + QStringList{"--pdf", pdf("a.pdf")});
+    const CliRun analitico = korvaReportRender(base("analytic", "2025-01-01", "2025-01-31") + QStringList{"--pdf", pdf("a.pdf")});
     EXPECT_EQ(analitico.status, 0) << analitico.err.toStdString();
     EXPECT_EQ(arquivos(), QStringList{"a.pdf"});
 }
@@ -131,7 +118,7 @@ TEST_P(RenderCommand, BadArgumentsExitWithTwo)
     };
     for (const QStringList& args : casos) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-        const Saida s = korvaReportRender(args);
+        const CliRun s = korvaReportRender(args);
         EXPECT_EQ(s.status, 2) << s.err.toStdString();
         EXPECT_EQ(linhasDeErro(s.err).size(), 1) << s.err.toStdString();
     }
@@ -141,11 +128,11 @@ TEST_P(RenderCommand, BadArgumentsExitWithTwo)
 TEST_P(RenderCommand, FailedRunsExitWithOneAndLeaveNothing)
 {
     // A company that does not exist, and a folder that does not exist.
-    const Saida empresa = korvaReportRender({"--db", suite().url(), "--style", "summary", "--company", "77", "--from",
+    const CliRun empresa = korvaReportRender({"--db", suite().url(), "--style", "summary", "--company", "77", "--from",
                                              "2026-03-01", "--to", "2026-03-31", "--pdf", pdf("e.pdf")});
     EXPECT_EQ(empresa.status, 1);
     EXPECT_TRUE(empresa.err.contains(QStringLiteral("77"))) << empresa.err.toStdString();
-    const Saida pasta = korvaReportRender(base("summary") + QStringList{"--pdf", dir.filePath("nao/existe.pdf")});
+    const CliRun pasta = korvaReportRender(base("summary") + QStringList{"--pdf", dir.filePath("nao/existe.pdf")});
     EXPECT_EQ(pasta.status, 1) << pasta.err.toStdString();
     EXPECT_EQ(linhasDeErro(pasta.err).size(), 1) << pasta.err.toStdString();
     EXPECT_TRUE(arquivos().isEmpty()) << arquivos().join(' ').toStdString();
@@ -161,12 +148,12 @@ TEST(RenderCommandProgress, OneLinePerHundredPages)
     ASSERT_TRUE(demo.waitForFinished(600000));
     ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
     const QString arquivo = dir.filePath(QStringLiteral("longo.pdf"));
-    const Saida s = korvaReportRender({"--db", url, "--style", "analytic", "--company", "0", "--from", "2026-01-01",
+    const CliRun s = korvaReportRender({"--db", url, "--style", "analytic", "--company", "0", "--from", "2026-01-01",
                                        "--to", "2026-12-31", "--pdf", arquivo});
     ASSERT_EQ(s.status, 0) << s.err.toStdString();
     const QRegularExpression paginas(QStringLiteral("\\((\\d+) páginas"));
-    const auto m = paginas.match(s.out);
-    ASSERT_TRUE(m.hasMatch()) << s.out.toStdString();
+    const auto m = paginas.match(s.outText());
+    ASSERT_TRUE(m.hasMatch()) << s.outText().toStdString();
     const int total = m.captured(1).toInt();
     ASSERT_GE(total, 100);
     QStringList esperado;

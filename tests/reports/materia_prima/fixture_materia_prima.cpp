@@ -175,4 +175,13 @@ QStringList fixtureMateriaPrima()
     };
 }
 
+void MateriaPrimaSuiteTest::SetUp()
+{
+    SuiteTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    for (const QString& statement : fixtureMateriaPrima())
+        suite().exec(statement);
+}
+
 } // namespace korva::test

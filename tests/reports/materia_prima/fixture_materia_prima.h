@@ -1,5 +1,7 @@
 #pragma once
 
+#include <support/suite_fixture.h>
+
 #include <QStringList>
 
 namespace korva::test {
@@ -8,5 +10,11 @@ namespace korva::test {
 // report figures were worked out by hand (see the comments in the .cpp and
 // the expectations in test_materia_prima_dados.cpp). Period: March 2026.
 QStringList fixtureMateriaPrima();
+
+// A suite on each backend holding that fixture.
+class MateriaPrimaSuiteTest : public SuiteTest {
+protected:
+    void SetUp() override;
+};
 
 } // namespace korva::test

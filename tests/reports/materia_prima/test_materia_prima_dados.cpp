@@ -13,17 +13,8 @@ using namespace korva::materia_prima;
 
 namespace {
 
-class MateriaPrimaDadosTest : public test::SuiteTest {
+class MateriaPrimaDadosTest : public test::MateriaPrimaSuiteTest {
 protected:
-    void SetUp() override
-    {
-        test::SuiteTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        for (const QString& s : test::fixtureMateriaPrima())
-            suite().exec(s);
-    }
-
     static ParametrosRelatorio marco(double empresa)
     {
         ParametrosRelatorio p;

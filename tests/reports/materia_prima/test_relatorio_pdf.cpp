@@ -50,15 +50,13 @@ QImage pagina1(const QString& arquivo, const QString& nome)
     return QImage(png);
 }
 
-class RelatorioPdfTest : public test::SuiteTest {
+class RelatorioPdfTest : public test::MateriaPrimaSuiteTest {
 protected:
     void SetUp() override
     {
-        test::SuiteTest::SetUp();
+        test::MateriaPrimaSuiteTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (const QString& s : test::fixtureMateriaPrima())
-            suite().exec(s);
         ASSERT_TRUE(dir.isValid());
         opcoes.locale = QLocale(QLocale::Portuguese, QLocale::Brazil);
     }
