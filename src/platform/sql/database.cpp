@@ -134,4 +134,20 @@ void Database::rollback()
                        db.lastError().databaseText());
 }
 
+void Database::inTransaction(const std::function<void()>& work)
+{
+    beginTransaction();
+    try {
+        work();
+        commit();
+    } catch (...) {
+        try {
+            rollback();
+        } catch (...) {
+            // the first failure is the one to report
+        }
+        throw;
+    }
+}
+
 } // namespace korva::sql

@@ -62,6 +62,9 @@ public:
     void beginTransaction();
     void commit();
     void rollback();
+    // Runs `work` inside one transaction: commits when it returns; rolls back
+    // and rethrows when it throws.
+    void inTransaction(const std::function<void()>& work);
 
     // The database object registered under an alias (null if none).
     static Database* find(const QString& aliasName);

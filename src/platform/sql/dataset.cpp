@@ -57,7 +57,16 @@ QVariant DataSet::value(int row, int column) const
 
 double DataSet::number(int row, const QString& field) const
 {
-    const QVariant v = value(row, field);
+    return toNumber(value(row, field));
+}
+
+QString DataSet::text(int row, const QString& field) const
+{
+    return toText(value(row, field));
+}
+
+double DataSet::toNumber(const QVariant& v)
+{
     if (v.isNull())
         return 0.0;
     if (v.typeId() == QMetaType::QString) {
@@ -68,9 +77,8 @@ double DataSet::number(int row, const QString& field) const
     return v.toDouble();
 }
 
-QString DataSet::text(int row, const QString& field) const
+QString DataSet::toText(const QVariant& v)
 {
-    const QVariant v = value(row, field);
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::Double) {

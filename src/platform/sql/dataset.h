@@ -68,6 +68,10 @@ public:
     // A date, date-time or ISO text ("YYYY-MM-DD[ HH:MM:SS]") as a date-time;
     // invalid for anything else.
     static QDateTime toDateTime(const QVariant& v);
+    // A value as a number (null or a text that is not one: 0) and as text
+    // (null: empty; a whole number without decimals).
+    static double toNumber(const QVariant& v);
+    static QString toText(const QVariant& v);
 
 private:
     QList<FieldDef> fields_;

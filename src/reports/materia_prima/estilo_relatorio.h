@@ -16,6 +16,21 @@ inline const QString kDuasCasas = QStringLiteral("#,0.00;-#,0.00");
 inline const QString kTresCasas = QStringLiteral("#,0.000;-#,0.000");
 inline const QString kData = QStringLiteral("DD/MM/YYYY");
 
+// A fixed text of a layout table: caption, font size and style, alignment in
+// its box, and the box's left, top and width in mm (one line high).
+struct TextoFixo {
+    const char* texto;
+    double pt;
+    bool negrito, italico;
+    report::HAlign alinhamento;
+    double left, top, width;
+};
+
+// A horizontal rule of a layout table, in mm.
+struct Regra {
+    double left, top, width;
+};
+
 // Every rule of both layouts is a 0.75 pt black line.
 constexpr double kRegraPt = 0.75;
 

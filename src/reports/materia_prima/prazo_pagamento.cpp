@@ -18,27 +18,12 @@ const QString kLinha = QStringLiteral("LINHA");
 
 double comoNumero(const QVariant& v)
 {
-    if (v.isNull())
-        return 0.0;
-    if (v.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const double d = v.toString().trimmed().toDouble(&ok);
-        return ok ? d : 0.0;
-    }
-    return v.toDouble();
+    return sql::DataSet::toNumber(v);
 }
 
 QString comoTexto(const QVariant& v)
 {
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        if (d == double(qint64(d)) && d > -9.0e15 && d < 9.0e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 15);
-    }
-    return v.toString();
+    return sql::DataSet::toText(v);
 }
 } // namespace
 
@@ -233,16 +218,11 @@ void PrazoPagamento::reconstruirLista()
 
 void PrazoPagamento::CriarFaixasPadrao()
 {
-    db_->beginTransaction();
-    try {
+    db_->inTransaction([this] {
         sql::Query q(*db_);
         q.setSql(instrucaoSql(QStringLiteral("prazo_pagamento_padrao")));
         q.exec();
-        db_->commit();
-    } catch (...) {
-        try { db_->rollback(); } catch (...) {}
-        throw;
-    }
+    });
     reabrir();
 }
 
@@ -304,8 +284,7 @@ bool PrazoPagamento::GravarFaixasPrazo()
         throw sql::SqlError(QStringLiteral("Os prazos de pagamento não estão abertos."));
     if (!gravar())
         return false;
-    db_->beginTransaction();
-    try {
+    db_->inTransaction([this] {
         sql::Query excluir(*db_);
         excluir.setSql(instrucaoSql(QStringLiteral("prazo_pagamento_excluir")));
         excluir.exec();
@@ -321,11 +300,7 @@ bool PrazoPagamento::GravarFaixasPrazo()
             q.bindValue(kFinal, comoNumero(dados_.value(r, kFinal)));
             q.exec();
         }
-        db_->commit();
-    } catch (...) {
-        try { db_->rollback(); } catch (...) {}
-        throw;
-    }
+    });
     reabrir();
     return true;
 }

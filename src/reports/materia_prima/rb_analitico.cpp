@@ -23,16 +23,8 @@ namespace {
 constexpr double kMargem = 6.35;
 constexpr double kLarguraRegra = 279.7;     // every full-width rule
 
-struct TextoFixo {
-    const char* texto;
-    double pt;
-    bool negrito, italico;
-    HAlign alinhamento;
-    double left, top, width;
-};
-struct Regra {
-    double left, top, width;
-};
+using estilo::TextoFixo;
+using estilo::Regra;
 
 // Page header (ppHeaderBand2), fixed height, on every page.
 constexpr double kAlturaCabecalho = 55.3;

@@ -28,13 +28,7 @@ constexpr double kLarguraRegra = 196.3;     // full-width rules, title bars, reg
 
 // Page header (ppHeaderBand1), on every page.
 constexpr double kAlturaCabecalho = 30.7;
-struct TextoFixo {
-    const char* texto;
-    double pt;
-    bool negrito, italico;
-    HAlign alinhamento;
-    double left, top, width;
-};
+using estilo::TextoFixo;
 const TextoFixo kCabecalhoTextos[] = {
     {"Reporting Matéria-Prima", 14, true, false, HAlign::Right, 118.0, 8.7, 78.3},
     {"Empresa:", 8, false, true, HAlign::Right, 1.2, 16.9, 11.9},
@@ -52,9 +46,7 @@ const CampoFixo kCabecalhoCampos[] = {
     {"P_PERIODO", 8, false, true, HAlign::Left, 14.3, 21.2, 38.4},
 };
 constexpr double kCodigoLeft = 186.0, kCodigoTop = 26.5, kCodigoWidth = 10.6;
-struct Regra {
-    double left, top, width;
-};
+using estilo::Regra;
 const Regra kCabecalhoRegras[] = {{0.3, 15.6, kLarguraRegra}, {0.3, 30.2, kLarguraRegra}};
 
 // Company group header (ppGroupHeaderBand1): designed 89.4 mm, printed as
