@@ -4,6 +4,7 @@
 
 #include <reports/materia_prima/rb_analitico.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace korva;
@@ -385,6 +386,75 @@ TEST_F(AnaliticoLayout, PageFooter)
         EXPECT_NEAR(t->text.boxMm.top(), y0 + c.top, 0.01) << c.texto.toStdString();
         EXPECT_EQ(t->text.font.pointSize, c.pt) << c.texto.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The texts printed on a line of page 1 (tops from y to y + 0.35 mm, so a
+// row's figures set 0.3 mm lower count too), left to right.
+std::vector<Texto> linhaEm(const report::RecordingRenderer& rec, double y)
+{
+    std::vector<Texto> r;
+    for (const Texto& t : rec.texts(1))
+        if (t.text.boxMm.top() > y - 0.01 && t.text.boxMm.top() < y + 0.35 && !t.text.text.isEmpty())
+            r.push_back(t);
+    std::sort(r.begin(), r.end(), [](const Texto& a, const Texto& b) { return a.text.boxMm.left() < b.text.boxMm.left(); });
+    return r;
+}
+
+struct Figura {
+    const char* texto;
+    double left, width, top;   // top: mm below the top of the band
+    bool negrito;
+};
+
+void conferirFiguras(const std::vector<Texto>& linha, const std::vector<Figura>& esperadas, double yBanda)
+{
+    ASSERT_EQ(linha.size(), esperadas.size()) << qPrintable(textosDe(linha).join(QLatin1Char('|')));
+    for (size_t i = 0; i < esperadas.size(); ++i) {
+        const Figura& f = esperadas[i];
+        const Texto& t = linha[i];
+        EXPECT_EQ(t.text.text, QString::fromUtf8(f.texto));
+        EXPECT_CAIXA(t, kMargem + f.left, yBanda + f.top, f.width);
+        EXPECT_EQ(t.text.font, (report::ReportFont{"Arial", 6, f.negrito, false, Qt::black})) << f.texto;
+        EXPECT_EQ(t.text.align, report::HAlign::Right) << f.texto;
+    }
+}
+
+TEST_F(AnaliticoLayout, EveryFigureOfASectionFooterAndOfTheGrandTotalInItsBox)
+{
+    const auto rec = gerar();
+    // The females' footer: its rule is the top of the band.
+    const auto peso = rec.first(QStringLiteral("5.280,000"));
+    ASSERT_TRUE(peso);
+    const double yRodape = peso->text.boxMm.top() - 0.5;
+    conferirFiguras(linhaEm(rec, yRodape + 0.5),
+                    {{"22", 66.7, 13.0, 0.5, true},         {"5.280,000", 81.2, 16.3, 0.5, true},
+                     {"15", 133.0, 5.8, 0.5, false},        {"16,00", 139.9, 8.7, 0.5, true},
+                     {"88.000,00", 149.1, 19.2, 0.5, true}, {"10.560,00", 169.7, 6.3, 0.5, false},
+                     {"1.100,00", 182.1, 11.6, 0.5, true},  {"440,00", 208.6, 11.1, 0.5, true},
+                     {"78.980,00", 222.7, 18.4, 0.5, true}, {"4.020,01", 243.0, 15.3, 0.5, true},
+                     {"251,25", 259.8, 9.3, 0.5, true},     {"16,75", 270.1, 7.4, 0.5, true}},
+                    yRodape);
+
+    // The grand total, under the "Total" caption; nothing under "@ / Cab".
+    const auto total = rec.first(QStringLiteral("Total"));
+    ASSERT_TRUE(total);
+    const double yTotal = total->text.boxMm.top() - 2.6;
+    std::vector<Texto> linha = linhaEm(rec, yTotal + 2.6);
+    ASSERT_FALSE(linha.empty());
+    EXPECT_EQ(linha.front().text.text, QStringLiteral("Total"));
+    linha.erase(linha.begin());
+    conferirFiguras(linha,
+                    {{"47", 66.7, 13.0, 2.6, true},          {"11.930,500", 80.9, 16.4, 2.9, true},
+                     {"18", 133.0, 5.8, 2.6, false},         {"188.326,25", 149.1, 19.2, 2.6, true},
+                     {"22.524,00", 169.7, 6.3, 2.6, false},  {"2.100,00", 182.1, 11.6, 2.6, true},
+                     {"840,00", 208.6, 11.1, 2.6, true},     {"168.742,25", 220.6, 20.3, 2.6, true},
+                     {"4.007,28", 242.4, 16.1, 2.9, true},   {"236,94", 259.3, 9.8, 2.6, true},
+                     {"15,80", 270.1, 7.4, 2.6, true}},
+                    yTotal);
 }
 
 } // namespace

@@ -450,3 +450,76 @@ TEST_F(ResumoLayout, LongSlaughterSectionRunsOntoNextPageUnderThePageHeader)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ResumoLayout, PurchaseAndPaymentTermHeadingsInTheirBoxes)
+{
+    const auto rec = gerar();
+    // Title bars, top to bottom: slaughter, purchases, payment terms.
+    std::vector<double> barras;
+    for (const auto& r : rec.rects(1))
+        if (r.fill == QColor(Qt::black))
+            barras.push_back(r.rectMm.top());
+    std::sort(barras.begin(), barras.end());
+    ASSERT_EQ(barras.size(), 3u);
+    // The purchases sub-report starts 6.7 mm below its bar (27.3 - 20.6), the
+    // payment-term one 3.4 mm above its bar.
+    const double subCompras = barras[1] + 27.3 - 20.6, subResumo = barras[2] - 3.4;
+
+    struct Caso {
+        const char* texto;
+        double left, top, width;   // top: mm below the top of the sub-report
+        bool negrito;
+        report::HAlign align;
+        double sub;
+    };
+    const Caso casos[] = {
+        {"Produto", 2.4, 3.7, 79.9, false, report::HAlign::Left, subCompras},
+        {"Quantidade", 86.3, 3.7, 14.6, false, report::HAlign::Left, subCompras},
+        {"Peso", 105.3, 3.7, 17.2, false, report::HAlign::Center, subCompras},
+        {"Valor Total", 125.1, 3.7, 33.1, false, report::HAlign::Center, subCompras},
+        {"Prazo Pagamento", 2.4, 13.5, 65.9, false, report::HAlign::Left, subResumo},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        const auto t = rec.first(QString::fromUtf8(c.texto));
+        ASSERT_TRUE(t);
+        EXPECT_CAIXA(*t, kMargem + c.left, c.sub + c.top, c.width);
+        EXPECT_EQ(t->text.font, (report::ReportFont{"Arial", 8, c.negrito, false, Qt::black}));
+        EXPECT_EQ(t->text.align, c.align);
+    }
+    // The first heading row and the "Valor" / "%" pairs of the payment-term
+    // section (the same words print elsewhere on the page too).
+    struct Cabecalho {
+        const char* texto;
+        double left, top, width;
+        bool negrito;
+        report::HAlign align;
+    };
+    const Cabecalho cabecalhos[] = {
+        {"Abate", 92.6, 9.5, 7.7, false, report::HAlign::Center},
+        {"Compra", 128.1, 9.5, 9.8, false, report::HAlign::Center},
+        {"Total", 168.9, 9.5, 5.8, false, report::HAlign::Center},
+        {"Valor", 79.9, 13.5, 21.7, false, report::HAlign::Right},
+        {"%", 104.0, 13.5, 6.3, true, report::HAlign::Right},
+        {"Valor", 116.2, 13.5, 23.3, false, report::HAlign::Right},
+        {"%", 141.6, 13.5, 6.3, true, report::HAlign::Right},
+        {"Valor", 154.3, 13.5, 22.8, false, report::HAlign::Right},
+        {"%", 179.1, 13.5, 6.3, true, report::HAlign::Right},
+    };
+    for (const Cabecalho& c : cabecalhos) {
+        SCOPED_TRACE(std::string(c.texto) + " at " + std::to_string(c.left));
+        std::vector<Texto> achados;
+        for (const Texto& t : rec.find(QString::fromUtf8(c.texto)))
+            if (std::abs(t.text.boxMm.left() - (kMargem + c.left)) < 0.01
+                && std::abs(t.text.boxMm.top() - (subResumo + c.top)) < 0.01)
+                achados.push_back(t);
+        ASSERT_EQ(achados.size(), 1u);
+        EXPECT_NEAR(achados[0].text.boxMm.width(), c.width, 0.01);
+        EXPECT_EQ(achados[0].text.font, (report::ReportFont{"Arial", 8, c.negrito, false, Qt::black}));
+        EXPECT_EQ(achados[0].text.align, c.align);
+    }
+}
+
+} // namespace
