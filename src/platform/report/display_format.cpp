@@ -156,7 +156,7 @@ QString dateSeparator(const QLocale& locale)
     const QString f = locale.dateFormat(QLocale::ShortFormat);
     for (QChar c : f) {
         if (!c.isLetter())
-            return QString(c);
+            return c.isPunct() ? QString(c) : QStringLiteral("/");
     }
     return QStringLiteral("/");
 }
@@ -174,12 +174,12 @@ QString asDelivered(const QVariant& v, const QLocale& locale)
         return plain.toString(d, 'g', 15);
     }
     case QMetaType::QDate:
-        return locale.toString(v.toDate(), QLocale::ShortFormat);
+        return locale.toString(v.toDate(), shortDateFormat(locale));
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         if (dt.time() == QTime(0, 0))
-            return locale.toString(dt.date(), QLocale::ShortFormat);
-        return locale.toString(dt, QLocale::ShortFormat);
+            return locale.toString(dt.date(), shortDateFormat(locale));
+        return locale.toString(dt, shortDateFormat(locale) + QStringLiteral(" HH:mm"));
     }
     default:
         return v.toString();
@@ -275,6 +275,12 @@ bool isZeroOrNull(const QVariant& v)
     default:
         return v.toDouble() == 0.0;
     }
+}
+
+QString shortDateFormat(const QLocale& locale)
+{
+    const QString sep = dateSeparator(locale);
+    return QStringLiteral("dd") + sep + QStringLiteral("MM") + sep + QStringLiteral("yyyy");
 }
 
 } // namespace korva::report

@@ -12,8 +12,7 @@ namespace korva::report {
 //   "#,0.000;-#,0.000"    three decimals
 //   "DD/MM/YYYY"          a date (QDate, QDateTime or an ISO date text)
 // An empty format prints the value as delivered (numbers without grouping,
-// shortest form with the locale's decimal point; dates in the locale's short
-// date format). Separators come from `locale`. A null value prints as "".
+// shortest form with the locale's decimal point; dates in shortDateFormat()). Separators come from `locale`. A null value prints as "".
 // Numeric formats are general: "#,0" groups thousands, ".0..0" fixes the
 // decimals, ";..." gives the negative section (its literal prefix used before
 // the absolute value). A value that is not a number under a numeric format is
@@ -23,6 +22,11 @@ QString formatDisplay(const QVariant& value, const QString& format, const QLocal
 // A number with `decimals` fixed decimals, thousands grouped, leading minus;
 // "-0,00" never appears (a value that rounds to zero prints without sign).
 QString formatNumber(double value, int decimals, bool grouping, const QLocale& locale = QLocale());
+
+// The short date format of the reports: day, month and four-digit year
+// ("dd/MM/yyyy") with the date separator of the locale's own short format;
+// "/" when that format has no punctuation between its parts.
+QString shortDateFormat(const QLocale& locale = QLocale());
 
 // True for a null value and for a number equal to zero (what "blank when zero" hides).
 bool isZeroOrNull(const QVariant& value);

@@ -85,11 +85,11 @@ QString SystemVariable::currentText() const
     const QDateTime now = main->now();
     switch (varKind_) {
     case SystemVariableKind::Date:
-        return r->locale().toString(now.date(), QLocale::ShortFormat);
+        return r->locale().toString(now.date(), shortDateFormat(r->locale()));
     case SystemVariableKind::Time:
         return now.time().toString(QStringLiteral("HH:mm"));
     case SystemVariableKind::DateTime:
-        return r->locale().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        return r->locale().toString(now.date(), shortDateFormat(r->locale())) + QLatin1Char(' ')
             + now.time().toString(QStringLiteral("HH:mm"));
     case SystemVariableKind::PageNumber:
         return QString::number(main->absolutePageNo());

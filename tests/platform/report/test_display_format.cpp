@@ -54,6 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"en_US", -1234.5, "#,0.00;-#,0.00", "-1,234.50"},
         FormatCase{"en_US", -1234.5678, "#,0.000;-#,0.000", "-1,234.568"},
         FormatCase{"en_US", 0.5, "#,0.000;-#,0.000", "0.500"},
+        // Dates are day, month, four-digit year with the locale's separator,
+        // "/" where its short format has none.
+        FormatCase{"en_US", QDate(2026, 1, 6), "DD/MM/YYYY", "06/01/2026"},
+        FormatCase{"de_DE", QDate(2026, 1, 6), "DD/MM/YYYY", "06.01.2026"},
+        FormatCase{"C", QDate(2026, 1, 6), "DD/MM/YYYY", "06/01/2026"},
+        FormatCase{"en_US", QDate(2026, 1, 6), "", "06/01/2026"},
+        FormatCase{"de_DE", QDateTime(QDate(2026, 1, 6), QTime(0, 0)), "", "06.01.2026"},
         // Without a format: as delivered.
         FormatCase{"pt_BR", 123.0, "", "123"},
         FormatCase{"pt_BR", 1234.5, "", "1234,5"},
