@@ -131,6 +131,65 @@ TEST_P(MateriaPrimaDadosTest, AllCompaniesAddOrderFiveWhoseLineHasNoHead)
                         {"VALOR_FRETE", 420.0}, {"COMISSAO", 89.66}});
 }
 
+TEST_P(MateriaPrimaDadosTest, SlaughterOfASpeciesWithoutSexComesAfterFemalesAndMalesOnEveryBackend)
+{
+    // Order 7: company 1, live weight, no agent, no reception; one line of a species whose
+    // sex is not recorded: 2 head, 600 kg net at 300/@ -> 12000, no ICMS.
+    for (const char* s : {
+             "INSERT INTO korva_pec.especie_gado (id_especie_gado, descricao, sexo, id_genero) VALUES (14, 'Mestico', NULL, 1)",
+             "INSERT INTO korva_pec.classificacao_pesagem (id_classificacao_pesagem, id_especie_gado, descricao) VALUES (24, 14, 'Mestico Comum')",
+             "INSERT INTO korva_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, codigo_fornecedor, data_ordem, peso_morto, funrural_livre, id_entidade_acessor) VALUES (7, 1, 101, '2026-03-01 00:00:00', 0, 1, NULL)",
+             "INSERT INTO korva_pec.acerto (id_acerto, id_ordem_compra_gado, id_propriedade_rural, data_acerto, cancelado, aliquota_funrural) VALUES (1008, 7, 501, '2026-03-26 00:00:00', 0, 0)",
+             "INSERT INTO korva_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, codigo_fornecedor, numero_nota, data_emissao, tipo) VALUES (4009, 1, 101, 19, '2026-03-25 00:00:00', NULL)",
+             "INSERT INTO korva_pec.acerto_nota_fiscal (id_acerto_nota_fiscal, id_acerto, sequencial_nota_entrada, aliquota_icms) VALUES (3009, 1008, 4009, 0)",
+             "INSERT INTO korva_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, data, rastreado) VALUES (2008, 7, '2026-03-25 00:00:00', 0)",
+             "INSERT INTO korva_pec.acerto_lote (id_acerto_lote, id_acerto, id_lote_abate) VALUES (9, 1008, 2008)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (15, 2008, 24, 31, 'V', 2, 600, 600, 300)",
+         })
+        suite().exec(QString::fromLatin1(s));
+    MateriaPrimaDados dados(suite().database());
+    dados.abrirAbate(marco(1));
+    const sql::DataSet& a = dados.Q_Abate;
+    ASSERT_EQ(a.rowCount(), 6);
+    QStringList ordem;
+    for (int i = 0; i < a.rowCount(); ++i)
+        ordem << a.text(i, "SEXO") + a.text(i, "ID_GRUPO_ESPECIE");
+    EXPECT_EQ(ordem.join(QLatin1Char(',')), QStringLiteral("F11,F11,F13,M12,M12,14"));
+    esperarLinha(a, 5, {{"SEXO", QVariant()}, {"TIPO_SEXO", QVariant()}, {"DESCRICAO_GRUPO_ESPECIE", "Mestico"},
+                        {"CABECAS", 2.0}, {"PESO_VIVO", 600.0}, {"PESO_BRUTO", 600.0}, {"VALOR_TOTAL", 12000.0},
+                        {"TOTAL_CABECAS_SEXO", 2.0}});
+}
+
+TEST_P(MateriaPrimaDadosTest, OrderWeightIsSharedOverAllItsSlaughterLinesEvenThoseOfASpeciesWithoutGenus)
+{
+    // Order 8 (company 3, live weight): a steer line and a line of a species with no genus,
+    // 300 kg net each; the order's live weight is 800 kg and its dead weight 500 kg. The
+    // species without genus has no row in Q_Abate, so the steer row carries its own half
+    // (300 of the 600 kg net), not the whole order.
+    for (const char* s : {
+             "INSERT INTO korva_fis.empresa (codigo_empresa, razao_social) VALUES (3, 'Frigorifico Gama')",
+             "INSERT INTO korva_pec.especie_gado (id_especie_gado, descricao, sexo, id_genero) VALUES (15, 'Bufalo', 'M', NULL)",
+             "INSERT INTO korva_pec.classificacao_pesagem (id_classificacao_pesagem, id_especie_gado, descricao) VALUES (25, 15, 'Bufalo Comum')",
+             "INSERT INTO korva_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, codigo_fornecedor, data_ordem, peso_morto, funrural_livre, id_entidade_acessor) VALUES (8, 3, 101, '2026-03-01 00:00:00', 0, 1, NULL)",
+             "INSERT INTO korva_pec.acerto (id_acerto, id_ordem_compra_gado, id_propriedade_rural, data_acerto, cancelado, aliquota_funrural) VALUES (1009, 8, 501, '2026-03-26 00:00:00', 0, 0)",
+             "INSERT INTO korva_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, codigo_fornecedor, numero_nota, data_emissao, tipo) VALUES (4010, 3, 101, 20, '2026-03-25 00:00:00', NULL)",
+             "INSERT INTO korva_pec.acerto_nota_fiscal (id_acerto_nota_fiscal, id_acerto, sequencial_nota_entrada, aliquota_icms) VALUES (3010, 1009, 4010, 0)",
+             "INSERT INTO korva_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, data, rastreado) VALUES (2009, 8, '2026-03-25 00:00:00', 0)",
+             "INSERT INTO korva_pec.acerto_lote (id_acerto_lote, id_acerto, id_lote_abate) VALUES (10, 1009, 2009)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (16, 2009, 22, 31, 'V', 1, 400, 300, 300)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (17, 2009, 25, 31, 'V', 1, 400, 300, 300)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (18, 2009, 22, 31, 'M', 1, 250, 250, 0)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (19, 2009, 25, 31, 'M', 1, 250, 250, 0)",
+         })
+        suite().exec(QString::fromLatin1(s));
+    MateriaPrimaDados dados(suite().database());
+    dados.abrirAbate(marco(3));
+    ASSERT_EQ(dados.Q_Abate.rowCount(), 1);
+    esperarLinha(dados.Q_Abate, 0, {{"ID_GRUPO_ESPECIE", 12.0}, {"CABECAS", 1.0}, {"PESO_BRUTO", 300.0},
+                                    {"PESO_VIVO", 400.0}, {"PESO_MORTO", 250.0}, {"QUEBRA_RENDIMENTO", -150.0},
+                                    {"VALOR_TOTAL", 6000.0}});
+}
+
 TEST_P(MateriaPrimaDadosTest, PurchasesCountTheWholeLastDayAndOnlyReceptionTypesRCM)
 {
     MateriaPrimaDados dados(suite().database());

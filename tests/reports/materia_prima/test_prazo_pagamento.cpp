@@ -104,6 +104,20 @@ TEST_P(PrazoPagamentoTest, AnEmptyTableGetsTheFiveDefaultsShownByStart)
     EXPECT_TRUE(mensagens.avisos.isEmpty());
 }
 
+TEST_P(PrazoPagamentoTest, ARangeWithoutStartWrittenByAnotherProgramIsShownLastOnEveryBackend)
+{
+    for (const char* s : {"INSERT INTO korva_pec.param_reporting_materiaprima VALUES ('Sem inicio', NULL, 3)",
+                          "INSERT INTO korva_pec.param_reporting_materiaprima VALUES ('5 Dias', 1, 5)",
+                          "INSERT INTO korva_pec.param_reporting_materiaprima VALUES ('À Vista', 0, 0)"})
+        suite().exec(QString::fromUtf8(s));
+    PrazoPagamento p(suite().database(), mensagens);
+    abrirComoAJanela(p);
+    QStringList grade;
+    for (int i = 0; i < p.Q_PrazoPagamento().rowCount(); ++i)
+        grade << p.Q_PrazoPagamento().text(i, "DESCRICAO");
+    EXPECT_EQ(grade.join(QLatin1Char('|')), QStringLiteral("À Vista|5 Dias|Sem inicio"));
+}
+
 struct CasoFaixa {
     const char* nome;
     const char* editar;  // the description of the row to edit; null: a new row

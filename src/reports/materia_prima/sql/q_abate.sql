@@ -1,6 +1,6 @@
 -- Q_Abate - slaughter figures per species, sex, genus and negotiation type.
 -- Each line carries its share of its order's live and dead weight (the order's
--- sums split by the lines' net weight), so an order is weighed once.
+-- sums split by the net weight of all its slaughter lines), so an order is weighed once.
 SELECT Z.ID_GRUPO_ESPECIE, Z.DESCRICAO_GRUPO_ESPECIE, Z.ID_GENERO, Z.SEXO, Z.DESCRICAO_GENERO,
        Z.CABECAS, Z.PESO_VIVO, Z.PESO_MORTO, Z.PESO_BRUTO, Z.QUEBRA_RENDIMENTO,
        Z.PESO_CABECA, Z.ARROBA_CABECA, Z.VALOR_TOTAL, Z.VALOR_COMPRA_BRUTO, Z.COMISSAO,
@@ -69,7 +69,9 @@ SELECT Z.ID_GRUPO_ESPECIE, Z.DESCRICAO_GRUPO_ESPECIE, Z.ID_GENERO, Z.SEXO, Z.DES
 -- #incluir linha_abate
                    ) T
               JOIN KORVA_PEC.ESPECIE_GADO EG ON EG.ID_ESPECIE_GADO = T.ID_ESPECIE_GADO
-              JOIN KORVA_PEC.GENERO G ON G.ID_GENERO = EG.ID_GENERO
+              -- outer here so that every line of the order weighs in its share;
+              -- lines of a species without genus are left out only below
+              LEFT JOIN KORVA_PEC.GENERO G ON G.ID_GENERO = EG.ID_GENERO
               JOIN KORVA_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = T.ID_ORDEM_COMPRA_GADO
               -- the order's live and dead weight over its lots of the period
               LEFT JOIN (SELECT LA.ID_ORDEM_COMPRA_GADO,
@@ -83,8 +85,9 @@ SELECT Z.ID_GRUPO_ESPECIE, Z.DESCRICAO_GRUPO_ESPECIE, Z.ID_GENERO, Z.SEXO, Z.DES
              WHERE T.CODIGO_EMPRESA = CASE WHEN :CODIGO_EMPRESA = 0 THEN T.CODIGO_EMPRESA ELSE :CODIGO_EMPRESA END
                AND T.DATA_ABATE BETWEEN :DATA_INICIAL AND :DATA_FINAL
           ) V
+         WHERE V.ID_GENERO IS NOT NULL
       ) W
      GROUP BY W.ID_GRUPO_ESPECIE, W.SEXO, W.DESCRICAO_GRUPO_ESPECIE, W.ID_GENERO, W.DESCRICAO_GENERO,
               W.TIPO_NEGOCIACAO
   ) Z
- ORDER BY Z.SEXO, Z.ID_GRUPO_ESPECIE, Z.DESCRICAO_GRUPO_ESPECIE, Z.ID_GENERO, Z.DESCRICAO_GENERO, Z.TIPO_NEGOCIACAO
+ ORDER BY Z.SEXO NULLS LAST, Z.ID_GRUPO_ESPECIE, Z.DESCRICAO_GRUPO_ESPECIE, Z.ID_GENERO, Z.DESCRICAO_GENERO, Z.TIPO_NEGOCIACAO
