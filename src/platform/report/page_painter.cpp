@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace korva::report {
 
 struct PagePainter::FontCache {
@@ -54,10 +56,10 @@ bool looksLikeFigure(const QString& text, const QString& displayFormat)
     return figure.match(text).hasMatch();
 }
 
-void drawFittedText(QPainter& painter, const QRectF& box, HAlign align, const QString& text, const QString& displayFormat)
+void drawFittedText(QPainter& painter, const QFontMetricsF& fm, const QRectF& box, HAlign align, const QString& text,
+                    const QString& displayFormat)
 {
     const int flags = int(toQt(align) | Qt::AlignTop) | Qt::TextSingleLine;
-    const QFontMetricsF fm(painter.font(), painter.device());
     const double width = fm.horizontalAdvance(text);
     if (width <= box.width() + 0.5 || box.width() <= 0) {
         painter.drawText(box, flags | Qt::TextDontClip, text);
@@ -104,6 +106,7 @@ void PagePainter::paint(QPainter& painter, const Page& page, double pixelsPerMm,
     }
     ReportFont lastFont;
     bool haveFont = false;
+    std::optional<QFontMetricsF> metrics; // of the painter's current font
     QColor lastPen;
     for (const Primitive& prim : page.primitives) {
         if (const auto* t = std::get_if<TextPrimitive>(&prim)) {
@@ -122,6 +125,7 @@ void PagePainter::paint(QPainter& painter, const Page& page, double pixelsPerMm,
                     it = fonts_->fonts.insert(k, f);
                 }
                 painter.setFont(*it);
+                metrics.emplace(painter.font(), painter.device());
                 lastFont = t->font;
                 haveFont = true;
             }
@@ -129,7 +133,7 @@ void PagePainter::paint(QPainter& painter, const Page& page, double pixelsPerMm,
                 painter.setPen(QPen(t->font.color));
                 lastPen = t->font.color;
             }
-            drawFittedText(painter, box, t->align, t->text, t->displayFormat);
+            drawFittedText(painter, *metrics, box, t->align, t->text, t->displayFormat);
         } else if (const auto* l = std::get_if<LinePrimitive>(&prim)) {
             QPen pen(l->color, std::max(0.0, l->weightPt * penPerPt));
             pen.setCapStyle(Qt::FlatCap);
