@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sqlite3.h>
 
 namespace korva::data {
@@ -205,6 +206,22 @@ void fillSuite(QSqlDatabase& db, const SuiteCreateOptions& options, const QStrin
     }
 }
 
+// Runs the whole creation in one transaction: committed when `work` returns,
+// rolled back (and the failure passed on) when it throws.
+void inCreationTransaction(QSqlDatabase& db, const std::function<void()>& work)
+{
+    if (!db.transaction())
+        throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(db.lastError().text()));
+    try {
+        work();
+        if (!db.commit())
+            throw SqlError(QStringLiteral("Não foi possível concluir a criação: %1").arg(db.lastError().text()));
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
 // Removes a folder tree that this program made.
 void removeTree(const QString& path)
 {
@@ -241,9 +258,7 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
             if (!db.open())
                 throw SqlError(QStringLiteral("Não foi possível criar %1: %2").arg(db.databaseName(), db.lastError().text()));
             attachSchemaFiles(db, work, true);
-            if (!db.transaction())
-                throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(db.lastError().text()));
-            try {
+            inCreationTransaction(db, [&] {
                 fillSuite(db, options, {QStringLiteral("tables"), QStringLiteral("data")},
                           QStringLiteral("sqlite"), QStringLiteral("papel_senha"));
                 QSqlQuery v(db);
@@ -253,12 +268,7 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
                 if (!v.exec())
                     throw SqlError(QStringLiteral("Não foi possível gravar a versão da base: %1").arg(v.lastError().text()));
                 stage(options, QStringLiteral("version"));
-                if (!db.commit())
-                    throw SqlError(QStringLiteral("Não foi possível concluir a criação: %1").arg(db.lastError().text()));
-            } catch (...) {
-                db.rollback();
-                throw;
-            }
+            });
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
@@ -291,9 +301,7 @@ void createPostgres(const DatabaseUrl& url, const SuiteCreateOptions& options)
                     throw SqlError(QStringLiteral("A base %1 já contém esquemas da base Korva; init-db não a sobrescreve.")
                                        .arg(url.redacted()));
             }
-            if (!db.transaction())
-                throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(db.lastError().text()));
-            try {
+            inCreationTransaction(db, [&] {
                 fillSuite(db, options,
                           {QStringLiteral("tables"), QStringLiteral("routines"), QStringLiteral("roles"), QStringLiteral("data")},
                           QStringLiteral("postgresql"), QStringLiteral("korva_priv.papel_senha"));
@@ -301,12 +309,7 @@ void createPostgres(const DatabaseUrl& url, const SuiteCreateOptions& options)
                              .arg(kSuiteVersion),
                      QStringLiteral("Não foi possível gravar a versão da base"));
                 stage(options, QStringLiteral("version"));
-                if (!db.commit())
-                    throw SqlError(QStringLiteral("Não foi possível concluir a criação: %1").arg(db.lastError().text()));
-            } catch (...) {
-                db.rollback();
-                throw;
-            }
+            });
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
