@@ -120,7 +120,7 @@ int runEngine(int n, const QString& file)
     Report r;
     buildReport(r, &p);
     PdfRenderer pdf(file);
-    return r.renderTo(pdf);
+    return renderReport(r, pdf);
 }
 
 // The layout stage alone: pages made and dropped.
@@ -129,7 +129,7 @@ int runLayout(int n)
     GeneratedPipeline p(n);
     Report r;
     buildReport(r, &p);
-    return r.generate([](Page&&) { return true; });
+    return generatePages(r, [](Page&&) { return true; });
 }
 
 // The floor: the same texts and rules painted straight onto a QPdfWriter.

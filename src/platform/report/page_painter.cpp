@@ -1,4 +1,5 @@
-#include "page_renderer.h"
+#include "page_painter.h"
+
 #include "text_metrics.h"
 
 #include <QFontMetricsF>
@@ -17,8 +18,8 @@ struct PagePainter::FontCache {
     int dpi = 0;
 };
 
-PagePainter::PagePainter() : fonts_(new FontCache) {}
-PagePainter::~PagePainter() { delete fonts_; }
+PagePainter::PagePainter() : fonts_(std::make_unique<FontCache>()) {}
+PagePainter::~PagePainter() = default;
 
 namespace {
 QString fontKey(const ReportFont& f)
@@ -46,8 +47,8 @@ namespace {
 // A text wider than its box does not run over its neighbours: a figure is
 // condensed horizontally so that every digit stays legible in its column, and
 // so is a text that is only slightly too wide (a caption in a font a little
-// wider than the one it was designed with); any other text is cut at the
-// box's edges.
+// wider than the one it was designed with), and so is a text marked to print
+// whole (page numbers, dates); any other text is cut at the box's edges.
 bool looksLikeFigure(const QString& text, const QString& displayFormat)
 {
     if (displayFormat.startsWith(QLatin1Char('#')) || displayFormat.startsWith(QLatin1Char('0')))
@@ -57,7 +58,7 @@ bool looksLikeFigure(const QString& text, const QString& displayFormat)
 }
 
 void drawFittedText(QPainter& painter, const QFontMetricsF& fm, const QRectF& box, HAlign align, const QString& text,
-                    const QString& displayFormat)
+                    const QString& displayFormat, bool keepWhole)
 {
     const int flags = int(toQt(align) | Qt::AlignTop) | Qt::TextSingleLine;
     const double width = fm.horizontalAdvance(text);
@@ -66,7 +67,7 @@ void drawFittedText(QPainter& painter, const QFontMetricsF& fm, const QRectF& bo
         return;
     }
     constexpr double kMaxCondense = 0.85;
-    if (looksLikeFigure(text, displayFormat) || box.width() / width >= kMaxCondense) {
+    if (keepWhole || looksLikeFigure(text, displayFormat) || box.width() / width >= kMaxCondense) {
         const double k = box.width() / width;
         painter.save();
         painter.translate(box.left(), box.top());
@@ -133,7 +134,7 @@ void PagePainter::paint(QPainter& painter, const Page& page, double pixelsPerMm,
                 painter.setPen(QPen(t->font.color));
                 lastPen = t->font.color;
             }
-            drawFittedText(painter, *metrics, box, t->align, t->text, t->displayFormat);
+            drawFittedText(painter, *metrics, box, t->align, t->text, t->displayFormat, t->keepWhole);
         } else if (const auto* l = std::get_if<LinePrimitive>(&prim)) {
             QPen pen(l->color, std::max(0.0, l->weightPt * penPerPt));
             pen.setCapStyle(Qt::FlatCap);

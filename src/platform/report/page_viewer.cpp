@@ -54,7 +54,7 @@ void PageViewer::generate()
     setStatus(tr("Gerando o relatório..."));
     const bool keepAll = report_->cachePages();
     try {
-        pageCount_ = report_->generate([this, keepAll](Page&& p) {
+        pageCount_ = generatePages(*report_, [this, keepAll](Page&& p) {
             if (keepAll || p.number == 1)
                 pages_.emplace(p.number, std::move(p));
             return true;
@@ -86,7 +86,7 @@ const Page* PageViewer::fetchPage(int page)
     // Pages not cached: make the report again up to the page asked for,
     // keeping its neighbours for paging back and forth.
     std::map<int, Page> window;
-    report_->generate([&window, page](Page&& p) {
+    generatePages(*report_, [&window, page](Page&& p) {
         if (p.number >= page - 1 && p.number <= page + 1)
             window.emplace(p.number, std::move(p));
         return p.number < page + 1;
@@ -204,17 +204,17 @@ bool PageViewer::print()
     if (!report_)
         throw ReportError(QStringLiteral("The page viewer has no report to print."));
     std::unique_ptr<QPrinter> own;
-    QPrinter* printer = report_->printer();
+    QPrinter* printer = output_.printer();
     if (!printer) {
         own = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer = own.get();
     }
     printer->setPrintRange(QPrinter::AllPages);
     printer->setFromTo(0, 0);
-    std::shared_ptr<PrintDialogPresenter> dialog = dialog_ ? dialog_ : report_->printDialogPresenter();
+    std::shared_ptr<PrintDialogPresenter> dialog = dialog_ ? dialog_ : output_.printDialogPresenter();
     if (!dialog)
         dialog = std::make_shared<QtPrintDialogPresenter>();
-    if (report_->showPrintDialog() && !dialog->exec(*printer, pageCount_, report_->allowPrintToFile(), this))
+    if (output_.showPrintDialog() && !dialog->exec(*printer, pageCount_, output_.allowPrintToFile(), this))
         return false;
     PrinterRenderer renderer(*printer);
     if (generated_ && report_->cachePages() && int(pages_.size()) == pageCount_) {
@@ -223,7 +223,7 @@ bool PageViewer::print()
             renderer.renderPage(page);
         renderer.end();
     } else {
-        report_->renderTo(renderer);
+        renderReport(*report_, renderer);
     }
     return true;
 }

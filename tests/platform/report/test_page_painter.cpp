@@ -1,5 +1,5 @@
 #include <platform/report/page.h>
-#include <platform/report/page_renderer.h>
+#include <platform/report/page_painter.h>
 
 #include <QImage>
 #include <QPainter>

@@ -2,6 +2,7 @@
 
 #include <platform/report/display_format.h>
 #include <platform/report/item_container.h>
+#include <platform/report/report_run.h>
 
 #include <gtest/gtest.h>
 
@@ -125,14 +126,16 @@ TEST(Calculations, SumsRestartAtEachBreakAndTheSummaryHoldsTheGrandTotal)
                                             "#,0.00;-#,0.00", &g, "avgSkip");
     avgSkip.setNullAsZero(false);
     Label& twice = g.footer().addLabel({}, {120, 0, 20, 0}, font(8), HAlign::Right, "twice");
-    g.footer().setBeforePrint([&](Band&) {
-        twice.setCaption(formatDisplay(rep.calcValue("sum") * 2, "#,0.00;-#,0.00", rep.locale()) + " "
-                         + rep.fieldValue("G").toString());
+    g.footer().setBeforePrint([&](Band&, const ReportRun& run) {
+        twice.setCaption(formatDisplay(run.calcValue("sum") * 2, "#,0.00;-#,0.00", rep.locale()) + " "
+                         + run.fieldValue("G").toString());
     });
     rep.summary().setHeightMm(5);
     rep.summary().addCalc("V", CalcKind::Sum, {30, 0, 20, 0}, font(8, true), HAlign::Right, "#,0.00;-#,0.00",
                           nullptr, "grand");
     rep.summary().addCalc("P", CalcKind::Average, {60, 0, 20, 0}, font(8), HAlign::Right, "#,0.00;-#,0.00");
+    double grandWhenPrinted = -1.0;
+    rep.summary().setBeforePrint([&](Band&, const ReportRun& run) { grandWhenPrinted = run.calcValue("grand"); });
 
     RecordingRenderer rec = record(rep);
     const QString page = rec.pageText(1);
@@ -141,7 +144,7 @@ TEST(Calculations, SumsRestartAtEachBreakAndTheSummaryHoldsTheGrandTotal)
               "10,00\n20,50\n30,50 15,00 30,00 61,00 B\n"
               "36,50 12,00")
         << page.toStdString();
-    EXPECT_DOUBLE_EQ(rep.calcValue("grand"), 36.5);
+    EXPECT_DOUBLE_EQ(grandWhenPrinted, 36.5);
     // Each figure is traceable to its item and format.
     auto sums = rec.byItem("sum");
     ASSERT_EQ(sums.size(), 2u);
@@ -558,7 +561,7 @@ TEST(Streaming, GenerationStopsWhenTheSinkAsksAndKeepsNoPages)
     rep.detail().setHeightMm(5);
     rep.detail().addDBText("N", {0, 0, 20, 0});
     int seen = 0;
-    const int made = rep.generate([&](Page&& p) {
+    const int made = generatePages(rep, [&](Page&& p) {
         EXPECT_EQ(p.number, ++seen);
         return p.number < 2;
     });

@@ -53,9 +53,10 @@ protected:
 TEST_F(PdfOutput, WritesAReadableDocumentWithEmbeddedFontSubsets)
 {
     const QString file = dir.filePath(QStringLiteral("report.pdf"));
-    rep.setDeviceType(DeviceType::PdfFile);
-    rep.setFileName(file);
-    ASSERT_TRUE(rep.print());
+    ReportOutput out;
+    out.setDeviceType(DeviceType::PdfFile);
+    out.setFileName(file);
+    ASSERT_TRUE(out.print(rep));
     ASSERT_TRUE(QFile::exists(file));
 
     const QString info = run(QStringLiteral("pdfinfo"), {file});
@@ -96,15 +97,16 @@ TEST_F(PdfOutput, AFailedRunLeavesNoFileBehind)
 {
     const QString file = dir.filePath(QStringLiteral("broken.pdf"));
     rep.detail().addDBText("NO_SUCH_FIELD", {120, 0, 20, 0});
-    rep.setDeviceType(DeviceType::PdfFile);
-    rep.setFileName(file);
-    EXPECT_THROW(rep.print(), ReportError);
+    ReportOutput out;
+    out.setDeviceType(DeviceType::PdfFile);
+    out.setFileName(file);
+    EXPECT_THROW(out.print(rep), ReportError);
     EXPECT_FALSE(QFile::exists(file));
 
-    rep.setFileName(dir.filePath(QStringLiteral("missing-folder/x.pdf")));
-    EXPECT_THROW(rep.print(), ReportError);
-    rep.setDeviceType(DeviceType::Screen);
-    EXPECT_THROW(rep.print(), ReportError);
+    out.setFileName(dir.filePath(QStringLiteral("missing-folder/x.pdf")));
+    EXPECT_THROW(out.print(rep), ReportError);
+    out.setDeviceType(DeviceType::Screen);
+    EXPECT_THROW(out.print(rep), ReportError);
 }
 
 } // namespace
