@@ -11,6 +11,29 @@ namespace korva::report::layout {
 namespace {
 // Raised through the layout when the page sink asks to stop.
 struct StopRun {};
+
+// A part kept together (the soft places between two hard ones) that is
+// taller than `capacity` is split anyway: it may as well start where it is,
+// so its soft places become ordinary ones. Moving it to the next page would
+// only leave what printed before it (a section bar, its headings) alone on
+// this page.
+void releaseOversizeKeeps(Block& b, double capacity)
+{
+    double start = 0.0;
+    size_t first = 0;
+    for (size_t i = 0; i <= b.breaks.size(); ++i) {
+        const bool atEnd = i == b.breaks.size();
+        if (!atEnd && b.breaks[i].soft)
+            continue;
+        const double end = atEnd ? b.height : b.breaks[i].y;
+        if (end - start > capacity + kEps) {
+            for (size_t k = first; k < i; ++k)
+                b.breaks[k].soft = false;
+        }
+        start = end;
+        first = i + 1;
+    }
+}
 } // namespace
 
 Paginator::Paginator(ReportRun& run, Context& ctx, const PageSink& sink)
@@ -76,6 +99,7 @@ void Paginator::startPage(bool continuation)
         }
     }
     fresh_ = true;
+    freshCapacity_ = bodyBottom() - cursor_;
 }
 
 void Paginator::finishPage()
@@ -154,6 +178,8 @@ void Paginator::place(Block&& b)
 {
     if (!pageOpen_)
         startPage(false);
+    if (!b.breaks.empty())
+        releaseOversizeKeeps(b, freshCapacity_);
     double offset = 0.0;
     for (int guard = 0; guard < 100000; ++guard) {
         const double remaining = b.height - offset;

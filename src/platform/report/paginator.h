@@ -51,6 +51,7 @@ private:
     Page page_;
     bool pageOpen_ = false;
     bool fresh_ = false;
+    double freshCapacity_ = 0.0;   // room on a page below its headers
     double cursor_ = 0.0;
     int pages_ = 0;
 };

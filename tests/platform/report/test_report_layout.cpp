@@ -325,6 +325,64 @@ TEST(SubReport, AGroupKeptTogetherInsideAChildReportMovesToTheNextPage)
     }
 }
 
+TEST(KeepTogether, AGroupTallerThanAPageStartsWhereItIsInsteadOfLeavingItsHeadingsAlone)
+{
+    // A child report with a 10 mm title (a section's headings) and one group
+    // kept together of 5 + 70 * 4 + 5 = 290 mm: more than the 265 mm body of
+    // any page (22 .. 287), so it is split wherever it starts.
+    DataSet one = makeDataSet({"X"}, {{1.0}});
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 1; i <= 70; ++i)
+        rows.push_back({QVariant("F"), QVariant(double(i))});
+    DataSet sub = makeDataSet({"SEXO", "N"}, rows);
+    Report rep;
+    setUpReport(rep);
+    rep.setDataSet(&one);
+    rep.pageHeader().setHeightMm(12);
+    rep.pageHeader().addLabel("PH", {0, 0, 40, 0}, font(8));
+    rep.title().setHeightMm(30);
+    rep.title().addLabel("Before", {0, 0, 40, 0}, font(8));
+    rep.detail().setHeightMode(BandHeight::GrowShrink);
+    SubReport& s = rep.detail().addSubReport({0, 0, 190, 0});
+    Report& c = s.report();
+    c.setDataSet(&sub);
+    c.title().setHeightMm(10);
+    c.title().addLabel("Headings", {0, 0, 40, 0}, font(8, true));
+    Group& g = c.addGroup("SEXO");
+    g.setKeepTogether(true);
+    g.header().setHeightMm(5);
+    g.header().addDBText("SEXO", {0, 0, 20, 0}, font(8, true));
+    c.detail().setHeightMm(4);
+    c.detail().addDBText("N", {30, 0, 20, 0}, font(8), HAlign::Right);
+    g.footer().setHeightMm(5);
+    g.footer().addCalc("N", CalcKind::Sum, {30, 0, 20, 0}, font(8, true), HAlign::Right, "#,0;-#,0", &g);
+
+    RecordingRenderer rec = record(rep);
+    ASSERT_EQ(rec.pageCount(), 2) << rec.pageText(1).toStdString();
+    // Headings at 52, the group right below them on the same page: 62 .. 287
+    // holds the header and 55 rows.
+    ASSERT_TRUE(rec.first("Headings"));
+    EXPECT_EQ(rec.first("Headings")->page, 1);
+    auto head = rec.first("F");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->page, 1);
+    EXPECT_NEAR(head->text.boxMm.top(), kTop + 12 + 30 + 10, kTol);
+    EXPECT_EQ(rec.first("55")->page, 1);
+    auto cont = rec.first("56");
+    ASSERT_TRUE(cont);
+    EXPECT_EQ(cont->page, 2);
+    EXPECT_NEAR(cont->text.boxMm.top(), kTop + 12, kTol);
+    EXPECT_EQ(rec.first("2.485")->page, 2);   // the group's sum of 1..70
+
+    // A group that fits on a fresh page still moves there whole.
+    DataSet fits = makeDataSet({"SEXO", "N"}, std::vector<std::vector<QVariant>>(rows.begin(), rows.begin() + 60));
+    c.setDataSet(&fits);   // 5 + 240 + 5 = 250 mm
+    RecordingRenderer moved = record(rep);
+    ASSERT_EQ(moved.pageCount(), 2);
+    EXPECT_EQ(moved.first("F")->page, 2);
+    EXPECT_NEAR(moved.first("F")->text.boxMm.top(), kTop + 12, kTol);
+}
+
 TEST(WordWrap, ATextTallerThanAPageIsSplitBetweenItsLines)
 {
     QStringList words;
