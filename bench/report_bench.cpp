@@ -235,8 +235,18 @@ long peakRssKb()
     return u.ru_maxrss;
 }
 
+// Processor time of this process so far (user + system), in seconds: on a
+// shared machine it moves far less than the wall clock.
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct Result {
     double seconds = 0;
+    double cpu = 0;
     int pages = 0;
     long peakKb = 0;
     bool ok = false;
@@ -251,11 +261,12 @@ Result runChild(const QString& mode, int n, const QString& file)
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return r;
     const QStringList parts = QString::fromLatin1(p.readAllStandardOutput()).simplified().split(' ');
-    if (parts.size() != 3)
+    if (parts.size() != 4)
         return r;
     r.seconds = parts[0].toDouble();
     r.pages = parts[1].toInt();
     r.peakKb = parts[2].toLong();
+    r.cpu = parts[3].toDouble();
     r.ok = true;
     return r;
 }
@@ -273,11 +284,12 @@ int main(int argc, char** argv)
         const int n = args[3].toInt();
         QElapsedTimer t;
         t.start();
+        const double cpu0 = cpuSeconds();
         const int pages = args[2] == QLatin1String("engine") ? runEngine(n, args[4])
             : args[2] == QLatin1String("layout")             ? runLayout(n)
                                                              : runFloor(n, args[4]);
         const double secs = t.nsecsElapsed() / 1e9;
-        std::printf("%.3f %d %ld\n", secs, pages, peakRssKb());
+        std::printf("%.3f %d %ld %.3f\n", secs, pages, peakRssKb(), cpuSeconds() - cpu0);
         return 0;
     }
 
@@ -293,19 +305,21 @@ int main(int argc, char** argv)
         sizes = {10000, 100000};
 
     QTemporaryDir dir;
-    std::printf("%-8s %-7s %9s %12s %7s %10s %14s\n", "rows", "run", "seconds", "rows/s", "pages", "peak MB", "engine/floor");
+    std::printf("%-8s %-7s %9s %9s %12s %7s %10s %14s\n", "rows", "run", "wall s", "cpu s", "rows/cpu s", "pages",
+                "peak MB", "engine/floor");
     Result firstEngine;
     for (int i = 0; i < sizes.size(); ++i) {
         const int n = sizes[i];
-        // The best of `repeat` interleaved runs: the machine is shared.
+        // The best (least processor time) of `repeat` interleaved runs: the
+        // machine is shared.
         auto best = [&](const QString& mode, const QString& file) {
             Result b;
             for (int k = 0; k < repeat; ++k) {
                 const Result r = runChild(mode, n, file);
                 if (!r.ok)
                     return r;
-                if (!b.ok || r.seconds < b.seconds)
-                    b = Result{r.seconds, r.pages, std::max(b.peakKb, r.peakKb), true};
+                if (!b.ok || r.cpu < b.cpu)
+                    b = Result{r.seconds, r.cpu, r.pages, std::max(b.peakKb, r.peakKb), true};
                 else
                     b.peakKb = std::max(b.peakKb, r.peakKb);
             }
@@ -320,15 +334,16 @@ int main(int argc, char** argv)
         }
         if (!firstEngine.ok)
             firstEngine = e;
-        std::printf("%-8d %-7s %9.2f %12.0f %7d %10.1f %14.2f\n", n, "engine", e.seconds, n / e.seconds, e.pages,
-                    e.peakKb / 1024.0, e.seconds / f.seconds);
-        std::printf("%-8d %-7s %9.2f %12.0f %7d %10.1f %14s\n", n, "floor", f.seconds, n / f.seconds, f.pages,
-                    f.peakKb / 1024.0, "");
-        std::printf("%-8d %-7s %9.2f %12.0f %7d %10.1f %14s\n", n, "layout", l.seconds, n / l.seconds, l.pages,
-                    l.peakKb / 1024.0, "(no PDF)");
+        auto line = [n](const char* what, const Result& r, const QString& last) {
+            std::printf("%-8d %-7s %9.2f %9.2f %12.0f %7d %10.1f %14s\n", n, what, r.seconds, r.cpu, n / r.cpu, r.pages,
+                        r.peakKb / 1024.0, qPrintable(last));
+        };
+        line("engine", e, QString::number(e.cpu / f.cpu, 'f', 2));
+        line("floor", f, QString());
+        line("layout", l, QStringLiteral("(no PDF)"));
         if (i > 0) {
-            std::printf("         engine vs %d rows: time x%.2f for rows x%.1f, peak memory x%.2f\n",
-                        sizes.first(), e.seconds / firstEngine.seconds, double(n) / sizes.first(),
+            std::printf("         engine vs %d rows: cpu time x%.2f for rows x%.1f, peak memory x%.2f\n",
+                        sizes.first(), e.cpu / firstEngine.cpu, double(n) / sizes.first(),
                         double(e.peakKb) / firstEngine.peakKb);
         }
         std::fflush(stdout);

@@ -289,7 +289,7 @@ int Context::column(const DataPipeline* p, const QString& field)
 int Context::column(const DataPipeline* p, const void* item, const QString& field)
 {
     ItemColumn& ic = itemColumns_[item];
-    if (ic.pipeline != p || ic.field != field) {
+    if (ic.pipeline != p || !(ic.field.isSharedWith(field) || ic.field == field)) {
         ic.column = column(p, field);
         ic.pipeline = p;
         ic.field = field;

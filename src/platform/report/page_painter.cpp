@@ -8,12 +8,48 @@
 #include <QPainter>
 #include <QRegularExpression>
 
-#include <optional>
+#include <array>
+#include <memory>
 
 namespace korva::report {
 
+namespace {
+
+// A font as drawn on the current device, its measures, and the advances of
+// the Latin-1 characters met so far (negative: not measured yet).
+struct DeviceFont {
+    QFont font;
+    std::unique_ptr<QFontMetricsF> metrics;
+    std::array<double, 256> advances;
+
+    DeviceFont(const QFont& f, QPaintDevice* device)
+        : font(f), metrics(std::make_unique<QFontMetricsF>(f, device))
+    {
+        advances.fill(-1.0);
+    }
+
+    // The width of `text` from the advances of its characters, without
+    // shaping; negative when a character lies outside Latin-1.
+    double estimate(const QString& text)
+    {
+        double w = 0.0;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= advances.size())
+                return -1.0;
+            double& a = advances[u];
+            if (a < 0.0)
+                a = metrics->horizontalAdvance(c);
+            w += a;
+        }
+        return w;
+    }
+};
+
+} // namespace
+
 struct PagePainter::FontCache {
-    QHash<QString, QFont> fonts;
+    QHash<QString, std::shared_ptr<DeviceFont>> fonts;
     double pixelsPerMm = 0.0;
     int dpi = 0;
 };
@@ -57,12 +93,28 @@ bool looksLikeFigure(const QString& text, const QString& displayFormat)
     return figure.match(text).hasMatch();
 }
 
-void drawFittedText(QPainter& painter, const QFontMetricsF& fm, const QRectF& box, HAlign align, const QString& text,
+// Kerning and shaping make a text at most this much wider than the sum of
+// its characters' advances (Latin fonts kern mostly inwards), so a text whose
+// estimate stays under the box by this share fits without measuring it.
+constexpr double kEstimateSlack = 0.03;
+
+void drawFittedText(QPainter& painter, DeviceFont& df, const QRectF& box, HAlign align, const QString& text,
                     const QString& displayFormat, bool keepWhole)
 {
     const int flags = int(toQt(align) | Qt::AlignTop) | Qt::TextSingleLine;
+    if (box.width() <= 0) {
+        painter.drawText(box, flags | Qt::TextDontClip, text);
+        return;
+    }
+    // Measured exactly (shaped a second time) only near the box's edge.
+    const double estimate = df.estimate(text);
+    if (estimate >= 0.0 && estimate * (1.0 + kEstimateSlack) <= box.width() + 0.5) {
+        painter.drawText(box, flags | Qt::TextDontClip, text);
+        return;
+    }
+    const QFontMetricsF& fm = *df.metrics;
     const double width = fm.horizontalAdvance(text);
-    if (width <= box.width() + 0.5 || box.width() <= 0) {
+    if (width <= box.width() + 0.5) {
         painter.drawText(box, flags | Qt::TextDontClip, text);
         return;
     }
@@ -106,8 +158,7 @@ void PagePainter::paint(QPainter& painter, const Page& page, double pixelsPerMm,
         painter.fillRect(QRectF(0, 0, sz.width() * s, sz.height() * s), Qt::white);
     }
     ReportFont lastFont;
-    bool haveFont = false;
-    std::optional<QFontMetricsF> metrics; // of the painter's current font
+    DeviceFont* font = nullptr;   // the painter's current font
     QColor lastPen;
     for (const Primitive& prim : page.primitives) {
         if (const auto* t = std::get_if<TextPrimitive>(&prim)) {
@@ -116,25 +167,24 @@ void PagePainter::paint(QPainter& painter, const Page& page, double pixelsPerMm,
                 painter.fillRect(box, t->background);
             if (t->text.isEmpty())
                 continue;
-            if (!haveFont || !(t->font.pointSize == lastFont.pointSize && t->font.bold == lastFont.bold
-                                && t->font.italic == lastFont.italic && t->font.family == lastFont.family)) {
+            if (!font || !(t->font.pointSize == lastFont.pointSize && t->font.bold == lastFont.bold
+                           && t->font.italic == lastFont.italic && t->font.family == lastFont.family)) {
                 const QString k = fontKey(t->font);
                 auto it = fonts_->fonts.find(k);
                 if (it == fonts_->fonts.end()) {
                     QFont f = TextMetrics::toQFont(t->font);
                     f.setPointSizeF(t->font.pointSize * s * 25.4 / dpi);
-                    it = fonts_->fonts.insert(k, f);
+                    it = fonts_->fonts.insert(k, std::make_shared<DeviceFont>(f, painter.device()));
                 }
-                painter.setFont(*it);
-                metrics.emplace(painter.font(), painter.device());
+                font = it->get();
+                painter.setFont(font->font);
                 lastFont = t->font;
-                haveFont = true;
             }
             if (t->font.color != lastPen || painter.pen().style() != Qt::SolidLine) {
                 painter.setPen(QPen(t->font.color));
                 lastPen = t->font.color;
             }
-            drawFittedText(painter, *metrics, box, t->align, t->text, t->displayFormat, t->keepWhole);
+            drawFittedText(painter, *font, box, t->align, t->text, t->displayFormat, t->keepWhole);
         } else if (const auto* l = std::get_if<LinePrimitive>(&prim)) {
             QPen pen(l->color, std::max(0.0, l->weightPt * penPerPt));
             pen.setCapStyle(Qt::FlatCap);

@@ -82,6 +82,7 @@ void Paginator::startPage(bool continuation)
     page_ = Page();
     page_.number = pages_;
     page_.setup = r_.pageSetup();
+    page_.primitives.reserve(lastPrimitiveCount_ + lastPrimitiveCount_ / 8);
     pageOpen_ = true;
     cursor_ = printable_.top();
     if (Band* h = r_.findBand(BandKind::PageHeader)) {
@@ -112,6 +113,7 @@ void Paginator::finishPage()
         }
     }
     pageOpen_ = false;
+    lastPrimitiveCount_ = page_.primitives.size();
     if (!sink_(std::move(page_)))
         throw StopRun{};
     page_ = Page();

@@ -54,6 +54,7 @@ private:
     double freshCapacity_ = 0.0;   // room on a page below its headers
     double cursor_ = 0.0;
     int pages_ = 0;
+    size_t lastPrimitiveCount_ = 0;   // to size the next page's list
 };
 
 // Walks a main report and paginates it; `sink` gets each finished page and
