@@ -35,12 +35,23 @@ constexpr int kGroupRows = 500;
 constexpr double kRowHeight = 2.9;
 const char* const kFormats[3] = {"#,0;-#,0", "#,0.00;-#,0.00", "#,0.000;-#,0.000"};
 
-// Rows made on demand from the row number: no data held in memory, so the
-// memory measured is the engine's.
+// A cell of the generated rows, from the row number.
+QVariant cell(int row, int column)
+{
+    if (column == kColumns)
+        return double(row / kGroupRows);
+    if (column == 0)
+        return QStringLiteral("Fornecedor %1").arg(row % 977);
+    if (column == 1)
+        return QDate(2026, 1, 1).addDays(row % 365);
+    return double((row * 7919 + column * 104729) % 1000003) / (column % 3 == 0 ? 1.0 : 100.0);
+}
+
+// Rows made on demand, forward only, like a query stepped through: no data
+// held in memory, so the memory measured is the engine's.
 class GeneratedPipeline : public DataPipeline {
 public:
     explicit GeneratedPipeline(int rows) : rows_(rows) {}
-    int rowCount() const override { return rows_; }
     int fieldIndex(const QString& name) const override
     {
         if (name == QLatin1String("GRUPO"))
@@ -49,19 +60,26 @@ public:
             return name.mid(1).toInt();
         return -1;
     }
-    QVariant value(int row, int column) const override
+    bool first() override
     {
-        if (column == kColumns)
-            return double(row / kGroupRows);
-        if (column == 0)
-            return QStringLiteral("Fornecedor %1").arg(row % 977);
-        if (column == 1)
-            return QDate(2026, 1, 1).addDays(row % 365);
-        return double((row * 7919 + column * 104729) % 1000003) / (column % 3 == 0 ? 1.0 : 100.0);
+        row_ = 0;
+        return rows_ > 0;
     }
+    bool next() override
+    {
+        if (!hasNext())
+            return false;
+        ++row_;
+        return true;
+    }
+    bool hasNext() const override { return row_ + 1 < rows_; }
+    QVariant value(int column) const override { return row_ < rows_ ? cell(row_, column) : QVariant(); }
+    QVariant nextValue(int column) const override { return hasNext() ? cell(row_ + 1, column) : QVariant(); }
+    using DataPipeline::value;
 
 private:
     int rows_;
+    int row_ = 0;
 };
 
 double columnLeft(int c) { return c * (279.7 / kColumns); }
@@ -135,7 +153,6 @@ int runLayout(int n)
 // The floor: the same texts and rules painted straight onto a QPdfWriter.
 int runFloor(int n, const QString& file)
 {
-    GeneratedPipeline p(n);
     QPdfWriter w(file);
     w.setResolution(1200);
     w.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
@@ -198,7 +215,7 @@ int runFloor(int n, const QString& file)
         }
         need(kRowHeight);
         for (int c = 0; c < kColumns; ++c) {
-            const QVariant v = p.value(row, c);
+            const QVariant v = cell(row, c);
             QString t;
             if (c == 0)
                 t = v.toString();

@@ -44,7 +44,7 @@ bool Walker::run()
 {
     Report& r = run_.report();
     DataPipeline* p = run_.pipeline();
-    const int n = p ? p->rowCount() : 0;
+    const bool any = p && p->first();
 
     auto& figures = run_.figures();
     figures.clear();
@@ -57,49 +57,46 @@ bool Walker::run()
     for (const auto& g : r.groups()) {
         collectFigures(g->header(), figures);
         collectFigures(g->footer(), figures);
-        groups.push_back({g.get(), n > 0 ? ctx_.column(p, g->breakField()) : -1, QVariant(), false, false});
+        groups.push_back({g.get(), any ? ctx_.column(p, g->breakField()) : -1, QVariant(), false, false});
     }
-    for (ReportRun::Figure& f : figures) {
-        if (n > 0)
-            f.column = ctx_.column(p, f.item->field());
-    }
-    if (n == 0)
+    if (!any)
         return false;
+    for (ReportRun::Figure& f : figures)
+        f.column = ctx_.column(p, f.item->field());
 
-    p->setCurrentRow(0);
     emitBand(r.findBand(BandKind::Title));
 
-    auto openFrom = [&](size_t level, int row) {
+    // Opens the groups from `level` inwards on the current row.
+    auto openFrom = [&](size_t level) {
         for (size_t k = level; k < groups.size(); ++k) {
             ReportRun::GroupState& g = groups[k];
-            g.value = p->value(row, g.column);
+            g.value = p->value(g.column);
             g.atFirstRow = true;
             g.open = true;
-            Group& group = *g.group;
-            if (group.keepTogether())
+            if (g.group->keepTogether())
                 sink_.beginKeep();
-            emitBand(&group.header());
+            emitBand(&g.group->header());
         }
     };
-    openFrom(0, 0);
+    openFrom(0);
 
     Band* detail = r.findBand(BandKind::Detail);
-    for (int row = 0; row < n; ++row) {
-        p->setCurrentRow(row);
+    for (;;) {
         for (ReportRun::Figure& f : figures)
-            f.accumulate(p->value(row, f.column));
+            f.accumulate(p->value(f.column));
         emitBand(detail);
         for (ReportRun::GroupState& g : groups)
             g.atFirstRow = false;
 
         // Which groups end after this row: all at the end, else from the
-        // outermost group whose break value changes.
+        // outermost group whose break value changes in the next row.
+        const bool last = !p->hasNext();
         size_t endFrom = groups.size();
-        if (row == n - 1) {
+        if (last) {
             endFrom = 0;
         } else {
             for (size_t k = 0; k < groups.size(); ++k) {
-                if (p->value(row + 1, groups[k].column) != groups[k].value) {
+                if (p->nextValue(groups[k].column) != groups[k].value) {
                     endFrom = k;
                     break;
                 }
@@ -107,22 +104,22 @@ bool Walker::run()
         }
         for (size_t k = groups.size(); k-- > endFrom;) {
             ReportRun::GroupState& g = groups[k];
-            Group& group = *g.group;
-            emitBand(&group.footer());
+            emitBand(&g.group->footer());
             g.open = false;
             for (ReportRun::Figure& f : figures) {
                 if (f.item->resetGroup() == g.group)
                     f.reset();
             }
-            if (group.keepTogether())
+            if (g.group->keepTogether())
                 sink_.endKeep();
         }
-        if (row < n - 1 && endFrom < groups.size()) {
-            p->setCurrentRow(row + 1);
-            openFrom(endFrom, row + 1);
-        }
+        if (last)
+            break;
+        p->next();
+        if (endFrom < groups.size())
+            openFrom(endFrom);
     }
-    p->setCurrentRow(n - 1);
+    // The summary prints on the last row.
     emitBand(r.findBand(BandKind::Summary));
     return true;
 }
