@@ -2,7 +2,14 @@
 
 #include <platform/report/data_pipeline.h>
 #include <platform/report/item_container.h>
+#include <platform/report/query_pipeline.h>
 #include <platform/report/report_run.h>
+#include <platform/sql/database.h>
+#include <platform/sql/query.h>
+#include <support/scratch_database.h>
+
+#include <QSqlQuery>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -146,5 +153,60 @@ TEST(StreamedRows, AnEmptyStreamGivesOneBlankPageAndChecksNoField)
     EXPECT_EQ(rec.pageCount(), 1);
     EXPECT_TRUE(rec.texts().empty());
 }
+
+// A report over a query streamed from the database prints what it prints
+// over the same query held whole, on both backends; dates arrive as dates.
+class QueryRows : public ::testing::TestWithParam<korva::test::TestBackend> {};
+
+TEST_P(QueryRows, StreamedFromTheDatabaseGiveTheSamePagesAsTheDataSet)
+{
+    if (!korva::test::backendAvailable(GetParam()))
+        GTEST_SKIP() << "no PostgreSQL test cluster";
+    korva::test::ScratchDatabase scratch(GetParam());
+    const QString conn = QStringLiteral("rows-") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase host = korva::test::openPlainConnection(scratch.url(), conn);
+        QSqlQuery ddl(host);
+        ASSERT_TRUE(host.transaction());
+        ASSERT_TRUE(ddl.exec(QStringLiteral("CREATE TABLE r (g VARCHAR(2), n INTEGER, v NUMERIC(12,2), d TIMESTAMP)")));
+        for (int i = 1; i <= 90; ++i) {
+            ASSERT_TRUE(ddl.exec(QStringLiteral("INSERT INTO r VALUES ('%1', %2, %3, '2026-01-%4 00:00:00')")
+                                     .arg(i <= 50 ? "A" : "B")
+                                     .arg(i)
+                                     .arg(i * 0.5)
+                                     .arg(1 + i % 28, 2, 10, QLatin1Char('0'))));
+        }
+        ASSERT_TRUE(host.commit());
+        korva::sql::Database db(QStringLiteral("Rows_Alias"));
+        db.bind(&host);
+        korva::sql::Query q(db);
+        q.setSql(QStringLiteral("select g, n, v, d from r where n <= :ate order by n"));
+        q.bindValue(QStringLiteral("ate"), 85.0);
+        const DataSet whole = q.open();
+        QueryPipeline streamed(q);
+
+        auto build = [](Report& rep, const std::function<void(Report&)>& setData) {
+            buildGrouped(rep, setData);
+            rep.detail().addDBText("D", {110, 0, 25, 0}, font(8), HAlign::Left, "DD/MM/YYYY");
+        };
+        Report fromSet;
+        build(fromSet, [&](Report& r) { r.setDataSet(&whole); });
+        Report fromQuery;
+        build(fromQuery, [&](Report& r) { r.setPipeline(&streamed); });
+        RecordingRenderer a = record(fromSet);
+        RecordingRenderer b = record(fromQuery);
+        ASSERT_EQ(b.pageCount(), a.pageCount());
+        for (int p = 1; p <= a.pageCount(); ++p)
+            EXPECT_EQ(b.pageText(p), a.pageText(p)) << "page " << p;
+        EXPECT_EQ(streamed.rowsRead(), 85);
+        EXPECT_TRUE(b.first("02/01/2026"));
+        EXPECT_TRUE(b.first("637,50"));   // group A: 0.5 * (1 + ... + 50)
+        host.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, QueryRows, ::testing::ValuesIn(korva::test::allBackends()),
+                         korva::test::BackendParamName());
 
 } // namespace
