@@ -1,5 +1,5 @@
 // korva-report data: the report's data sets as JSON, for a hand-built suite on both backends.
-#include "../reports/materia_prima/fixture_materia_prima.h"
+#include <support/fixture_materia_prima.h>
 #include "cli_runner.h"
 
 #include <support/suite_fixture.h>
