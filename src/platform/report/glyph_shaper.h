@@ -21,9 +21,19 @@ namespace korva::report {
 // with their positions, and which characters each group of glyphs shows (so a
 // PDF maps every glyph back to exactly the characters printed).
 //
+// Most report texts are Latin letters, digits and punctuation in one font,
+// where shaping is the font's own glyph for each character moved by pair
+// kerning. For those, what Qt's shaper gives for each character and for each
+// pair of characters is learnt once per font (by shaping them with
+// QTextLayout) and the line is put together from it: the same glyphs and
+// positions, at a fraction of the cost. A pair that Qt shapes otherwise (a
+// ligature, a substitution, a second-glyph adjustment), a character outside
+// that range, missing from the font or drawn from another font sends the
+// whole line through QTextLayout.
+//
 // Like QPainter::drawText with Qt::TextSingleLine, every line break and tab is
-// printed as a blank. Results are kept per font and text (a bounded cache:
-// captions, dates and names repeat on every page).
+// printed as a blank. Lines shaped by QTextLayout are kept per font and text (a
+// bounded cache: captions, dates and names repeat on every page).
 class GlyphShaper {
 public:
     static constexpr int kDpi = 1200;
@@ -57,14 +67,20 @@ public:
 
     // The shaped line; valid until the next call.
     const Line& shape(const ReportFont& font, const QString& text);
+    // The same, always through QTextLayout (what shape() must agree with).
+    Line shapeWithLayout(const ReportFont& font, const QString& text);
 
     // Whitespace that a single line prints as a blank, replaced by U+0020.
     static QString singleLine(const QString& text);
 
 private:
     struct FontEntry;
+    struct CharInfo;
     FontEntry& entry(const ReportFont& font);
     void shapeInto(FontEntry& e, const QString& text, Line& out);
+    bool shapeFromPairs(FontEntry& e, const QString& text, Line& out);
+    const CharInfo& charInfo(FontEntry& e, char16_t c);
+    float kerning(FontEntry& e, char16_t a, char16_t b);
 
     QImage device_;
     std::vector<std::pair<ReportFont, std::unique_ptr<FontEntry>>> fonts_;

@@ -240,6 +240,16 @@ struct PdfRenderer::Document {
     void drawText(const TextPrimitive& t);
     void drawRun(const GlyphShaper::Run& run, double x, double y);
     void drawOutlines(const GlyphShaper::Run& run, double x, double y);
+    void drawLine(const LinePrimitive& l);
+    // Texts in one font and colour and lines of one pen go to cairo together
+    // (one operation each instead of one per text or line).
+    void flushText();
+    void flushLines();
+    void flush()
+    {
+        flushText();
+        flushLines();
+    }
     void check(const QString& fileName);
 
     QSaveFile file;
@@ -256,7 +266,63 @@ struct PdfRenderer::Document {
     // Buffers reused from text to text.
     std::vector<cairo_glyph_t> glyphs;
     std::vector<cairo_text_cluster_t> clusters;
+    // Texts waiting to be drawn, all in one face, size and colour.
+    struct {
+        cairo_font_face_t* face = nullptr;
+        double size = 0.0;
+        QRgb color = 0;
+        std::vector<cairo_glyph_t> glyphs;
+        std::vector<cairo_text_cluster_t> clusters;
+        QByteArray utf8;
+    } texts;
+    // Lines waiting to be stroked (in cairo's current path), all with one pen.
+    struct {
+        int count = 0;
+        double width = 0.0;
+        QRgb color = 0;
+    } lines;
 };
+
+void PdfRenderer::Document::flushText()
+{
+    if (texts.glyphs.empty())
+        return;
+    cairo_set_font_face(cr, texts.face);
+    cairo_set_font_size(cr, texts.size);
+    setColor(cr, QColor::fromRgba(texts.color));
+    cairo_show_text_glyphs(cr, texts.utf8.constData(), int(texts.utf8.size()), texts.glyphs.data(),
+                           int(texts.glyphs.size()), texts.clusters.data(), int(texts.clusters.size()),
+                           cairo_text_cluster_flags_t(0));
+    texts.glyphs.clear();
+    texts.clusters.clear();
+    texts.utf8.clear();
+}
+
+void PdfRenderer::Document::flushLines()
+{
+    if (lines.count == 0)
+        return;
+    cairo_set_line_width(cr, lines.width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    setColor(cr, QColor::fromRgba(lines.color));
+    cairo_stroke(cr);
+    lines.count = 0;
+}
+
+void PdfRenderer::Document::drawLine(const LinePrimitive& l)
+{
+    flushText();
+    // A weight of 0 is the thinnest line the device draws.
+    const double width = std::max(l.weightPt * kMmPerPoint, kMmPerPx);
+    const QRgb color = l.color.rgba();
+    if (lines.count > 0 && (width != lines.width || color != lines.color || qAlpha(color) != 255))
+        flushLines();
+    lines.width = width;
+    lines.color = color;
+    cairo_move_to(cr, l.lineMm.x1(), l.lineMm.y1());
+    cairo_line_to(cr, l.lineMm.x2(), l.lineMm.y2());
+    ++lines.count;
+}
 
 void PdfRenderer::Document::drawRun(const GlyphShaper::Run& run, double x, double y)
 {
@@ -321,8 +387,10 @@ void PdfRenderer::Document::drawOutlines(const GlyphShaper::Run& run, double x, 
 
 void PdfRenderer::Document::drawText(const TextPrimitive& t)
 {
+    flushLines();
     const QRectF& box = t.boxMm;
     if (t.background.alpha() > 0) {
+        flushText();
         setColor(cr, t.background);
         addRect(cr, box);
         cairo_fill(cr);
@@ -334,6 +402,38 @@ void PdfRenderer::Document::drawText(const TextPrimitive& t)
         return;
     const double width = line.advance * kMmPerPx;
     const TextFit fit = fitText(t.text, t.displayFormat, width, box.width(), 0.5 * kMmPerPx);
+    double x = box.left();
+    if (t.align == HAlign::Right)
+        x += box.width() - width;
+    else if (t.align == HAlign::Center)
+        x += (box.width() - width) / 2;
+    if (fit.kind == TextFit::Kind::Natural && line.runs.size() == 1) {
+        const GlyphShaper::Run& run = line.runs.front();
+        cairo_font_face_t* f = face(run.font);
+        if (f) {
+            const double size = run.font.pixelSize() * kMmPerPx;
+            const QRgb color = t.font.color.rgba();
+            if (!texts.glyphs.empty()
+                && (f != texts.face || size != texts.size || color != texts.color || texts.glyphs.size() > 4096))
+                flushText();
+            texts.face = f;
+            texts.size = size;
+            texts.color = color;
+            const double y = box.top();
+            for (size_t i = 0; i < run.glyphs.size(); ++i)
+                texts.glyphs.push_back(
+                    {run.glyphs[i], x + run.positions[i].x() * kMmPerPx, y + run.positions[i].y() * kMmPerPx});
+            if (run.clusters.empty()) {
+                texts.clusters.push_back({int(run.utf8.size()), int(run.glyphs.size())});
+            } else {
+                for (const GlyphShaper::Cluster& c : run.clusters)
+                    texts.clusters.push_back({c.bytes, c.glyphs});
+            }
+            texts.utf8.append(run.utf8);
+            return;
+        }
+    }
+    flushText();
     setColor(cr, t.font.color);
     if (fit.kind == TextFit::Kind::Condensed) {
         cairo_save(cr);
@@ -344,11 +444,6 @@ void PdfRenderer::Document::drawText(const TextPrimitive& t)
         cairo_restore(cr);
         return;
     }
-    double x = box.left();
-    if (t.align == HAlign::Right)
-        x += box.width() - width;
-    else if (t.align == HAlign::Center)
-        x += (box.width() - width) / 2;
     if (fit.kind == TextFit::Kind::Clipped) {
         cairo_save(cr);
         cairo_rectangle(cr, box.left(), box.top(), box.width(), std::max(box.height(), line.height * kMmPerPx));
@@ -409,14 +504,9 @@ void PdfRenderer::renderPage(const Page& page)
         if (const auto* t = std::get_if<TextPrimitive>(&prim)) {
             d.drawText(*t);
         } else if (const auto* l = std::get_if<LinePrimitive>(&prim)) {
-            // A weight of 0 is the thinnest line the device draws.
-            cairo_set_line_width(cr, std::max(l->weightPt * kMmPerPoint, kMmPerPx));
-            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-            setColor(cr, l->color);
-            cairo_move_to(cr, l->lineMm.x1(), l->lineMm.y1());
-            cairo_line_to(cr, l->lineMm.x2(), l->lineMm.y2());
-            cairo_stroke(cr);
+            d.drawLine(*l);
         } else if (const auto* r = std::get_if<RectPrimitive>(&prim)) {
+            d.flush();
             if (r->fill.alpha() > 0) {
                 setColor(cr, r->fill);
                 addRect(cr, r->rectMm);
@@ -430,6 +520,7 @@ void PdfRenderer::renderPage(const Page& page)
                 cairo_stroke(cr);
             }
         } else if (const auto* i = std::get_if<ImagePrimitive>(&prim)) {
+            d.flush();
             const QImage& img = i->image;
             if (img.isNull() || i->rectMm.width() <= 0 || i->rectMm.height() <= 0)
                 continue;
@@ -444,6 +535,7 @@ void PdfRenderer::renderPage(const Page& page)
             cairo_restore(cr);
         }
     }
+    d.flush();
     cairo_show_page(cr);
     ++d.pages;
     d.check(fileName_);
