@@ -103,7 +103,8 @@ GlyphShaper::FontEntry& GlyphShaper::entry(const ReportFont& f)
 const GlyphShaper::Line& GlyphShaper::shape(const ReportFont& font, const QString& text)
 {
     FontEntry& e = entry(font);
-    if (shapeFromPairs(e, text, scratch_))
+    lastFromPairs_ = shapeFromPairs(e, text, scratch_);
+    if (lastFromPairs_)
         return scratch_;
     auto it = e.cache.constFind(text);
     if (it != e.cache.constEnd())

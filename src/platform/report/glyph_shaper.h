@@ -69,6 +69,8 @@ public:
     const Line& shape(const ReportFont& font, const QString& text);
     // The same, always through QTextLayout (what shape() must agree with).
     Line shapeWithLayout(const ReportFont& font, const QString& text);
+    // Whether the last shape() put its line together from characters and pairs.
+    bool lastFromPairs() const { return lastFromPairs_; }
 
     // Whitespace that a single line prints as a blank, replaced by U+0020.
     static QString singleLine(const QString& text);
@@ -86,6 +88,7 @@ private:
     std::vector<std::pair<ReportFont, std::unique_ptr<FontEntry>>> fonts_;
     size_t last_ = 0;
     Line scratch_;
+    bool lastFromPairs_ = false;
 };
 
 } // namespace korva::report
