@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -51,7 +52,9 @@ struct GlyphShaper::FontEntry {
     double height = 0.0;
     bool metricsKnown = false;
     std::vector<CharInfo> chars;  // by character, below kPairedChars
-    std::vector<float> kerning;   // by pair: shift of the second glyph; NaN unknown, inf not paired
+    // By pair, one row per first character, made when first needed: shift of
+    // the second glyph; NaN unknown, inf not paired.
+    std::vector<std::unique_ptr<std::array<float, kPairedChars>>> kerning;
     QHash<QString, Line> cache;   // lines shaped by QTextLayout
 };
 
@@ -178,8 +181,13 @@ const GlyphShaper::CharInfo& GlyphShaper::charInfo(FontEntry& e, char16_t c)
 float GlyphShaper::kerning(FontEntry& e, char16_t a, char16_t b)
 {
     if (e.kerning.empty())
-        e.kerning.assign(size_t(kPairedChars) * kPairedChars, kUnknown);
-    float& k = e.kerning[size_t(a) * kPairedChars + b];
+        e.kerning.resize(kPairedChars);
+    auto& row = e.kerning[a];
+    if (!row) {
+        row = std::make_unique<std::array<float, kPairedChars>>();
+        row->fill(kUnknown);
+    }
+    float& k = (*row)[b];
     if (!std::isnan(k))
         return k;
     k = kNotPaired;

@@ -212,16 +212,20 @@ struct PdfRenderer::Document {
 
     cairo_font_face_t* face(const QRawFont& raw)
     {
+        // Fonts already seen by this very QRawFont: a pointer comparison.
+        for (const auto& [r, f] : recentFaces) {
+            if (r == raw)
+                return f;
+        }
         const QString key = raw.familyName() + QLatin1Char('|') + raw.styleName() + QLatin1Char('|')
             + QString::number(raw.weight()) + QLatin1Char('|') + QString::number(int(raw.style()));
-        if (key == lastFaceKey)
-            return lastFace;
         auto it = faces.constFind(key);
         if (it == faces.constEnd())
             it = faces.insert(key, openFace(raw));
-        lastFaceKey = key;
-        lastFace = *it;
-        return lastFace;
+        if (recentFaces.size() >= 64)
+            recentFaces.clear();
+        recentFaces.emplace_back(raw, *it);
+        return *it;
     }
 
     cairo_surface_t* image(const QImage& img)
@@ -260,8 +264,7 @@ struct PdfRenderer::Document {
     int pages = 0;
     GlyphShaper shaper;
     QHash<QString, cairo_font_face_t*> faces;
-    QString lastFaceKey;
-    cairo_font_face_t* lastFace = nullptr;
+    std::vector<std::pair<QRawFont, cairo_font_face_t*>> recentFaces;
     QHash<qint64, cairo_surface_t*> images;
     // Buffers reused from text to text.
     std::vector<cairo_glyph_t> glyphs;
