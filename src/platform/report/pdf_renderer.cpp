@@ -17,6 +17,7 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -145,6 +146,13 @@ cairo_font_face_t* openFace(const QRawFont& raw)
     if (synthesize)
         cairo_ft_font_face_set_synthesize(face, unsigned(synthesize));
     return face;
+}
+
+// The sheet in whole points, as PDF files have always had it here (A4 is
+// 595 x 842): what viewers and printers recognise as the paper's name.
+double sheetPoints(double mm)
+{
+    return std::round(mm * kPointsPerMm);
 }
 
 void setColor(cairo_t* cr, const QColor& c)
@@ -483,8 +491,8 @@ void PdfRenderer::begin(const PageSetup& setup)
     if (!doc->file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(fileName_, doc->file.errorString()));
     const QSizeF size = setup.pageSizeMm();
-    doc->surface = cairo_pdf_surface_create_for_stream(&Document::write, doc.get(), size.width() * kPointsPerMm,
-                                                       size.height() * kPointsPerMm);
+    doc->surface = cairo_pdf_surface_create_for_stream(&Document::write, doc.get(), sheetPoints(size.width()),
+                                                       sheetPoints(size.height()));
     doc->cr = cairo_create(doc->surface);
     doc->check(fileName_);
     cairo_pdf_surface_set_metadata(doc->surface, CAIRO_PDF_METADATA_CREATOR, "Korva");
@@ -502,7 +510,7 @@ void PdfRenderer::renderPage(const Page& page)
     Document& d = *doc_;
     cairo_t* cr = d.cr;
     const QSizeF size = page.sizeMm();
-    cairo_pdf_surface_set_size(d.surface, size.width() * kPointsPerMm, size.height() * kPointsPerMm);
+    cairo_pdf_surface_set_size(d.surface, sheetPoints(size.width()), sheetPoints(size.height()));
     for (const Primitive& prim : page.primitives) {
         if (const auto* t = std::get_if<TextPrimitive>(&prim)) {
             d.drawText(*t);
