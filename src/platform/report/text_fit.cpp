@@ -12,12 +12,13 @@ bool looksLikeFigure(const QString& text, const QString& displayFormat)
     return figure.match(text).hasMatch();
 }
 
-TextFit fitText(const QString& text, const QString& displayFormat, double width, double boxWidth, double tolerance)
+TextFit fitText(const QString& text, const QString& displayFormat, double width, double boxWidth, double tolerance,
+                bool keepWhole)
 {
     if (width <= boxWidth + tolerance || boxWidth <= 0)
         return {};
     const double k = boxWidth / width;
-    if (k >= kMaxCondense || looksLikeFigure(text, displayFormat))
+    if (keepWhole || k >= kMaxCondense || looksLikeFigure(text, displayFormat))
         return {TextFit::Kind::Condensed, k};
     return {TextFit::Kind::Clipped, 1.0};
 }

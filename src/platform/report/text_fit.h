@@ -26,7 +26,9 @@ bool looksLikeFigure(const QString& text, const QString& displayFormat);
 
 // `width` is the text's advance and `boxWidth` its box's width, in any unit;
 // `tolerance` (same unit) is how much wider than the box a text may be and
-// still be drawn as it is (half a device pixel: rounding of the measures).
-TextFit fitText(const QString& text, const QString& displayFormat, double width, double boxWidth, double tolerance);
+// still be drawn as it is (half a device pixel: rounding of the measures). A
+// text to be kept whole (page numbers, dates) is condensed like a figure.
+TextFit fitText(const QString& text, const QString& displayFormat, double width, double boxWidth, double tolerance,
+                bool keepWhole = false);
 
 } // namespace korva::report

@@ -7,6 +7,7 @@
 #include <platform/report/item_container.h>
 #include <platform/report/pdf_renderer.h>
 #include <platform/report/qt_pdf_renderer.h>
+#include <platform/report/text_fit.h>
 
 #include <QDir>
 #include <QFile>
@@ -394,6 +395,40 @@ TEST(GlyphShaperTest, PairsGiveWhatQtShapes)
     const ReportFont f = font(16, true);
     EXPECT_LT(shaper.shape(f, QStringLiteral("AV")).advance,
               shaper.shape(f, QStringLiteral("A")).advance + shaper.shape(f, QStringLiteral("V")).advance - 1.0);
+}
+
+// How a text too wide for its box is drawn (every renderer decides the same).
+TEST(TextFitTest, CondensesFiguresAndNearFitsCutsTheRest)
+{
+    using K = TextFit::Kind;
+    struct Case {
+        const char* text;
+        const char* format;
+        double width, box;
+        bool keepWhole;
+        K kind;
+        double scale;
+    } const cases[] = {
+        {"Fazenda Boa Vista", "", 40.0, 40.0, false, K::Natural, 1.0},
+        {"Fazenda Boa Vista", "", 40.4, 40.0, false, K::Natural, 1.0},        // within the tolerance
+        {"Fazenda Boa Vista", "", 40.6, 40.0, false, K::Condensed, 40.0 / 40.6},
+        {"Fazenda Boa Vista", "", 40.0 / 0.85, 40.0, false, K::Condensed, 0.85},  // the narrowest condensing
+        {"Fazenda Boa Vista", "", 40.0 / 0.84, 40.0, false, K::Clipped, 1.0},
+        {"1.234.567,89", "", 20.0, 10.0, false, K::Condensed, 0.5},           // reads as a figure
+        {"-176.191,521", "", 20.0, 10.0, false, K::Condensed, 0.5},
+        {"12,5%", "", 20.0, 10.0, false, K::Condensed, 0.5},
+        {"R$ 12,50", "", 20.0, 10.0, false, K::Clipped, 1.0},
+        {"", "#,0.00;-#,0.00", 20.0, 10.0, false, K::Condensed, 0.5},        // formatted as a number
+        {"Página 100", "", 14.3, 11.2, true, K::Condensed, 11.2 / 14.3},       // printed whole
+        {"Página 100", "", 14.3, 11.2, false, K::Clipped, 1.0},
+        {"Fazenda Boa Vista", "", 40.0, 0.0, false, K::Natural, 1.0},         // no box: as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.box));
+        const TextFit fit = fitText(QString::fromUtf8(c.text), QString::fromUtf8(c.format), c.width, c.box, 0.5, c.keepWhole);
+        EXPECT_EQ(fit.kind, c.kind);
+        EXPECT_NEAR(fit.scaleX, c.scale, 1e-9);
+    }
 }
 
 } // namespace
