@@ -241,6 +241,12 @@ struct PdfRenderer::Document {
         auto it = images.constFind(img.cacheKey());
         if (it != images.constEnd())
             return *it;
+        if (images.size() >= 32) {
+            // Pictures that change from row to row: cairo keeps what it still needs.
+            for (cairo_surface_t* old : std::as_const(images))
+                cairo_surface_destroy(old);
+            images.clear();
+        }
         cairo_surface_t* s = toCairo(img);
         // The same picture on every page goes into the file once.
         const QByteArray id = QByteArray::number(img.cacheKey());

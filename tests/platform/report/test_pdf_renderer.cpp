@@ -246,8 +246,13 @@ TEST_F(BothRenderers, PagesLookTheSameAsQtsWriter)
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Comparação\\n")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))))
         << info.toStdString();
-    // Half the size of Qt's file or less: one text operator per run of text,
-    // not one positioning command per glyph.
+    // The logo of every page goes into the file once (with its alpha mask).
+    QFile cairoFile(cairoPdf);
+    ASSERT_TRUE(cairoFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cairoFile.readAll().count("/Subtype /Image"), 2);
+
+    // Smaller than Qt's file: one text operator per run of text, not one
+    // positioning command per glyph.
     EXPECT_LT(QFileInfo(cairoPdf).size(), QFileInfo(qtPdf).size());
 }
 
