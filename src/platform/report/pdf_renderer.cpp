@@ -137,7 +137,7 @@ cairo_font_face_t* openFace(const QRawFont& raw)
     if (raw.style() != QFont::StyleNormal && !(found->style_flags & FT_STYLE_FLAG_ITALIC))
         synthesize |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
 
-    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(found, 0);
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(found, FT_LOAD_NO_HINTING);
     if (cairo_font_face_set_user_data(face, &kFaceKey, found, releaseFace) != CAIRO_STATUS_SUCCESS) {
         cairo_font_face_destroy(face);
         releaseFace(found);
