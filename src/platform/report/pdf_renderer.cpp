@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -249,9 +250,15 @@ struct PdfRenderer::Document {
         }
         cairo_surface_t* s = toCairo(img);
         // The same picture on every page goes into the file once.
+        // (cairo keeps the data it is given, not a copy.)
         const QByteArray id = QByteArray::number(img.cacheKey());
-        cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(id.constData()),
-                                    (unsigned long)id.size(), nullptr, nullptr);
+        auto* owned = static_cast<unsigned char*>(std::malloc(size_t(id.size())));
+        if (owned) {
+            std::memcpy(owned, id.constData(), size_t(id.size()));
+            if (cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_UNIQUE_ID, owned, (unsigned long)id.size(), std::free, owned)
+                != CAIRO_STATUS_SUCCESS)
+                std::free(owned);
+        }
         return *images.insert(img.cacheKey(), s);
     }
 
