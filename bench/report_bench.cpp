@@ -1,20 +1,24 @@
 // Report engine benchmark: a landscape report of 22 columns with a page
 // header, a group every 500 rows with footer sums and a page footer, over N
-// rows, rendered to PDF; against the same rows painted by a bare QPainter
-// loop onto a QPdfWriter (the floor). Each run is a child process so that
-// its peak memory is its own.
+// rows, rendered to PDF by the engine with the cairo renderer (`engine`, what
+// report files use) and with Qt's writer (`engine-qt`); against the same rows
+// painted by a bare QPainter loop onto a QPdfWriter (the floor). Each run is a
+// child process so that its peak memory and system time are its own.
 //
 //   korva_report_bench [--repeat R] [N ...]   table for N (default 10000 100000),
 //                                            best of R runs each (default 3)
-//   korva_report_bench --run engine|floor|layout N FILE   one run (used by the table)
+//   korva_report_bench --run engine|engine-qt|floor|layout N FILE   one run (used by the table)
 
 #include <platform/report/display_format.h>
 #include <platform/report/item_container.h>
 #include <platform/report/pdf_renderer.h>
+#include <platform/report/qt_pdf_renderer.h>
 #include <platform/report/report.h>
+#include <platform/report/report_output.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -132,12 +136,13 @@ void buildReport(Report& r, DataPipeline* p)
     pf.addSystemVariable(SystemVariableKind::PageNumber, {269.6, 1.1, 8.2, 0}, arial(10), HAlign::Right);
 }
 
+template <typename Renderer>
 int runEngine(int n, const QString& file)
 {
     GeneratedPipeline p(n);
     Report r;
     buildReport(r, &p);
-    PdfRenderer pdf(file);
+    Renderer pdf(file);
     return renderReport(r, pdf);
 }
 
@@ -153,7 +158,7 @@ int runLayout(int n)
 // The floor: the same texts and rules painted straight onto a QPdfWriter.
 int runFloor(int n, const QString& file)
 {
-    QPdfWriter w(file);
+        QPdfWriter w(file);
     w.setResolution(1200);
     w.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
     QPainter painter(&w);
@@ -252,6 +257,13 @@ long peakRssKb()
     return u.ru_maxrss;
 }
 
+double systemSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
 // Processor time of this process so far (user + system), in seconds: on a
 // shared machine it moves far less than the wall clock.
 double cpuSeconds()
@@ -263,9 +275,11 @@ double cpuSeconds()
 
 struct Result {
     double seconds = 0;
-    double cpu = 0;
     int pages = 0;
     long peakKb = 0;
+    double systemSeconds = 0;
+    double cpu = 0;
+    qint64 fileBytes = 0;
     bool ok = false;
 };
 
@@ -278,12 +292,14 @@ Result runChild(const QString& mode, int n, const QString& file)
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return r;
     const QStringList parts = QString::fromLatin1(p.readAllStandardOutput()).simplified().split(' ');
-    if (parts.size() != 4)
+    if (parts.size() != 5)
         return r;
     r.seconds = parts[0].toDouble();
     r.pages = parts[1].toInt();
     r.peakKb = parts[2].toLong();
-    r.cpu = parts[3].toDouble();
+    r.systemSeconds = parts[3].toDouble();
+    r.cpu = parts[4].toDouble();
+    r.fileBytes = file.isEmpty() ? 0 : QFileInfo(file).size();
     r.ok = true;
     return r;
 }
@@ -302,11 +318,13 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         const double cpu0 = cpuSeconds();
-        const int pages = args[2] == QLatin1String("engine") ? runEngine(n, args[4])
-            : args[2] == QLatin1String("layout")             ? runLayout(n)
-                                                             : runFloor(n, args[4]);
+        const QString mode = args[2];
+        const int pages = mode == QLatin1String("engine") ? runEngine<PdfRenderer>(n, args[4])
+            : mode == QLatin1String("engine-qt")          ? runEngine<QtPdfRenderer>(n, args[4])
+            : mode == QLatin1String("layout")             ? runLayout(n)
+                                                          : runFloor(n, args[4]);
         const double secs = t.nsecsElapsed() / 1e9;
-        std::printf("%.3f %d %ld %.3f\n", secs, pages, peakRssKb(), cpuSeconds() - cpu0);
+        std::printf("%.3f %d %ld %.3f %.3f\n", secs, pages, peakRssKb(), systemSeconds(), cpuSeconds() - cpu0);
         return 0;
     }
 
@@ -322,46 +340,48 @@ int main(int argc, char** argv)
         sizes = {10000, 100000};
 
     QTemporaryDir dir;
-    std::printf("%-8s %-7s %9s %9s %12s %7s %10s %14s\n", "rows", "run", "wall s", "cpu s", "rows/cpu s", "pages",
-                "peak MB", "engine/floor");
+    std::printf("%-8s %-10s %9s %9s %7s %9s %8s %9s %13s\n", "rows", "run", "seconds", "cpu s", "pages", "peak MB",
+                "sys s", "file MB", "x floor (cpu)");
     Result firstEngine;
     for (int i = 0; i < sizes.size(); ++i) {
         const int n = sizes[i];
-        // The best (least processor time) of `repeat` interleaved runs: the
-        // machine is shared.
-        auto best = [&](const QString& mode, const QString& file) {
-            Result b;
-            for (int k = 0; k < repeat; ++k) {
-                const Result r = runChild(mode, n, file);
-                if (!r.ok)
-                    return r;
+        // The best (least processor time) of `repeat` runs, the modes
+        // interleaved: the machine is shared.
+        const QStringList modes = {QStringLiteral("engine"), QStringLiteral("engine-qt"), QStringLiteral("floor"),
+                                   QStringLiteral("layout")};
+        std::vector<Result> best(size_t(modes.size()));
+        for (int k = 0; k < repeat; ++k) {
+            for (qsizetype m = 0; m < modes.size(); ++m) {
+                const QString file = modes[m] == QLatin1String("layout") ? QString()
+                                                                          : dir.filePath(modes[m] + QStringLiteral(".pdf"));
+                const Result r = runChild(modes[m], n, file);
+                if (!r.ok) {
+                    std::fprintf(stderr, "%s run for %d rows failed\n", qPrintable(modes[m]), n);
+                    return 1;
+                }
+                Result& b = best[size_t(m)];
+                const long peak = std::max(b.peakKb, r.peakKb);
                 if (!b.ok || r.cpu < b.cpu)
-                    b = Result{r.seconds, r.cpu, r.pages, std::max(b.peakKb, r.peakKb), true};
-                else
-                    b.peakKb = std::max(b.peakKb, r.peakKb);
+                    b = r;
+                b.peakKb = peak;
             }
-            return b;
-        };
-        const Result e = best(QStringLiteral("engine"), dir.filePath(QStringLiteral("engine.pdf")));
-        const Result f = best(QStringLiteral("floor"), dir.filePath(QStringLiteral("floor.pdf")));
-        const Result l = best(QStringLiteral("layout"), QString());
-        if (!e.ok || !f.ok || !l.ok) {
-            std::fprintf(stderr, "run for %d rows failed\n", n);
-            return 1;
         }
+        const Result& floor = best[2];
         if (!firstEngine.ok)
-            firstEngine = e;
-        auto line = [n](const char* what, const Result& r, const QString& last) {
-            std::printf("%-8d %-7s %9.2f %9.2f %12.0f %7d %10.1f %14s\n", n, what, r.seconds, r.cpu, n / r.cpu, r.pages,
-                        r.peakKb / 1024.0, qPrintable(last));
-        };
-        line("engine", e, QString::number(e.cpu / f.cpu, 'f', 2));
-        line("floor", f, QString());
-        line("layout", l, QStringLiteral("(no PDF)"));
+            firstEngine = best[0];
+        for (qsizetype m = 0; m < modes.size(); ++m) {
+            const Result& r = best[size_t(m)];
+            const QString ratio = modes[m] == QLatin1String("floor") ? QString()
+                : modes[m] == QLatin1String("layout")                ? QStringLiteral("(no PDF)")
+                                                                     : QString::number(r.cpu / floor.cpu, 'f', 2);
+            std::printf("%-8d %-10s %9.2f %9.2f %7d %9.1f %8.2f %9.1f %13s\n", n, qPrintable(modes[m]), r.seconds,
+                        r.cpu, r.pages, r.peakKb / 1024.0, r.systemSeconds, r.fileBytes / 1048576.0,
+                        qPrintable(ratio));
+        }
         if (i > 0) {
-            std::printf("         engine vs %d rows: cpu time x%.2f for rows x%.1f, peak memory x%.2f\n",
-                        sizes.first(), e.cpu / firstEngine.cpu, double(n) / sizes.first(),
-                        double(e.peakKb) / firstEngine.peakKb);
+            std::printf("         engine vs %d rows: cpu time x%.2f for rows x%.1f, peak memory x%.2f\n", sizes.first(),
+                        best[0].cpu / firstEngine.cpu, double(n) / sizes.first(),
+                        double(best[0].peakKb) / firstEngine.peakKb);
         }
         std::fflush(stdout);
     }

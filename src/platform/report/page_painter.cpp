@@ -1,12 +1,12 @@
 #include "page_painter.h"
 
+#include "text_fit.h"
 #include "text_metrics.h"
 
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QRegularExpression>
 
 #include <array>
 #include <memory>
@@ -80,19 +80,6 @@ Qt::Alignment toQt(HAlign a)
 
 namespace {
 
-// A text wider than its box does not run over its neighbours: a figure is
-// condensed horizontally so that every digit stays legible in its column, and
-// so is a text that is only slightly too wide (a caption in a font a little
-// wider than the one it was designed with), and so is a text marked to print
-// whole (page numbers, dates); any other text is cut at the box's edges.
-bool looksLikeFigure(const QString& text, const QString& displayFormat)
-{
-    if (displayFormat.startsWith(QLatin1Char('#')) || displayFormat.startsWith(QLatin1Char('0')))
-        return true;
-    static const QRegularExpression figure(QStringLiteral("^[-+]?[0-9][0-9.,]*%?$"));
-    return figure.match(text).hasMatch();
-}
-
 // Kerning and shaping make a text at most this much wider than the sum of
 // its characters' advances (Latin fonts kern mostly inwards), so a text whose
 // estimate stays under the box by this share fits without measuring it.
@@ -114,13 +101,13 @@ void drawFittedText(QPainter& painter, DeviceFont& df, const QRectF& box, HAlign
     }
     const QFontMetricsF& fm = *df.metrics;
     const double width = fm.horizontalAdvance(text);
-    if (width <= box.width() + 0.5) {
+    const TextFit fit = fitText(text, displayFormat, width, box.width(), 0.5, keepWhole);
+    if (fit.kind == TextFit::Kind::Natural) {
         painter.drawText(box, flags | Qt::TextDontClip, text);
         return;
     }
-    constexpr double kMaxCondense = 0.85;
-    if (keepWhole || looksLikeFigure(text, displayFormat) || box.width() / width >= kMaxCondense) {
-        const double k = box.width() / width;
+    if (fit.kind == TextFit::Kind::Condensed) {
+        const double k = fit.scaleX;
         painter.save();
         painter.translate(box.left(), box.top());
         painter.scale(k, 1.0);

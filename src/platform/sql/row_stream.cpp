@@ -98,11 +98,8 @@ void RowStream::open()
     q->setForwardOnly(true);
     q->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     query_.prepare(*q);
-    if (!q->exec()) {
-        const QSqlError e = q->lastError();
-        throw SqlError(QStringLiteral("Erro ao executar a instrução \"%1\": %2").arg(firstLine(query_.text()), e.text()),
-                       e.databaseText());
-    }
+    if (!q->exec())
+        throw SqlError::from(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(query_.text())), q->lastError());
     const QSqlRecord rec = q->record();
     fields_.clear();
     for (int i = 0; i < rec.count(); ++i) {
@@ -131,8 +128,7 @@ bool RowStream::next(std::vector<QVariant>& row)
         if (q_->lastError().isValid()) {
             const QSqlError e = q_->lastError();
             close();
-            throw SqlError(QStringLiteral("Erro ao ler o resultado de \"%1\": %2").arg(firstLine(query_.text()), e.text()),
-                           e.databaseText());
+            throw SqlError::from(QStringLiteral("Erro ao ler o resultado de \"%1\"").arg(firstLine(query_.text())), e);
         }
         close();
         return false;
