@@ -3,7 +3,9 @@
 #include "materia_prima_dados.h"
 #include "relatorio_pdf.h"
 
+#include <QByteArray>
 #include <QJsonObject>
+#include <functional>
 #include <QString>
 #include <optional>
 #include <stdexcept>
@@ -42,5 +44,11 @@ ResultadoPdf gerarRelatorioPdf(const PedidoRelatorio& pedido, const QString& arq
 // objects keyed by the column names in capitals (paraJson). Raises
 // sql::SqlError.
 QJsonObject dadosRelatorioJson(const PedidoRelatorio& pedido);
+
+// The same JSON, indented as QJsonDocument writes it, handed to `saida` piece
+// by piece: the analytic rows are read from the query one at a time and
+// written as they come, so memory does not grow with the number of rows (the
+// summary's few rows are written whole).
+void escreverDadosRelatorioJson(const PedidoRelatorio& pedido, const std::function<void(const QByteArray&)>& saida);
 
 } // namespace korva::materia_prima
