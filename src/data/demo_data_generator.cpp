@@ -403,6 +403,13 @@ private:
     // Orders, payment forms, lots and priced lines, freight, settlements,
     // invoices and agents' ledger entries.
     void writeCattlePurchases();
+    struct Purchases;
+    struct Order;
+    Order drawOrder(Purchases& w);
+    void writePaymentForms(Purchases& w, const Order& o);
+    qint64 writeLotsAndLines(Purchases& w, Order& o, qint64 remaining);  // returns the lines still to write
+    void writeFreight(Purchases& w, const Order& o);
+    void writeSettlements(Purchases& w, const Order& o);
     // Receptions of other raw material, with their invoices.
     void writeReceptions();
     // Failed accounting postings waiting to be listed.
@@ -494,149 +501,193 @@ void DemoFill::writeRuralProperties()
     propriedade.flush();
 }
 
-void DemoFill::writeCattlePurchases()
-{
-    BatchInserter ordem = inserter("korva_pec.ordem_compra_gado", {"id_ordem_compra_gado", "codigo_empresa", "codigo_fornecedor",
+// What the cattle purchases write into, and their running ids.
+struct DemoFill::Purchases {
+    explicit Purchases(DemoFill& fill) : fill(fill) { typingWeights.push_back(kNoTypingWeight); }
+    DemoFill& fill;
+    BatchInserter ordem = fill.inserter("korva_pec.ordem_compra_gado", {"id_ordem_compra_gado", "codigo_empresa", "codigo_fornecedor",
                                                                    "data_ordem", "peso_morto", "funrural_livre", "id_entidade_acessor"});
-    BatchInserter fpOrdem = inserter("korva_pec.forma_pagamento_ordem_compra",
+    BatchInserter fpOrdem = fill.inserter("korva_pec.forma_pagamento_ordem_compra",
                                      {"id_forma_pagamento_ordem_compra", "id_ordem_compra_gado", "codigo_forma_pagamento", "percentual"});
-    BatchInserter recebimento = inserter("korva_pec.recebimento_gado",
+    BatchInserter recebimento = fill.inserter("korva_pec.recebimento_gado",
                                          {"id_recebimento_gado", "id_ordem_compra_gado", "id_propriedade_rural", "data_recebimento",
                                           "quantidade", "km_negociado", "km_negociado_terra", "valor_frete"});
-    BatchInserter acerto = inserter("korva_pec.acerto", {"id_acerto", "id_ordem_compra_gado", "id_propriedade_rural", "data_acerto",
+    BatchInserter acerto = fill.inserter("korva_pec.acerto", {"id_acerto", "id_ordem_compra_gado", "id_propriedade_rural", "data_acerto",
                                                          "cancelado", "aliquota_funrural"});
-    BatchInserter nota = inserter("korva_mat.nota_entrada", {"sequencial_nota_entrada", "codigo_empresa", "codigo_fornecedor",
+    BatchInserter nota = fill.inserter("korva_mat.nota_entrada", {"sequencial_nota_entrada", "codigo_empresa", "codigo_fornecedor",
                                                              "numero_nota", "serie", "data_emissao", "tipo"});
-    BatchInserter acertoNota = inserter("korva_pec.acerto_nota_fiscal",
+    BatchInserter acertoNota = fill.inserter("korva_pec.acerto_nota_fiscal",
                                         {"id_acerto_nota_fiscal", "id_acerto", "sequencial_nota_entrada", "aliquota_icms"});
-    BatchInserter lote = inserter("korva_pec.lote_abate", {"id_lote_abate", "id_ordem_compra_gado", "data", "rastreado"});
-    BatchInserter acertoLote = inserter("korva_pec.acerto_lote", {"id_acerto_lote", "id_acerto", "id_lote_abate"});
-    BatchInserter preco = inserter("korva_pec.lote_abate_preco",
+    BatchInserter lote = fill.inserter("korva_pec.lote_abate", {"id_lote_abate", "id_ordem_compra_gado", "data", "rastreado"});
+    BatchInserter acertoLote = fill.inserter("korva_pec.acerto_lote", {"id_acerto_lote", "id_acerto", "id_lote_abate"});
+    BatchInserter preco = fill.inserter("korva_pec.lote_abate_preco",
                                    {"id_lote_abate_preco", "id_lote_abate", "id_classificacao_pesagem", "id_tipificacao_gado",
                                     "tipo_peso", "quantidade", "peso", "peso_liquido", "valor_unitario"});
-    BatchInserter contaCorrente = inserter("korva_ven.conta_corrente_entidade",
+    BatchInserter contaCorrente = fill.inserter("korva_ven.conta_corrente_entidade",
                                            {"id_conta_corrente_entidade", "id_entidade", "id_acerto", "data", "historico", "valor"});
-
     const std::vector<double> speciesWeights = weightsOf(kSpecies);
     std::vector<double> typingWeights = weightsOf(kTypings);
-    typingWeights.push_back(kNoTypingWeight);
     const std::vector<double> formWeights = weightsOf(kPaymentForms);
-
     qint64 orderId = 0, settlementId = 0, settlementInvoiceId = 0, lotId = 0, lotLinkId = 0, lineId = 0;
     qint64 freightId = 0, formLinkId = 0, ledgerId = 0;
-    qint64 remaining = n_;
-    while (remaining > 0) {
-        const qint64 id = ++orderId;
-        ++sum_.orders;
-        const int company = kCompanies[rnd_.weighted(companyWeights_)].code;
-        const size_t farmer = size_t(rnd_.between(0, qint64(farmers_.size()) - 1));
-        const int property = propertiesOf_[farmer][size_t(rnd_.between(0, qint64(propertiesOf_[farmer].size()) - 1))];
-        const QDate slaughter = randomWorkday(rnd_);
-        const bool deadWeight = rnd_.chance(0.4);
-        const bool funruralFree = rnd_.chance(0.3);
-        const int agentIndex = rnd_.chance(0.75) ? int(rnd_.between(0, std::size(kAgents) - 1)) : -1;
-        ordem.add({id, company, farmers_[farmer].code, ts(slaughter.addDays(-rnd_.between(1, 10))), deadWeight ? 1 : 0,
-                   funruralFree ? 1 : 0, agentIndex >= 0 ? QVariant(kAgents[agentIndex].entity) : QVariant()});
 
-        // Payment forms: none for some orders, one or two for the others.
-        if (!rnd_.chance(0.12)) {
-            const size_t first = rnd_.weighted(formWeights);
-            const bool two = rnd_.chance(0.15);
-            fpOrdem.add({++formLinkId, id, kPaymentForms[first].code, two ? 50.0 : 100.0});
-            if (two) {
-                const size_t second = (first + 1 + size_t(rnd_.between(0, std::size(kPaymentForms) - 2))) % std::size(kPaymentForms);
-                fpOrdem.add({++formLinkId, id, kPaymentForms[second].code, 50.0});
-            }
-        }
+    void flush()
+    {
+        for (BatchInserter* b : {&ordem, &fpOrdem, &recebimento, &acerto, &nota, &acertoNota, &lote, &acertoLote, &preco, &contaCorrente})
+            b->flush();
+    }
+};
 
-        // Lots and their priced lines.
-        const qint64 planned = std::min<qint64>(remaining, rnd_.between(1, 5));
-        remaining -= planned;
-        const int lotCount = planned >= 2 && rnd_.chance(0.25) ? 2 : 1;
-        std::vector<qint64> lots;
-        double heads = 0;
-        for (int l = 0; l < lotCount; ++l) {
-            lots.push_back(++lotId);
-            lote.add({lotId, id, ts(slaughter.addDays(l)), rnd_.chance(0.4) ? 1 : 0});
-        }
-        const double basePrice = rnd_.real(230, 320);
-        for (qint64 k = 0; k < planned; ++k) {
-            const qint64 lot = lots[size_t(k % lotCount)];
-            const Species& sp = kSpecies[rnd_.weighted(speciesWeights)];
-            const int classification = sp.id * 10 + int(rnd_.between(1, 2));
-            const size_t typing = rnd_.weighted(typingWeights);
-            const QVariant typingId = typing < std::size(kTypings) ? QVariant(kTypings[typing].id) : QVariant();
-            const int q = int(rnd_.between(1, 60));
-            const double live = std::round(q * rnd_.real(sp.liveMin, sp.liveMax));
-            const double dead = round1(live * rnd_.real(0.52, 0.56));
-            const double price = round2(basePrice * sp.priceFactor * rnd_.real(0.98, 1.02));
-            const double liveNet = round1(live * (1 - rnd_.real(0, 0.03))); // fasting discount
-            if (deadWeight) {
-                preco.add({++lineId, lot, classification, typingId, QStringLiteral("M"), q, dead, dead, price});
-                if (!rnd_.chance(0.15)) {
-                    preco.add({++lineId, lot, classification, typingId, QStringLiteral("V"), q, live, liveNet, price});
-                    ++sum_.weighingLines;
-                }
-            } else {
-                preco.add({++lineId, lot, classification, typingId, QStringLiteral("V"), q, live, liveNet, price});
-                preco.add({++lineId, lot, classification, typingId, QStringLiteral("M"), q, dead, dead, price});
-                ++sum_.weighingLines;
-            }
-            ++sum_.slaughterLines;
-            heads += q;
-        }
+// One cattle purchase order as drawn.
+struct DemoFill::Order {
+    qint64 id = 0;
+    int company = 0;
+    size_t farmer = 0;
+    int property = 0;
+    QDate slaughter;
+    bool deadWeight = false;
+    int agentIndex = -1;
+    std::vector<qint64> lots;
+    double heads = 0;
+};
 
-        // Cattle reception with freight.
-        const double trucks = rnd_.chance(0.08) ? 0 : (rnd_.chance(0.05) ? 2 : 1);
-        for (int t = 0; t < int(trucks); ++t) {
-            const double km = std::round(rnd_.real(30, 650));
-            const QVariant kmDirt = rnd_.chance(0.4) ? QVariant() : QVariant(std::round(rnd_.real(0, 60)));
-            const int hour = int(rnd_.between(5, 20));
-            const int minute = int(rnd_.between(0, 59));
-            recebimento.add({++freightId, id, property, ts(slaughter.addDays(-1), QTime(hour, minute)),
-                             std::round(heads / trucks), km, kmDirt, round2(km * rnd_.real(4.5, 7.5))});
-        }
+DemoFill::Order DemoFill::drawOrder(Purchases& w)
+{
+    Order o;
+    o.id = ++w.orderId;
+    ++sum_.orders;
+    o.company = kCompanies[rnd_.weighted(companyWeights_)].code;
+    o.farmer = size_t(rnd_.between(0, qint64(farmers_.size()) - 1));
+    o.property = propertiesOf_[o.farmer][size_t(rnd_.between(0, qint64(propertiesOf_[o.farmer].size()) - 1))];
+    o.slaughter = randomWorkday(rnd_);
+    o.deadWeight = rnd_.chance(0.4);
+    const bool funruralFree = rnd_.chance(0.3);
+    o.agentIndex = rnd_.chance(0.75) ? int(rnd_.between(0, std::size(kAgents) - 1)) : -1;
+    w.ordem.add({o.id, o.company, farmers_[o.farmer].code, ts(o.slaughter.addDays(-rnd_.between(1, 10))), o.deadWeight ? 1 : 0,
+               funruralFree ? 1 : 0, o.agentIndex >= 0 ? QVariant(kAgents[o.agentIndex].entity) : QVariant()});
+    return o;
+}
 
-        // Settlements: normally one; some were cancelled and done again, a
-        // few are only cancelled.
-        const double kind = rnd_.unit();
-        const int settlements = kind < 0.04 ? 2 : 1;
-        const bool onlyCancelled = kind >= 0.04 && kind < 0.05;
-        const double funrural = rnd_.chance(0.8) ? 1.5 : 2.05;
-        const double icmsRates[] = {0, 7, 12};
-        const double icmsWeights[] = {35, 25, 40};
-        for (int s = 0; s < settlements; ++s) {
-            const bool cancelled = onlyCancelled || (settlements == 2 && s == 0);
-            const qint64 sid = ++settlementId;
-            ++sum_.settlements;
-            acerto.add({sid, id, property, ts(slaughter.addDays(rnd_.between(1, 5))), cancelled ? 1 : 0, funrural});
-            for (qint64 lot : lots)
-                acertoLote.add({++lotLinkId, sid, lot});
-            const double icms = icmsRates[rnd_.weighted(icmsWeights)];
-            const double invoiceKind = rnd_.unit();
-            const int invoices = invoiceKind < 0.7 ? 1 : (invoiceKind < 0.9 ? 2 : 3);
-            for (int v = 0; v < invoices; ++v) {
-                QVariant type;
-                if (v == 0 && rnd_.chance(0.02))
-                    type = QStringLiteral("D"); // returned: the whole settlement stays out of the report
-                else if (v > 0)
-                    type = rnd_.chance(0.7) ? QVariant(QStringLiteral("C")) : QVariant();
-                nota.add({++invoiceSeq_, company, farmers_[farmer].code, ++invoiceNumber_, QStringLiteral("1"), ts(slaughter), type});
-                acertoNota.add({++settlementInvoiceId, sid, invoiceSeq_, v == 0 ? icms : icmsRates[rnd_.weighted(icmsWeights)]});
-            }
-            if (agentIndex >= 0 && kAgents[agentIndex].commissionType == 1) {
-                contaCorrente.add({++ledgerId, kAgents[agentIndex].entity, sid, ts(slaughter.addDays(2)),
-                                   QStringLiteral("COMISSÃO ORDEM %1").arg(id), round2(heads * rnd_.real(8, 16))});
-                if (rnd_.chance(0.2))
-                    contaCorrente.add({++ledgerId, kAgents[agentIndex].entity, sid, ts(slaughter.addDays(3)),
-                                       QStringLiteral("AJUSTE DE COMISSÃO ORDEM %1").arg(id), round2(-rnd_.real(20, 150))});
-            }
+void DemoFill::writePaymentForms(Purchases& w, const Order& o)
+{
+    // Payment forms: none for some orders, one or two for the others.
+    if (!rnd_.chance(0.12)) {
+        const size_t first = rnd_.weighted(w.formWeights);
+        const bool two = rnd_.chance(0.15);
+        w.fpOrdem.add({++w.formLinkId, o.id, kPaymentForms[first].code, two ? 50.0 : 100.0});
+        if (two) {
+            const size_t second = (first + 1 + size_t(rnd_.between(0, std::size(kPaymentForms) - 2))) % std::size(kPaymentForms);
+            w.fpOrdem.add({++w.formLinkId, o.id, kPaymentForms[second].code, 50.0});
         }
     }
+}
+
+qint64 DemoFill::writeLotsAndLines(Purchases& w, Order& o, qint64 remaining)
+{
+    // Lots and their priced lines.
+    const qint64 planned = std::min<qint64>(remaining, rnd_.between(1, 5));
+    remaining -= planned;
+    const int lotCount = planned >= 2 && rnd_.chance(0.25) ? 2 : 1;
+    for (int l = 0; l < lotCount; ++l) {
+        o.lots.push_back(++w.lotId);
+        w.lote.add({w.lotId, o.id, ts(o.slaughter.addDays(l)), rnd_.chance(0.4) ? 1 : 0});
+    }
+    const double basePrice = rnd_.real(230, 320);
+    for (qint64 k = 0; k < planned; ++k) {
+        const qint64 lot = o.lots[size_t(k % lotCount)];
+        const Species& sp = kSpecies[rnd_.weighted(w.speciesWeights)];
+        const int classification = sp.id * 10 + int(rnd_.between(1, 2));
+        const size_t typing = rnd_.weighted(w.typingWeights);
+        const QVariant typingId = typing < std::size(kTypings) ? QVariant(kTypings[typing].id) : QVariant();
+        const int q = int(rnd_.between(1, 60));
+        const double live = std::round(q * rnd_.real(sp.liveMin, sp.liveMax));
+        const double dead = round1(live * rnd_.real(0.52, 0.56));
+        const double price = round2(basePrice * sp.priceFactor * rnd_.real(0.98, 1.02));
+        const double liveNet = round1(live * (1 - rnd_.real(0, 0.03))); // fasting discount
+        if (o.deadWeight) {
+            w.preco.add({++w.lineId, lot, classification, typingId, QStringLiteral("M"), q, dead, dead, price});
+            if (!rnd_.chance(0.15)) {
+                w.preco.add({++w.lineId, lot, classification, typingId, QStringLiteral("V"), q, live, liveNet, price});
+                ++sum_.weighingLines;
+            }
+        } else {
+            w.preco.add({++w.lineId, lot, classification, typingId, QStringLiteral("V"), q, live, liveNet, price});
+            w.preco.add({++w.lineId, lot, classification, typingId, QStringLiteral("M"), q, dead, dead, price});
+            ++sum_.weighingLines;
+        }
+        ++sum_.slaughterLines;
+        o.heads += q;
+    }
+    return remaining;
+}
+
+void DemoFill::writeFreight(Purchases& w, const Order& o)
+{
+    // Cattle reception with freight.
+    const double trucks = rnd_.chance(0.08) ? 0 : (rnd_.chance(0.05) ? 2 : 1);
+    for (int t = 0; t < int(trucks); ++t) {
+        const double km = std::round(rnd_.real(30, 650));
+        const QVariant kmDirt = rnd_.chance(0.4) ? QVariant() : QVariant(std::round(rnd_.real(0, 60)));
+        const int hour = int(rnd_.between(5, 20));
+        const int minute = int(rnd_.between(0, 59));
+        w.recebimento.add({++w.freightId, o.id, o.property, ts(o.slaughter.addDays(-1), QTime(hour, minute)),
+                         std::round(o.heads / trucks), km, kmDirt, round2(km * rnd_.real(4.5, 7.5))});
+    }
+}
+
+void DemoFill::writeSettlements(Purchases& w, const Order& o)
+{
+    // Settlements: normally one; some were cancelled and done again, a
+    // few are only cancelled.
+    const double kind = rnd_.unit();
+    const int settlements = kind < 0.04 ? 2 : 1;
+    const bool onlyCancelled = kind >= 0.04 && kind < 0.05;
+    const double funrural = rnd_.chance(0.8) ? 1.5 : 2.05;
+    const double icmsRates[] = {0, 7, 12};
+    const double icmsWeights[] = {35, 25, 40};
+    for (int s = 0; s < settlements; ++s) {
+        const bool cancelled = onlyCancelled || (settlements == 2 && s == 0);
+        const qint64 sid = ++w.settlementId;
+        ++sum_.settlements;
+        w.acerto.add({sid, o.id, o.property, ts(o.slaughter.addDays(rnd_.between(1, 5))), cancelled ? 1 : 0, funrural});
+        for (qint64 lot : o.lots)
+            w.acertoLote.add({++w.lotLinkId, sid, lot});
+        const double icms = icmsRates[rnd_.weighted(icmsWeights)];
+        const double invoiceKind = rnd_.unit();
+        const int invoices = invoiceKind < 0.7 ? 1 : (invoiceKind < 0.9 ? 2 : 3);
+        for (int v = 0; v < invoices; ++v) {
+            QVariant type;
+            if (v == 0 && rnd_.chance(0.02))
+                type = QStringLiteral("D"); // returned: the whole settlement stays out of the report
+            else if (v > 0)
+                type = rnd_.chance(0.7) ? QVariant(QStringLiteral("C")) : QVariant();
+            w.nota.add({++invoiceSeq_, o.company, farmers_[o.farmer].code, ++invoiceNumber_, QStringLiteral("1"), ts(o.slaughter), type});
+            w.acertoNota.add({++w.settlementInvoiceId, sid, invoiceSeq_, v == 0 ? icms : icmsRates[rnd_.weighted(icmsWeights)]});
+        }
+        if (o.agentIndex >= 0 && kAgents[o.agentIndex].commissionType == 1) {
+            w.contaCorrente.add({++w.ledgerId, kAgents[o.agentIndex].entity, sid, ts(o.slaughter.addDays(2)),
+                               QStringLiteral("COMISSÃO ORDEM %1").arg(o.id), round2(o.heads * rnd_.real(8, 16))});
+            if (rnd_.chance(0.2))
+                w.contaCorrente.add({++w.ledgerId, kAgents[o.agentIndex].entity, sid, ts(o.slaughter.addDays(3)),
+                                   QStringLiteral("AJUSTE DE COMISSÃO ORDEM %1").arg(o.id), round2(-rnd_.real(20, 150))});
+        }
+    }
+}
+
+void DemoFill::writeCattlePurchases()
+{
+    Purchases w(*this);
+    qint64 remaining = n_;
+    while (remaining > 0) {
+        Order o = drawOrder(w);
+        writePaymentForms(w, o);
+        remaining = writeLotsAndLines(w, o, remaining);
+        writeFreight(w, o);
+        writeSettlements(w, o);
+    }
     // An advance to an agent, tied to no settlement.
-    contaCorrente.add({++ledgerId, kAgents[0].entity, QVariant(), ts(kFirstDay), QStringLiteral("ADIANTAMENTO DE COMISSÃO"), 1500.0});
-    for (BatchInserter* b : {&ordem, &fpOrdem, &recebimento, &acerto, &nota, &acertoNota, &lote, &acertoLote, &preco, &contaCorrente})
-        b->flush();
+    w.contaCorrente.add({++w.ledgerId, kAgents[0].entity, QVariant(), ts(kFirstDay), QStringLiteral("ADIANTAMENTO DE COMISSÃO"), 1500.0});
+    w.flush();
 }
 
 void DemoFill::writeReceptions()
