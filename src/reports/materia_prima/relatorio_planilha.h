@@ -1,0 +1,33 @@
+#pragma once
+
+#include <platform/sql/dataset.h>
+
+#include <QString>
+
+namespace korva::xlsx { class Workbook; }
+
+namespace korva::materia_prima {
+
+// The report's figures as a workbook a controller can work with: numbers as
+// numbers with the layout's number formats, dates as dates, each sheet with
+// a frozen header row and an autofilter.
+
+// The analytic style: one sheet "Relatório" holding a column "Seção" (FÊMEAS
+// ABATIDAS / MACHOS ABATIDOS / COMPRAS) and the printed detail columns in
+// their printed order, under their printed captions. Returns the rows written.
+int escreverPlanilhaAnalitica(xlsx::Workbook& planilha, const sql::DataSet& Q_Analitico);
+
+// The summary style: one sheet per section — "Abate" (slaughter by sex and
+// species), "Compras" (purchases by product) and "Resumo por Prazo" (the
+// payment-term summary, with a column chart of how slaughter and purchases
+// spread over the payment terms). Returns the rows written.
+int escreverPlanilhaSintetica(xlsx::Workbook& planilha, const sql::DataSet& Q_Abate, const sql::DataSet& Q_Compras,
+                              const sql::DataSet& Q_ResumoPorPrazoPagamento);
+
+// The sheet names.
+inline const QString kPlanilhaRelatorio = QStringLiteral("Relatório");
+inline const QString kPlanilhaAbate = QStringLiteral("Abate");
+inline const QString kPlanilhaCompras = QStringLiteral("Compras");
+inline const QString kPlanilhaResumo = QStringLiteral("Resumo por Prazo");
+
+} // namespace korva::materia_prima
