@@ -156,7 +156,7 @@ int main(int argc, char** argv)
     if (pasta.isEmpty())
         pasta = tmp.path();
     QTextStream out(stdout);
-    out << "Analytic workbook: module writer vs bare libxlsxwriter loop (SQLite demo data, best of 3)\n";
+    out << "Analytic workbook: module writer vs bare libxlsxwriter loop (SQLite demo data, best of 2)\n";
     out << "lines      rows   query s   writer s   floor s   ratio   writer +MB   floor +MB\n";
     QMap<int, long> extra;
     for (const QString& n : opcao(args, QStringLiteral("--lines"), QStringLiteral("20000,200000")).split(QLatin1Char(','))) {
@@ -178,7 +178,7 @@ int main(int argc, char** argv)
             double q = 1e9, w = 1e9;
             long kb = 0;
         } best[2];
-        for (int rep = 0; rep < 3; ++rep) {
+        for (int rep = 0; rep < 2; ++rep) {
             for (int m = 0; m < 2; ++m) {
                 QProcess p;
                 p.start(QCoreApplication::applicationFilePath(),

@@ -1,6 +1,12 @@
 #include "relatorio_planilha.h"
 
+#include "materia_prima_dados.h"
+#include "mensagens.h"
+#include "prazo_pagamento.h"
+
 #include <platform/xlsx/workbook.h>
+
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <iterator>
@@ -153,6 +159,47 @@ int escreverPlanilhaSintetica(xlsx::Workbook& planilha, const sql::DataSet& Q_Ab
         planilha.insertColumnChart(resumo, faixas + 3, 0, grafico);
     }
     return linhas;
+}
+
+namespace {
+// Nothing is asked without a window.
+class SemPerguntas : public Mensagens {
+public:
+    void aviso(const QString&) override {}
+    bool confirmacao(const QString&) override { return false; }
+};
+} // namespace
+
+ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
+                                         const QString& arquivo)
+{
+    ResultadoPlanilha r;
+    QElapsedTimer relogio;
+    relogio.start();
+    MateriaPrimaDados dados(db);
+    if (estilo == EstiloRelatorio::Sintetico) {
+        dados.abrirSintetico(p);
+        if (!dados.temDadosSinteticos())
+            throw SemDadosNoPeriodo();
+        SemPerguntas mensagens;
+        PrazoPagamento prazos(db, mensagens);
+        prazos.abrir();
+        if (prazos.Q_PrazoPagamento().isEmpty())
+            prazos.CriarFaixasPadrao();
+        dados.GerarResumoPorPrazo(p, prazos.faixas());
+        prazos.fechar();
+    } else {
+        dados.abrirAnalitico(p);
+    }
+    r.segundosConsulta = relogio.nsecsElapsed() / 1e9;
+    relogio.restart();
+    xlsx::Workbook planilha(arquivo);
+    r.linhas = estilo == EstiloRelatorio::Sintetico
+        ? escreverPlanilhaSintetica(planilha, dados.Q_Abate, dados.Q_Compras, dados.Q_ResumoPorPrazoPagamento)
+        : escreverPlanilhaAnalitica(planilha, dados.Q_Analitico);
+    planilha.save();
+    r.segundosPlanilha = relogio.nsecsElapsed() / 1e9;
+    return r;
 }
 
 } // namespace korva::materia_prima

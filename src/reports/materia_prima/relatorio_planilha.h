@@ -1,5 +1,8 @@
 #pragma once
 
+#include "relatorio_pdf.h"
+
+#include <platform/sql/database.h>
 #include <platform/sql/dataset.h>
 
 #include <QString>
@@ -23,6 +26,21 @@ int escreverPlanilhaAnalitica(xlsx::Workbook& planilha, const sql::DataSet& Q_An
 // spread over the payment terms). Returns the rows written.
 int escreverPlanilhaSintetica(xlsx::Workbook& planilha, const sql::DataSet& Q_Abate, const sql::DataSet& Q_Compras,
                               const sql::DataSet& Q_ResumoPorPrazoPagamento);
+
+struct ResultadoPlanilha {
+    int linhas = 0;                  // rows written under the headers, all sheets
+    double segundosConsulta = 0.0;   // opening the data sets (and the ranges)
+    double segundosPlanilha = 0.0;   // writing the workbook
+};
+
+// The report's figures to a workbook without a window, its data opened as
+// the report window does (summary: SemDadosNoPeriodo for a period without
+// slaughter and purchases, the five default payment-term ranges written when
+// the table is empty; analytic: a header row alone for an empty period). The
+// file is written whole or not at all. Raises sql::SqlError, xlsx::XlsxError,
+// SemDadosNoPeriodo.
+ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
+                                         const QString& arquivo);
 
 // The sheet names.
 inline const QString kPlanilhaRelatorio = QStringLiteral("Relatório");
