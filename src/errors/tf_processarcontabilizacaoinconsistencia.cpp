@@ -59,6 +59,10 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     cxGrid1->verticalHeader()->setVisible(false);
+    cxGrid1->verticalHeader()->setDefaultSectionSize(cxGrid1->fontMetrics().height() + 6);
+    cxGrid1->setWordWrap(false);
+    // The description takes the room the other columns leave.
+    cxGrid1->horizontalHeader()->setStretchLastSection(true);
     cxGrid1Footer = new QLabel(clientArea());
     cxGrid1Footer->setObjectName(QStringLiteral("cxGrid1Footer"));
     cxGrid1Footer->setFrameShape(QFrame::Panel);

@@ -6,6 +6,7 @@
 #include <platform/report/recording_renderer.h>
 #include <platform/ui/message_presenter.h>
 #include <platform/ui/module_application.h>
+#include <platform/ui/silent_abort.h>
 #include <support/suite_fixture.h>
 
 #include <QApplication>
@@ -162,6 +163,15 @@ TEST_P(ErroDialog, BranchAShowsTheSuitesMessageAndKeepsTheTechnicalText)
     });
     erro->Translate(nullptr, u("divisão"));
     EXPECT_FALSE(erro->isVisible());
+
+    // A silent abort never reaches the dialog.
+    erro->sMensagemTecnica.clear();
+    bool algoMostrado = false;
+    quandoModal([&](QWidget* w) { algoMostrado = w != nullptr; });
+    app->handleException(nullptr, std::make_exception_ptr(ui::SilentAbort()));
+    esperarPasso();
+    EXPECT_FALSE(algoMostrado);
+    EXPECT_TRUE(erro->sMensagemTecnica.isEmpty());
     EXPECT_TRUE(presenter->shown().isEmpty());
 }
 
