@@ -3,6 +3,7 @@
 #include <data/query_helpers.h>
 #include <forms/form_look.h>
 #include <platform/report/display_format.h>
+#include <platform/report/page_viewer.h>
 #include <platform/sql/query.h>
 #include <platform/ui/guarded.h>
 
@@ -84,6 +85,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     itens = montarRelatorioInconsistencia(Relatorio);
     Relatorio.setDataSet(&qInconsistencia_);
     Relatorio.setBeforePrint([this](report::Report&) { RelatorioBeforePrint(); });
+    Relatorio.setPrintDialogPresenter(std::make_shared<report::QtPrintDialogPresenter>());
 
     abrirInconsistencias();
     FormCreate();

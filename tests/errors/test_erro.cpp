@@ -36,6 +36,16 @@ namespace {
 
 QString u(const char* t) { return QString::fromUtf8(t); }
 
+// Answers the print dialog with OK and counts the calls.
+struct DialogoImpressao : report::PrintDialogPresenter {
+    int chamadas = 0;
+    bool exec(QPrinter&, int, bool, QWidget*) override
+    {
+        ++chamadas;
+        return true;
+    }
+};
+
 // A description of exactly `n` characters made of numbered words.
 QString descricaoLonga(int n)
 {
@@ -325,8 +335,11 @@ TEST_P(ErroDialog, ReportPrintsTheWholeWrappedDescriptionWithHeaderAndFooter)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     listagem.Relatorio.setPrinter(&printer);
+    auto dialogo = std::make_shared<DialogoImpressao>();
+    listagem.Relatorio.setPrintDialogPresenter(dialogo);
     listagem.show();
     QTest::mouseClick(listagem.B_Imprime, Qt::LeftButton);
+    EXPECT_EQ(dialogo->chamadas, 1);
     EXPECT_TRUE(presenter->shown().isEmpty());
     QProcess p;
     p.start(u("pdftotext"), {pdf, u("-")});
