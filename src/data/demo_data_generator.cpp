@@ -657,7 +657,7 @@ DemoDataSummary DemoDataGenerator::fill(QSqlDatabase& db)
     // Statistics for the query planner, so that the first report runs well.
     QSqlQuery analyze(db);
     if (!analyze.exec(QStringLiteral("ANALYZE")))
-        throw sql::SqlError(QStringLiteral("ANALYZE: %1").arg(analyze.lastError().text()));
+        throw sql::SqlError::from(QStringLiteral("ANALYZE"), analyze.lastError());
     return sum;
 }
 
