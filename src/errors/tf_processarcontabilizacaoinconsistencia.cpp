@@ -2,6 +2,7 @@
 
 #include <data/query_helpers.h>
 #include <forms/form_look.h>
+#include <lookup/pesquisa_composta.h>
 #include <platform/report/display_format.h>
 #include <platform/report/page_viewer.h>
 #include <platform/sql/query.h>
@@ -95,7 +96,7 @@ void TF_ProcessarContabilizacaoInconsistencia::abrirInconsistencias()
 {
     grade_->setDataSet(sql::DataSet());
     qInconsistencia_ = sql::DataSet();
-    sql::Query q(QStringLiteral("Data_Base"));
+    sql::Query q(lookup::bancoPesquisa());
     q.setSql(instrucaoInconsistencia());
     qInconsistencia_ = q.open();
 
@@ -130,10 +131,11 @@ QString TF_ProcessarContabilizacaoInconsistencia::totalRodape() const
 void TF_ProcessarContabilizacaoInconsistencia::FormCreate()
 {
     TF_Single_Form5::FormCreate();
-    sEmpresaContabil = data::NomeEmpresa(data::EmpresaAtual());
+    sql::Database& db = lookup::bancoPesquisa();
+    sEmpresaContabil = data::NomeEmpresa(db, data::EmpresaAtual(db));
     const QString formato = QStringLiteral("dd/MM/yyyy");
-    const QString inicio = data::DataHoraServidor().date().toString(formato);
-    const QString fim = data::DataHoraServidor().date().toString(formato);
+    const QString inicio = data::DataHoraServidor(db).date().toString(formato);
+    const QString fim = data::DataHoraServidor(db).date().toString(formato);
     sPeriodoContabil = inicio + QStringLiteral(" a ") + fim;
 }
 
