@@ -7,7 +7,9 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 
 namespace korva::report {
@@ -33,9 +35,20 @@ public:
 
     // Lays the report out (all pages when cached; else counts them, keeping
     // the first) and shows page 1. Errors propagate (ReportError or what a
-    // band handler raised); the viewer is then empty.
-    void generate();
+    // band handler raised); the viewer is then empty. Returns false when the
+    // progress handler stopped it (the viewer is then empty too).
+    bool generate();
     bool isGenerated() const { return generated_; }
+
+    // Called after each page that generate() lays out, with the number of
+    // pages made so far; returning false stops the generation. Page 1 is
+    // shown as soon as it is made and paging works among the pages made so
+    // far, so a handler that lets the event loop run keeps the window alive
+    // during a long report. Meanwhile the viewer neither prints nor generates
+    // again (print() returns false, generate() throws).
+    using ProgressHandler = std::function<bool(int pagesMade)>;
+    void setProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
+    bool isGenerating() const { return generating_; }
 
     int pageCount() const { return pageCount_; }
     int absolutePageNo() const { return current_; }   // 0 when nothing is shown
@@ -59,9 +72,9 @@ public:
     // dialog and page range apply); false when the dialog was cancelled.
     bool print();
     // The printer, dialog and print-to-file settings print() uses (the
-    // device type is not looked at: the viewer prints to a printer).
+    // device type is not looked at: the viewer prints to a printer); without
+    // them, the report's own output settings.
     void setOutput(const ReportOutput& o) { output_ = o; }
-    const ReportOutput& output() const { return output_; }
     void setPrintDialogPresenter(std::shared_ptr<PrintDialogPresenter> p) { dialog_ = std::move(p); }
 
     // Colours and margins of the display.
@@ -89,6 +102,8 @@ private:
 
     Report* report_ = nullptr;
     bool generated_ = false;
+    bool generating_ = false;
+    ProgressHandler progress_;
     int pageCount_ = 0;
     int current_ = 0;
     std::map<int, Page> pages_;
@@ -98,7 +113,7 @@ private:
     QColor pageColor_;
     int deadSpace_ = 30;
     QString status_;
-    ReportOutput output_;
+    std::optional<ReportOutput> output_;
     std::shared_ptr<PrintDialogPresenter> dialog_;
     std::unique_ptr<PagePainter> painter_;
 };

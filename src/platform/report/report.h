@@ -95,9 +95,10 @@ public:
     bool cachePages() const { return cachePages_; }
     void setCachePages(bool c) { cachePages_ = c; }
 
-    // ---- output settings of the report module's current callers, which keep
-    // them on the report; new code keeps a ReportOutput beside the report.
-    // Transitional: these go once those callers hold their own output.
+    // ---- the report's own output settings, for the windows that set them on
+    // the report (device, file, print dialog, printer) and send it out with
+    // output().print(report). The report itself never reads them; the
+    // shorthands below forward to them and go once their callers use output().
     ReportOutput& output();
     void setDeviceType(DeviceType d);
     void setFileName(const QString& f);
