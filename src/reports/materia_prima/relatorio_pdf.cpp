@@ -1,7 +1,6 @@
 #include "relatorio_pdf.h"
 
 #include "legendas_analitico.h"
-#include "mensagens.h"
 #include "rb_analitico.h"
 #include "rb_relatorio.h"
 
@@ -59,19 +58,16 @@ ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const 
     relogio.start();
     MateriaPrimaDados dados(db);
 
+    dados.abrir(estilo, p);
     if (estilo == EstiloRelatorio::Sintetico) {
-        dados.abrirSintetico(p);
         if (!dados.temDadosSinteticos())
             throw SemDadosNoPeriodo();
-        MensagensSemJanela mensagens;
-        dados.GerarResumoPorPrazo(p, mensagens);
         resultado.segundosConsulta = relogio.nsecsElapsed() / 1e9;
 
         relogio.restart();
         RB_Relatorio rb(dados.Q_Relatorio, dados.Q_Abate, dados.Q_Compras, dados.Q_ResumoPorPrazoPagamento);
         resultado.paginas = renderizar(rb.report(), arquivo, opcoes);
     } else {
-        dados.abrirAnalitico(p);
         const CabecalhoAnalitico cabecalho = cabecalhoAnaliticoDoBanco(db, p);
         resultado.segundosConsulta = relogio.nsecsElapsed() / 1e9;
 

@@ -1,8 +1,6 @@
 #include "relatorio_planilha.h"
 
 #include "materia_prima_dados.h"
-#include "mensagens.h"
-#include "prazo_pagamento.h"
 
 #include <platform/xlsx/workbook.h>
 
@@ -161,15 +159,6 @@ int escreverPlanilhaSintetica(xlsx::Workbook& planilha, const sql::DataSet& Q_Ab
     return linhas;
 }
 
-namespace {
-// Nothing is asked without a window.
-class SemPerguntas : public Mensagens {
-public:
-    void aviso(const QString&) override {}
-    bool confirmacao(const QString&) override { return false; }
-};
-} // namespace
-
 ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
                                          const QString& arquivo)
 {
@@ -177,20 +166,9 @@ ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio esti
     QElapsedTimer relogio;
     relogio.start();
     MateriaPrimaDados dados(db);
-    if (estilo == EstiloRelatorio::Sintetico) {
-        dados.abrirSintetico(p);
-        if (!dados.temDadosSinteticos())
-            throw SemDadosNoPeriodo();
-        SemPerguntas mensagens;
-        PrazoPagamento prazos(db, mensagens);
-        prazos.abrir();
-        if (prazos.Q_PrazoPagamento().isEmpty())
-            prazos.CriarFaixasPadrao();
-        dados.GerarResumoPorPrazo(p, prazos.faixas());
-        prazos.fechar();
-    } else {
-        dados.abrirAnalitico(p);
-    }
+    dados.abrir(estilo, p);
+    if (estilo == EstiloRelatorio::Sintetico && !dados.temDadosSinteticos())
+        throw SemDadosNoPeriodo();
     r.segundosConsulta = relogio.nsecsElapsed() / 1e9;
     relogio.restart();
     xlsx::Workbook planilha(arquivo);

@@ -3,7 +3,6 @@
 #include <data/query_helpers.h>
 #include <data/suite_session.h>
 
-#include <QLocale>
 
 namespace korva::materia_prima {
 
@@ -31,15 +30,10 @@ QJsonObject dadosRelatorioJson(const PedidoRelatorio& pedido)
     MateriaPrimaDados dados(sessao.database());
     const ParametrosRelatorio& p = pedido.parametros;
     QJsonObject saida;
+    dados.abrir(pedido.estilo, p);
     if (pedido.estilo == EstiloRelatorio::Analitico) {
-        dados.abrirAnalitico(p);
         saida.insert(QStringLiteral("Q_Analitico"), paraJson(dados.Q_Analitico));
         return saida;
-    }
-    dados.abrirSintetico(p);
-    if (dados.temDadosSinteticos()) {
-        MensagensSemJanela mensagens;
-        dados.GerarResumoPorPrazo(p, mensagens);
     }
     saida.insert(QStringLiteral("Q_Relatorio"), paraJson(dados.Q_Relatorio));
     saida.insert(QStringLiteral("Q_Abate"), paraJson(dados.Q_Abate));
