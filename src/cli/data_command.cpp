@@ -4,7 +4,6 @@
 
 #include <reports/materia_prima/relatorio_sem_janela.h>
 
-#include <QJsonDocument>
 
 namespace korva::cli {
 namespace {
@@ -15,8 +14,8 @@ int runData(const QStringList& args, QTextStream& out)
     const materia_prima::PedidoRelatorio pedido = ReportOptions::read(a);
     if (!a.has(QStringLiteral("json")))
         throw UsageError(QStringLiteral("falta a opção --json (o único formato de saída)"));
-    const QJsonObject saida = materia_prima::dadosRelatorioJson(pedido);
-    out << QString::fromUtf8(QJsonDocument(saida).toJson(QJsonDocument::Indented));
+    // The rows go out as they are read (the analytic style streams them).
+    materia_prima::escreverDadosRelatorioJson(pedido, [&out](const QByteArray& parte) { out << QString::fromUtf8(parte); });
     return 0;
 }
 

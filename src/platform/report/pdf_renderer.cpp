@@ -425,7 +425,7 @@ void PdfRenderer::Document::drawText(const TextPrimitive& t)
     if (line.runs.empty())
         return;
     const double width = line.advance * kMmPerPx;
-    const TextFit fit = fitText(t.text, t.displayFormat, width, box.width(), 0.5 * kMmPerPx);
+    const TextFit fit = fitText(t.text, t.displayFormat, width, box.width(), 0.5 * kMmPerPx, t.keepWhole);
     double x = box.left();
     if (t.align == HAlign::Right)
         x += box.width() - width;

@@ -5,6 +5,7 @@
 #include "rb_relatorio.h"
 
 #include <platform/report/pdf_renderer.h>
+#include <platform/report/query_pipeline.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -38,6 +39,31 @@ private:
     int paginas_ = 0;
 };
 
+// The analytic rows streamed from their statement, with the time spent
+// reading them.
+class LinhasCronometradas : public report::QueryPipeline {
+public:
+    using QueryPipeline::QueryPipeline;
+    double segundos = 0.0;
+
+protected:
+    void restart() override
+    {
+        QElapsedTimer t;
+        t.start();
+        QueryPipeline::restart();
+        segundos += t.nsecsElapsed() / 1e9;
+    }
+    bool fetch(std::vector<QVariant>& row) override
+    {
+        QElapsedTimer t;
+        t.start();
+        const bool ok = QueryPipeline::fetch(row);
+        segundos += t.nsecsElapsed() / 1e9;
+        return ok;
+    }
+};
+
 int renderizar(report::Report& r, const QString& arquivo, const OpcoesPdf& opcoes)
 {
     r.setLocale(opcoes.locale);
@@ -58,8 +84,8 @@ ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const 
     relogio.start();
     MateriaPrimaDados dados(db);
 
-    dados.abrir(estilo, p);
     if (estilo == EstiloRelatorio::Sintetico) {
+        dados.abrir(estilo, p);
         if (!dados.temDadosSinteticos())
             throw SemDadosNoPeriodo();
         resultado.segundosConsulta = relogio.nsecsElapsed() / 1e9;
@@ -68,12 +94,20 @@ ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const 
         RB_Relatorio rb(dados.Q_Relatorio, dados.Q_Abate, dados.Q_Compras, dados.Q_ResumoPorPrazoPagamento);
         resultado.paginas = renderizar(rb.report(), arquivo, opcoes);
     } else {
+        // The header's captions and logo first; then the rows stream from
+        // the statement into the layout as the pages are made, so memory does
+        // not grow with the period (the connection runs nothing else
+        // meanwhile). The time spent reading rows counts as query time.
         const CabecalhoAnalitico cabecalho = cabecalhoAnaliticoDoBanco(db, p);
-        resultado.segundosConsulta = relogio.nsecsElapsed() / 1e9;
-
+        const double cabecalhoSegundos = relogio.nsecsElapsed() / 1e9;
         relogio.restart();
+        LinhasCronometradas linhas(dados.consultaAnalitico(p));
         RB_Analitico rb(dados.Q_Analitico, cabecalho);
+        rb.report().setPipeline(&linhas);
         resultado.paginas = renderizar(rb.report(), arquivo, opcoes);
+        resultado.segundosConsulta = cabecalhoSegundos + linhas.segundos;
+        resultado.segundosLayoutPdf = std::max(0.0, relogio.nsecsElapsed() / 1e9 - linhas.segundos);
+        return resultado;
     }
     resultado.segundosLayoutPdf = relogio.nsecsElapsed() / 1e9;
     return resultado;

@@ -1,6 +1,9 @@
 #include "relatorio_planilha.h"
 
 #include "materia_prima_dados.h"
+#include "relatorio_sem_janela.h"
+
+#include <data/suite_session.h>
 
 #include <platform/xlsx/workbook.h>
 
@@ -157,6 +160,12 @@ int escreverPlanilhaSintetica(xlsx::Workbook& planilha, const sql::DataSet& Q_Ab
         planilha.insertColumnChart(resumo, faixas + 3, 0, grafico);
     }
     return linhas;
+}
+
+ResultadoPlanilha gerarRelatorioPlanilha(const PedidoRelatorio& pedido, const QString& arquivo)
+{
+    const auto sessao = abrirSessao(pedido);
+    return gerarRelatorioPlanilha(sessao->database(), pedido.estilo, pedido.parametros, arquivo);
 }
 
 ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
