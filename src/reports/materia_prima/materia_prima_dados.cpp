@@ -90,6 +90,19 @@ void MateriaPrimaDados::GerarResumoPorPrazo(const ParametrosRelatorio& p, Mensag
     prazos.fechar();
 }
 
+void MateriaPrimaDados::abrir(EstiloRelatorio estilo, const ParametrosRelatorio& p)
+{
+    if (estilo == EstiloRelatorio::Analitico) {
+        abrirAnalitico(p);
+        return;
+    }
+    abrirSintetico(p);
+    if (temDadosSinteticos()) {
+        MensagensSemJanela mensagens;
+        GerarResumoPorPrazo(p, mensagens);
+    }
+}
+
 void MateriaPrimaDados::abrirAnalitico(const ParametrosRelatorio& p)
 {
     Q_Analitico = sql::DataSet();

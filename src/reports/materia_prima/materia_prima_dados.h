@@ -60,6 +60,12 @@ public:
     // of holding them in Q_Analitico.
     sql::Query consultaAnalitico(const ParametrosRelatorio& p);
 
+    // The data sets of one style, opened as the report window opens them:
+    // summary: abrirSintetico and, when the period has data, the payment-term
+    // summary on the ranges as the window shows them (defaults written when
+    // the table is empty; nothing is asked); analytic: abrirAnalitico.
+    void abrir(EstiloRelatorio estilo, const ParametrosRelatorio& p);
+
     // Single statements, for callers that need only one of them.
     void abrirRelatorio(const ParametrosRelatorio& p);
     void abrirAbate(const ParametrosRelatorio& p);

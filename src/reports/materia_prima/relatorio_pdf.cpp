@@ -1,7 +1,6 @@
 #include "relatorio_pdf.h"
 
 #include "legendas_analitico.h"
-#include "mensagens.h"
 #include "rb_analitico.h"
 #include "rb_relatorio.h"
 
@@ -86,11 +85,9 @@ ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const 
     MateriaPrimaDados dados(db);
 
     if (estilo == EstiloRelatorio::Sintetico) {
-        dados.abrirSintetico(p);
+        dados.abrir(estilo, p);
         if (!dados.temDadosSinteticos())
             throw SemDadosNoPeriodo();
-        MensagensSemJanela mensagens;
-        dados.GerarResumoPorPrazo(p, mensagens);
         resultado.segundosConsulta = relogio.nsecsElapsed() / 1e9;
 
         relogio.restart();

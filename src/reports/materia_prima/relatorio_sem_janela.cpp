@@ -6,7 +6,6 @@
 #include <platform/sql/row_stream.h>
 
 #include <QJsonDocument>
-#include <QLocale>
 
 namespace korva::materia_prima {
 
@@ -15,17 +14,23 @@ EmpresaInexistente::EmpresaInexistente(double codigo)
 {
 }
 
-ResultadoPdf gerarRelatorioPdf(const PedidoRelatorio& pedido, const QString& arquivo, const OpcoesPdf& opcoes)
+std::unique_ptr<data::SuiteSession> abrirSessao(const PedidoRelatorio& pedido)
 {
-    data::SuiteSession sessao(pedido.url);
+    auto sessao = std::make_unique<data::SuiteSession>(pedido.url);
     const double empresa = pedido.parametros.codigoEmpresa;
     if (empresa != 0
-        && data::BuscaValor(sessao.database(), QStringLiteral("KORVA_FIS.EMPRESA"), QStringLiteral("CODIGO_EMPRESA"),
+        && data::BuscaValor(sessao->database(), QStringLiteral("KORVA_FIS.EMPRESA"), QStringLiteral("CODIGO_EMPRESA"),
                             QStringLiteral("CODIGO_EMPRESA"), QString(), empresa).isNull())
         throw EmpresaInexistente(empresa);
     if (pedido.empresaDaSessao() > 0)
-        sessao.setCompany(pedido.empresaDaSessao());
-    return gerarRelatorioPdf(sessao.database(), pedido.estilo, pedido.parametros, arquivo, opcoes);
+        sessao->setCompany(pedido.empresaDaSessao());
+    return sessao;
+}
+
+ResultadoPdf gerarRelatorioPdf(const PedidoRelatorio& pedido, const QString& arquivo, const OpcoesPdf& opcoes)
+{
+    const auto sessao = abrirSessao(pedido);
+    return gerarRelatorioPdf(sessao->database(), pedido.estilo, pedido.parametros, arquivo, opcoes);
 }
 
 QJsonObject dadosRelatorioJson(const PedidoRelatorio& pedido)
@@ -34,15 +39,10 @@ QJsonObject dadosRelatorioJson(const PedidoRelatorio& pedido)
     MateriaPrimaDados dados(sessao.database());
     const ParametrosRelatorio& p = pedido.parametros;
     QJsonObject saida;
+    dados.abrir(pedido.estilo, p);
     if (pedido.estilo == EstiloRelatorio::Analitico) {
-        dados.abrirAnalitico(p);
         saida.insert(QStringLiteral("Q_Analitico"), paraJson(dados.Q_Analitico));
         return saida;
-    }
-    dados.abrirSintetico(p);
-    if (dados.temDadosSinteticos()) {
-        MensagensSemJanela mensagens;
-        dados.GerarResumoPorPrazo(p, mensagens);
     }
     saida.insert(QStringLiteral("Q_Relatorio"), paraJson(dados.Q_Relatorio));
     saida.insert(QStringLiteral("Q_Abate"), paraJson(dados.Q_Abate));

@@ -6,9 +6,12 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <functional>
+#include <memory>
 #include <QString>
 #include <optional>
 #include <stdexcept>
+
+namespace korva::data { class SuiteSession; }
 
 namespace korva::materia_prima {
 
@@ -30,11 +33,14 @@ public:
     explicit EmpresaInexistente(double codigo);
 };
 
-// The report to a PDF file: opens a session on the suite (data::SuiteSession),
-// refuses a company code other than 0 that names no company
-// (EmpresaInexistente), makes empresaDaSessao() the session's current company
-// when it is above 0, and writes the file with gerarRelatorioPdf. Raises what
-// that raises.
+// The session of a headless run: opens the suite at pedido.url
+// (data::SuiteSession), refuses a company code other than 0 that names no
+// company (EmpresaInexistente) and makes empresaDaSessao() the session's
+// current company when it is above 0. Raises sql::SqlError.
+std::unique_ptr<data::SuiteSession> abrirSessao(const PedidoRelatorio& pedido);
+
+// The report to a PDF file on the session of abrirSessao, written by
+// gerarRelatorioPdf(db, ...). Raises what those raise.
 ResultadoPdf gerarRelatorioPdf(const PedidoRelatorio& pedido, const QString& arquivo, const OpcoesPdf& opcoes = {});
 
 // The report's data sets as JSON, one key per data set: Q_Analitico for the
