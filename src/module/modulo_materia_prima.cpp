@@ -1,0 +1,79 @@
+#include "modulo_materia_prima.h"
+#include "deferred_startup.h"
+#include "relogio.h"
+
+#include <data/query_helpers.h>
+#include <data/session_parameters.h>
+#include <platform/report/display_format.h>
+#include <platform/ui/message_presenter.h>
+
+#include <QApplication>
+#include <stdexcept>
+
+namespace korva::module {
+
+const QString ModuloMateriaPrima::MensagemRelogio =
+    QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
+
+ModuloMateriaPrima::ModuloMateriaPrima(OpcoesModulo opcoes)
+    : app_(std::make_unique<ui::ModuleApplication>()), opcoes_(std::move(opcoes))
+{
+    app_->setObjectName(QStringLiteral("ModuloMateriaPrima"));
+    if (!opcoes_.relogioLocal)
+        opcoes_.relogioLocal = [] { return QDateTime::currentDateTime(); };
+
+    // 1. The units' deferred start-up.
+    DeferredStartup::instance().initialize();
+    // 2-5. The shared search dialogs and the error dialog.
+    // 6. The data module (its creation handler loads the translation file).
+    DataModule_Library = app_->create<data::TDataModule_Library>(nullptr, opcoes_.dataModule);
+    // 7. The short date format: day, month, four-digit year with the
+    // separator of the regional settings.
+    formatoDataCurta_ = report::shortDateFormat(QLocale());
+}
+
+ModuloMateriaPrima::~ModuloMateriaPrima() = default;
+
+void ModuloMateriaPrima::DBSync(QSqlDatabase* host)
+{
+    // 1. The hidden application window.
+    app_->ensureApplicationWindow();
+    // 2. The error handler.
+    data::TDataModule_Library* dm = DataModule_Library.data();
+    if (!dm)
+        throw std::runtime_error("DBSync: o módulo já foi liberado (LibExit).");
+    sql::Database& db = *dm->Database1;
+    // 3. Close: a bound database only lets go of the host's connection.
+    db.close();
+    if (host) {
+        // 4-8. Bind, read and delete the hand-over rows, unbind, take them as
+        // the whole parameter list, bind again.
+        db.bind(host);
+        const QString texto = dm->LerParametrosSessao();
+        db.bind(nullptr);
+        db.params().setText(texto);
+        db.bind(host);
+    }
+    // Without a handle there is no host connection to read from: the
+    // database stays unbound (the next query logs in by itself with the
+    // parameter list it has).
+    // 9-10. The language of every window.
+    dm->siLangDispatcher_Main->setActiveLanguage(data::languageFromParameters(db.params()));
+}
+
+void ModuloMateriaPrima::Ex_F_RReportingMateriaPrima(bool modal)
+{
+    (void)modal;
+}
+
+void ModuloMateriaPrima::LibExit()
+{
+    if (DataModule_Library) {
+        QObject* dm = DataModule_Library.data();
+        DataModule_Library.clear();
+        delete dm;
+    }
+    DeferredStartup::instance().finalize();
+}
+
+} // namespace korva::module
