@@ -1,0 +1,143 @@
+// The module's operations on a suite, through the static library.
+#include <module/deferred_startup.h>
+#include <module/modulo_materia_prima.h>
+#include <support/suite_fixture.h>
+
+#include <QApplication>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+
+using namespace korva;
+using korva::module::DeferredStartup;
+using korva::module::ModuloMateriaPrima;
+using korva::module::OpcoesModulo;
+using korva::sql::Database;
+using korva::test::TestBackend;
+
+namespace {
+
+OpcoesModulo opcoesTeste()
+{
+    OpcoesModulo o;
+    o.dataModule.settings = data::DeploymentSettings{};
+    o.dataModule.executableFolder = QStringLiteral("/nonexistent");
+    return o;
+}
+
+class Modulo : public korva::test::SuiteTest {
+protected:
+    void entregar(const QString& nome, const QString& valor, double ordem)
+    {
+        suite().insert(QStringLiteral("korva.korva_session"),
+                       {{QStringLiteral("name"), nome}, {QStringLiteral("c_value"), valor}, {QStringLiteral("n_value"), ordem}});
+    }
+    QStringList nomesNaSessao()
+    {
+        QStringList out;
+        const sql::DataSet ds = suite().query(QStringLiteral("select name from korva.korva_session order by name"));
+        for (int r = 0; r < ds.rowCount(); ++r)
+            out << ds.value(r, 0).toString();
+        return out;
+    }
+};
+
+TEST_P(Modulo, StartBlockMakesTheSharedObjectsAndStartsTheUnits)
+{
+    QStringList log;
+    DeferredStartup::instance().record(
+        QStringLiteral("teste"), [&] { log << "+teste"; }, [&] { log << "-teste"; });
+    ModuloMateriaPrima m(opcoesTeste());
+    EXPECT_EQ(log, QStringList{"+teste"});
+    EXPECT_TRUE(DeferredStartup::instance().initialized());
+
+    ASSERT_TRUE(m.DataModule_Library);
+    EXPECT_EQ(m.DataModule_Library->parent(), &m.application());
+    EXPECT_EQ(m.DataModule_Library->Database1->state(), Database::State::Unbound);
+    EXPECT_EQ(m.DataModule_Library->Database1->params().value(QStringLiteral("DEFAULT COMPANY")), QStringLiteral("1"));
+    EXPECT_EQ(m.DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
+    EXPECT_FALSE(m.application().hasErrorHandler());
+    EXPECT_EQ(m.application().applicationWindow(), nullptr);
+    EXPECT_EQ(m.formatoDataCurta(), QStringLiteral("dd/MM/yyyy"));
+
+    m.LibExit();
+    EXPECT_EQ(log, (QStringList{"+teste", "-teste"}));
+}
+
+TEST_P(Modulo, DBSyncTakesTheHandOverRowsAndTheLanguageASecondCallEmptiesTheList)
+{
+    ModuloMateriaPrima m(opcoesTeste());
+    entregar(QStringLiteral("*BDE*SERVER NAME"), QStringLiteral("sqlite:/srv/korva"), 1);
+    entregar(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 2);
+    entregar(QStringLiteral("outra coisa *BDE*"), QStringLiteral("fica"), 3);
+
+    m.DBSync(&suite().connection());
+    Database& db = *m.DataModule_Library->Database1;
+    EXPECT_EQ(db.state(), Database::State::Bound);
+    EXPECT_EQ(db.params().lines(), (QStringList{"SERVER NAME=sqlite:/srv/korva", "LANGUAGE=2"}));
+    EXPECT_EQ(m.DataModule_Library->siLangDispatcher_Main->activeLanguage(), 2);
+    EXPECT_EQ(nomesNaSessao(), QStringList{"outra coisa *BDE*"});
+    ASSERT_NE(m.application().applicationWindow(), nullptr);
+    QWidget* janela = m.application().applicationWindow();
+
+    // The rows were deleted by the first call: the list empties, Portuguese.
+    m.DBSync(&suite().connection());
+    EXPECT_EQ(db.state(), Database::State::Bound);
+    EXPECT_TRUE(db.params().lines().isEmpty());
+    EXPECT_EQ(m.DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
+    EXPECT_EQ(m.application().applicationWindow(), janela);
+}
+
+TEST_P(Modulo, DBSyncWithoutAHandleUnbindsAndKeepsTheList)
+{
+    ModuloMateriaPrima m(opcoesTeste());
+    entregar(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1);
+    entregar(QStringLiteral("*BDE*DEFAULT COMPANY"), QStringLiteral("7"), 2);
+    m.DBSync(&suite().connection());
+    Database& db = *m.DataModule_Library->Database1;
+    ASSERT_EQ(db.state(), Database::State::Bound);
+
+    m.DBSync(nullptr);
+    EXPECT_EQ(db.state(), Database::State::Unbound);
+    EXPECT_EQ(db.params().lines(), (QStringList{"LANGUAGE=3", "DEFAULT COMPANY=7"}));
+    EXPECT_EQ(m.DataModule_Library->siLangDispatcher_Main->activeLanguage(), 3);
+    // The host's connection is left as it was.
+    EXPECT_TRUE(suite().connection().isOpen());
+}
+
+TEST_P(Modulo, ALanguageThatIsNotANumberGivesPortuguese)
+{
+    ModuloMateriaPrima m(opcoesTeste());
+    entregar(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2,5"), 1);
+    m.DBSync(&suite().connection());
+    EXPECT_EQ(m.DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
+}
+
+TEST_P(Modulo, LibExitReleasesOnceASecondCallChangesNothing)
+{
+    int finalizacoes = 0;
+    DeferredStartup::instance().record(QStringLiteral("conta"), {}, [&] { ++finalizacoes; });
+    auto m = std::make_unique<ModuloMateriaPrima>(opcoesTeste());
+    m->DBSync(&suite().connection());
+    QPointer<QObject> dm = m->DataModule_Library.data();
+
+    m->LibExit();
+    EXPECT_TRUE(dm.isNull());
+    EXPECT_TRUE(m->DataModule_Library.isNull());
+    EXPECT_EQ(finalizacoes, 1);
+    EXPECT_FALSE(DeferredStartup::instance().initialized());
+    EXPECT_EQ(Database::find(QStringLiteral("Data_Base")), nullptr);
+
+    EXPECT_NO_THROW(m->LibExit());
+    EXPECT_EQ(finalizacoes, 1);
+    // After LibExit the host calls nothing else; a DBSync says why it fails.
+    EXPECT_THROW(m->DBSync(&suite().connection()), std::runtime_error);
+    // Unloading after LibExit destroys the rest without touching what went.
+    m.reset();
+    EXPECT_TRUE(suite().connection().isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(B, Modulo, ::testing::ValuesIn(korva::test::allBackends()), korva::test::BackendParamName());
+
+} // namespace
