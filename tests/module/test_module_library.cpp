@@ -1,0 +1,74 @@
+// The module as the host sees it: the shared library loaded with dlopen and
+// driven through its three exports only.
+#include <host/modulo_carregado.h>
+#include <host/sessao_host.h>
+#include <support/suite_fixture.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace korva;
+
+namespace {
+
+const QString kModulo = QStringLiteral(KORVA_MODULO);
+
+QSet<QString> exportados(const QString& biblioteca)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), biblioteca});
+    EXPECT_TRUE(nm.waitForFinished(30000));
+    EXPECT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().constData();
+    QSet<QString> nomes;
+    for (const QString& linha : QString::fromUtf8(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        nomes << linha.section(QLatin1Char(' '), -1);
+    return nomes;
+}
+
+TEST(BibliotecaDoModulo, ExportsExactlyItsThreeEntryPoints)
+{
+    EXPECT_EQ(exportados(kModulo),
+              (QSet<QString>{QStringLiteral("DBSync"), QStringLiteral("Ex_F_RReportingMateriaPrima"),
+                             QStringLiteral("LibExit")}));
+}
+
+class BibliotecaNaSuite : public korva::test::SuiteTest {
+protected:
+    int linhasDeEntrega(host::SessaoHost& s)
+    {
+        QSqlQuery q(s.conexao());
+        EXPECT_TRUE(q.exec(QStringLiteral("select count(*) from korva.korva_session where substr(name, 1, 5) = '*BDE*'")));
+        EXPECT_TRUE(q.next());
+        return q.value(0).toInt();
+    }
+};
+
+TEST_P(BibliotecaNaSuite, LoadDBSyncLibExitTwiceUnloadAndLoadAgain)
+{
+    host::SessaoHost sessao(suite().url());
+    for (int vez = 0; vez < 2; ++vez) {
+        const auto linhas = host::linhasEntrega(suite().url(), 2, 1);
+        sessao.gravarEntrega(linhas);
+        ASSERT_EQ(linhasDeEntrega(sessao), linhas.size());
+        auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
+        modulo->DBSync(0, &sessao.conexao(), 0);
+        // DBSync read and deleted the host's rows on the host's connection.
+        EXPECT_EQ(linhasDeEntrega(sessao), 0);
+        modulo->DBSync(0, &sessao.conexao(), 0);
+        modulo->LibExit();
+        EXPECT_NO_THROW(modulo->LibExit());
+        modulo.reset();
+        EXPECT_TRUE(sessao.conexao().isOpen());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(B, BibliotecaNaSuite, ::testing::ValuesIn(korva::test::allBackends()),
+                         korva::test::BackendParamName());
+
+} // namespace
