@@ -24,7 +24,11 @@ ModuloMateriaPrima::ModuloMateriaPrima(OpcoesModulo opcoes)
 
     // 1. The units' deferred start-up.
     DeferredStartup::instance().initialize();
-    // 2-5. The shared search dialogs and the error dialog.
+    // 2-4. The shared search dialogs, hidden.
+    F_PesquisaGlobal = app_->create<lookup::TF_PesquisaGlobal>(nullptr);
+    F_PesquisaGlobal2 = app_->create<lookup::TF_PesquisaGlobal2>(nullptr);
+    F_PesquisaGlobal5 = app_->create<lookup::TF_PesquisaGlobal5>(nullptr);
+    // 5. The error dialog.
     // 6. The data module (its creation handler loads the translation file).
     DataModule_Library = app_->create<data::TDataModule_Library>(nullptr, opcoes_.dataModule);
     // 7. The short date format: day, month, four-digit year with the
@@ -66,13 +70,25 @@ void ModuloMateriaPrima::Ex_F_RReportingMateriaPrima(bool modal)
     (void)modal;
 }
 
+namespace {
+// Clears a module-wide reference, then destroys what it held.
+template <class T>
+void liberar(QPointer<T>& referencia)
+{
+    if (!referencia)
+        return;
+    T* objeto = referencia.data();
+    referencia.clear();
+    delete objeto;
+}
+} // namespace
+
 void ModuloMateriaPrima::LibExit()
 {
-    if (DataModule_Library) {
-        QObject* dm = DataModule_Library.data();
-        DataModule_Library.clear();
-        delete dm;
-    }
+    liberar(F_PesquisaGlobal);
+    liberar(F_PesquisaGlobal2);
+    liberar(F_PesquisaGlobal5);
+    liberar(DataModule_Library);
     DeferredStartup::instance().finalize();
 }
 

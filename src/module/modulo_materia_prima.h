@@ -1,6 +1,9 @@
 #pragma once
 
 #include <data/tdatamodule_library.h>
+#include <lookup/tf_pesquisaglobal.h>
+#include <lookup/tf_pesquisaglobal2.h>
+#include <lookup/tf_pesquisaglobal5.h>
 #include <platform/ui/module_application.h>
 
 #include <QDateTime>
@@ -55,6 +58,9 @@ public:
     ui::ModuleApplication& application() { return *app_; }
 
     // Module-wide references (null once LibExit has cleared them).
+    QPointer<lookup::TF_PesquisaGlobal> F_PesquisaGlobal;
+    QPointer<lookup::TF_PesquisaGlobal2> F_PesquisaGlobal2;
+    QPointer<lookup::TF_PesquisaGlobal5> F_PesquisaGlobal5;
     QPointer<data::TDataModule_Library> DataModule_Library;
 
 private:

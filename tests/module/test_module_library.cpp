@@ -38,6 +38,18 @@ TEST(BibliotecaDoModulo, ExportsExactlyItsThreeEntryPoints)
                              QStringLiteral("LibExit")}));
 }
 
+// The module's windows among the application's top-level widgets, by name
+// (the library's classes are its own: only Qt's generic view is shared).
+QStringList janelasDoModulo(bool soVisiveis = false)
+{
+    QStringList nomes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName().startsWith(QLatin1String("F_")) && (!soVisiveis || w->isVisible()))
+            nomes << w->objectName();
+    nomes.sort();
+    return nomes;
+}
+
 class BibliotecaNaSuite : public korva::test::SuiteTest {
 protected:
     int linhasDeEntrega(host::SessaoHost& s)
@@ -57,11 +69,15 @@ TEST_P(BibliotecaNaSuite, LoadDBSyncLibExitTwiceUnloadAndLoadAgain)
         sessao.gravarEntrega(linhas);
         ASSERT_EQ(linhasDeEntrega(sessao), linhas.size());
         auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
+        // The start block made the shared dialogs, hidden.
+        EXPECT_EQ(janelasDoModulo(), (QStringList{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5"}));
+        EXPECT_TRUE(janelasDoModulo(true).isEmpty());
         modulo->DBSync(0, &sessao.conexao(), 0);
         // DBSync read and deleted the host's rows on the host's connection.
         EXPECT_EQ(linhasDeEntrega(sessao), 0);
         modulo->DBSync(0, &sessao.conexao(), 0);
         modulo->LibExit();
+        EXPECT_TRUE(janelasDoModulo().isEmpty());
         EXPECT_NO_THROW(modulo->LibExit());
         modulo.reset();
         EXPECT_TRUE(sessao.conexao().isOpen());

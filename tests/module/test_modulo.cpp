@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -52,6 +53,12 @@ TEST_P(Modulo, StartBlockMakesTheSharedObjectsAndStartsTheUnits)
     EXPECT_EQ(log, QStringList{"+teste"});
     EXPECT_TRUE(DeferredStartup::instance().initialized());
 
+    // The shared dialogs: hidden, owned by the application object, oldest first.
+    ASSERT_TRUE(m.F_PesquisaGlobal && m.F_PesquisaGlobal2 && m.F_PesquisaGlobal5);
+    EXPECT_EQ(m.application().windows(),
+              (QList<QWidget*>{m.F_PesquisaGlobal.data(), m.F_PesquisaGlobal2.data(), m.F_PesquisaGlobal5.data()}));
+    for (QWidget* w : m.application().windows())
+        EXPECT_FALSE(w->isVisible()) << qPrintable(w->objectName());
     ASSERT_TRUE(m.DataModule_Library);
     EXPECT_EQ(m.DataModule_Library->parent(), &m.application());
     EXPECT_EQ(m.DataModule_Library->Database1->state(), Database::State::Unbound);
@@ -121,8 +128,21 @@ TEST_P(Modulo, LibExitReleasesOnceASecondCallChangesNothing)
     auto m = std::make_unique<ModuloMateriaPrima>(opcoesTeste());
     m->DBSync(&suite().connection());
     QPointer<QObject> dm = m->DataModule_Library.data();
+    // Destroyed in creation order, each reference cleared before its object goes.
+    QStringList ordem;
+    const auto anotar = [&](QObject* o, std::function<bool()> referenciaLimpa) {
+        QObject::connect(o, &QObject::destroyed, [&ordem, nome = o->objectName(), referenciaLimpa] {
+            ordem << nome + (referenciaLimpa() ? QString() : QStringLiteral(" (referência ainda posta)"));
+        });
+    };
+    anotar(m->F_PesquisaGlobal, [&] { return m->F_PesquisaGlobal.isNull(); });
+    anotar(m->F_PesquisaGlobal2, [&] { return m->F_PesquisaGlobal2.isNull(); });
+    anotar(m->F_PesquisaGlobal5, [&] { return m->F_PesquisaGlobal5.isNull(); });
+    anotar(m->DataModule_Library, [&] { return m->DataModule_Library.isNull(); });
 
     m->LibExit();
+    EXPECT_EQ(ordem, (QStringList{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5", "DataModule_Library"}));
+    EXPECT_TRUE(m->application().windows().isEmpty());
     EXPECT_TRUE(dm.isNull());
     EXPECT_TRUE(m->DataModule_Library.isNull());
     EXPECT_EQ(finalizacoes, 1);
