@@ -10,6 +10,17 @@
 #include <QApplication>
 #include <stdexcept>
 
+// The units whose start-up the library defers to the start block: the
+// resources compiled into the static libraries it carries (the toolbar and
+// search pictures, the report's statements), registered before any window
+// is made.
+static void iniciarRecursos()
+{
+    Q_INIT_RESOURCE(forms);
+    Q_INIT_RESOURCE(materia_prima_sql);
+}
+KORVA_DEFERRED_UNIT(unidadeRecursos, "recursos", iniciarRecursos, {});
+
 namespace korva::module {
 
 const QString ModuloMateriaPrima::MensagemRelogio =
