@@ -230,8 +230,12 @@ void PesquisaComposta::executarPesquisa()
     try {
         f = filtro(coluna, tipo, ComboBox2->currentText(), Word_Search->text(), modoCaixa());
     } catch (const std::invalid_argument&) {
-        // The comparison does not fit the column: the query ends closed,
-        // as when the database refuses it.
+        // The comparison does not fit the column's type: the new filter
+        // stays and the query ends closed, as when the database refuses it.
+        const Filtro comoTexto =
+            filtro(coluna, sql::FieldType::Text, ComboBox2->currentText(), Word_Search->text(), modoCaixa());
+        aplicarFiltro(sql_, comoTexto.linha);
+        valor_ = comoTexto.valor;
         modelo_->setDataSet(sql::DataSet());
         aberta_ = false;
         throw;
