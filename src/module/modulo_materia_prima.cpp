@@ -40,6 +40,7 @@ ModuloMateriaPrima::ModuloMateriaPrima(OpcoesModulo opcoes)
     F_PesquisaGlobal2 = app_->create<lookup::TF_PesquisaGlobal2>(nullptr);
     F_PesquisaGlobal5 = app_->create<lookup::TF_PesquisaGlobal5>(nullptr);
     // 5. The error dialog.
+    F_Erro = app_->create<errors::TF_Erro>(nullptr);
     // 6. The data module (its creation handler loads the translation file).
     DataModule_Library = app_->create<data::TDataModule_Library>(nullptr, opcoes_.dataModule);
     // 7. The short date format: day, month, four-digit year with the
@@ -53,7 +54,10 @@ void ModuloMateriaPrima::DBSync(QSqlDatabase* host)
 {
     // 1. The hidden application window.
     app_->ensureApplicationWindow();
-    // 2. The error handler.
+    // 2. The error dialog's Translate handles every error that escapes a
+    // window's handler (again at every call).
+    if (F_Erro)
+        F_Erro->instalarComoTratador(*app_);
     data::TDataModule_Library* dm = DataModule_Library.data();
     if (!dm)
         throw std::runtime_error("DBSync: o módulo já foi liberado (LibExit).");
@@ -78,7 +82,25 @@ void ModuloMateriaPrima::DBSync(QSqlDatabase* host)
 
 void ModuloMateriaPrima::Ex_F_RReportingMateriaPrima(bool modal)
 {
-    (void)modal;
+    auto* janela = app_->create<materia_prima::TF_RReportingMateriaPrima>(nullptr);
+    F_RReportingMateriaPrima = janela;
+    if (DataModule_Library)
+        janela->seguirIdioma(DataModule_Library->siLangDispatcher_Main);
+    if (!modal) {
+        // Closing only hides it; it goes with the application object.
+        janela->setAttribute(Qt::WA_DeleteOnClose, false);
+        janela->show();
+        return;
+    }
+    // The modal window is destroyed before returning, whatever happens.
+    std::unique_ptr<QWidget> dono(janela);
+    const QDateTime servidor = data::DataHoraServidor();
+    const QDateTime local = opcoes_.relogioLocal();
+    if (!relogiosConferem(servidor, local)) {
+        ui::messageBox(MensagemRelogio, ui::MessageKind::Warning, ui::MessageButtons::Ok, nullptr);
+        return;
+    }
+    janela->exec();
 }
 
 namespace {
@@ -99,6 +121,7 @@ void ModuloMateriaPrima::LibExit()
     liberar(F_PesquisaGlobal);
     liberar(F_PesquisaGlobal2);
     liberar(F_PesquisaGlobal5);
+    liberar(F_Erro);
     liberar(DataModule_Library);
     DeferredStartup::instance().finalize();
 }

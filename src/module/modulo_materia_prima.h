@@ -1,9 +1,11 @@
 #pragma once
 
 #include <data/tdatamodule_library.h>
+#include <errors/tf_erro.h>
 #include <lookup/tf_pesquisaglobal.h>
 #include <lookup/tf_pesquisaglobal2.h>
 #include <lookup/tf_pesquisaglobal5.h>
+#include <reports/materia_prima/tf_rreportingmateriaprima.h>
 #include <platform/ui/module_application.h>
 
 #include <QDateTime>
@@ -61,7 +63,10 @@ public:
     QPointer<lookup::TF_PesquisaGlobal> F_PesquisaGlobal;
     QPointer<lookup::TF_PesquisaGlobal2> F_PesquisaGlobal2;
     QPointer<lookup::TF_PesquisaGlobal5> F_PesquisaGlobal5;
+    QPointer<errors::TF_Erro> F_Erro;
     QPointer<data::TDataModule_Library> DataModule_Library;
+    // The report window created last (not cleared when it goes).
+    QPointer<materia_prima::TF_RReportingMateriaPrima> F_RReportingMateriaPrima;
 
 private:
     std::unique_ptr<ui::ModuleApplication> app_;

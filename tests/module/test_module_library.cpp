@@ -70,7 +70,7 @@ TEST_P(BibliotecaNaSuite, LoadDBSyncLibExitTwiceUnloadAndLoadAgain)
         ASSERT_EQ(linhasDeEntrega(sessao), linhas.size());
         auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
         // The start block made the shared dialogs, hidden.
-        EXPECT_EQ(janelasDoModulo(), (QStringList{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5"}));
+        EXPECT_EQ(janelasDoModulo(), (QStringList{"F_Erro", "F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5"}));
         EXPECT_TRUE(janelasDoModulo(true).isEmpty());
         modulo->DBSync(0, &sessao.conexao(), 0);
         // DBSync read and deleted the host's rows on the host's connection.

@@ -54,9 +54,9 @@ TEST_P(Modulo, StartBlockMakesTheSharedObjectsAndStartsTheUnits)
     EXPECT_TRUE(DeferredStartup::instance().initialized());
 
     // The shared dialogs: hidden, owned by the application object, oldest first.
-    ASSERT_TRUE(m.F_PesquisaGlobal && m.F_PesquisaGlobal2 && m.F_PesquisaGlobal5);
-    EXPECT_EQ(m.application().windows(),
-              (QList<QWidget*>{m.F_PesquisaGlobal.data(), m.F_PesquisaGlobal2.data(), m.F_PesquisaGlobal5.data()}));
+    ASSERT_TRUE(m.F_PesquisaGlobal && m.F_PesquisaGlobal2 && m.F_PesquisaGlobal5 && m.F_Erro);
+    EXPECT_EQ(m.application().windows(), (QList<QWidget*>{m.F_PesquisaGlobal.data(), m.F_PesquisaGlobal2.data(),
+                                                           m.F_PesquisaGlobal5.data(), m.F_Erro.data()}));
     for (QWidget* w : m.application().windows())
         EXPECT_FALSE(w->isVisible()) << qPrintable(w->objectName());
     ASSERT_TRUE(m.DataModule_Library);
@@ -86,6 +86,7 @@ TEST_P(Modulo, DBSyncTakesTheHandOverRowsAndTheLanguageASecondCallEmptiesTheList
     EXPECT_EQ(m.DataModule_Library->siLangDispatcher_Main->activeLanguage(), 2);
     EXPECT_EQ(nomesNaSessao(), QStringList{"outra coisa *BDE*"});
     ASSERT_NE(m.application().applicationWindow(), nullptr);
+    EXPECT_TRUE(m.application().hasErrorHandler());
     QWidget* janela = m.application().applicationWindow();
 
     // The rows were deleted by the first call: the list empties, Portuguese.
@@ -138,10 +139,11 @@ TEST_P(Modulo, LibExitReleasesOnceASecondCallChangesNothing)
     anotar(m->F_PesquisaGlobal, [&] { return m->F_PesquisaGlobal.isNull(); });
     anotar(m->F_PesquisaGlobal2, [&] { return m->F_PesquisaGlobal2.isNull(); });
     anotar(m->F_PesquisaGlobal5, [&] { return m->F_PesquisaGlobal5.isNull(); });
+    anotar(m->F_Erro, [&] { return m->F_Erro.isNull(); });
     anotar(m->DataModule_Library, [&] { return m->DataModule_Library.isNull(); });
 
     m->LibExit();
-    EXPECT_EQ(ordem, (QStringList{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5", "DataModule_Library"}));
+    EXPECT_EQ(ordem, (QStringList{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5", "F_Erro", "DataModule_Library"}));
     EXPECT_TRUE(m->application().windows().isEmpty());
     EXPECT_TRUE(dm.isNull());
     EXPECT_TRUE(m->DataModule_Library.isNull());

@@ -166,6 +166,15 @@ QWidget* PrazoPagamentoDelegate::createEditor(QWidget* parent, const QStyleOptio
     return e;
 }
 
+bool PrazoPagamentoDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        if (auto* grade = qobject_cast<GridPrazoPagamento*>(parent()))
+            if (grade->escNoEditor(qobject_cast<QWidget*>(object)))
+                return true;
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 void PrazoPagamentoDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     auto* e = qobject_cast<QLineEdit*>(editor);
@@ -214,7 +223,16 @@ GridPrazoPagamento::GridPrazoPagamento(PrazoPagamento& prazos, QWidget* parent)
 
 void GridPrazoPagamento::atualizar()
 {
+    recarregar();
+}
+
+void GridPrazoPagamento::recarregar()
+{
+    // A reset of the rows moves the view's cursor on its own (to the first
+    // row when it takes the focus back): that is no move of the user's.
+    posicionando_ = true;
     modelo_->atualizar();
+    posicionando_ = false;
     posicionar();
 }
 
@@ -222,10 +240,17 @@ void GridPrazoPagamento::posicionar()
 {
     const int linha = prazos_->linhaAtual();
     const int coluna = qMax(0, currentIndex().column());
+    // A grid without the focus only moves its cursor: the editor opens when
+    // the user comes to it.
+    const bool comFoco = hasFocus() || isAncestorOf(QApplication::focusWidget());
+    const EditTriggers gatilhos = editTriggers();
+    if (!comFoco)
+        setEditTriggers(gatilhos & ~QAbstractItemView::CurrentChanged);
     posicionando_ = true;
     if (linha >= 0 && linha < modelo_->rowCount())
         setCurrentIndex(modelo_->index(linha, coluna));
     posicionando_ = false;
+    setEditTriggers(gatilhos);
 }
 
 void GridPrazoPagamento::currentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -238,14 +263,13 @@ void GridPrazoPagamento::currentChanged(const QModelIndex& current, const QModel
         if (!moveu) {
             // The post was refused (the warning has been shown): back to the
             // row being edited, with the user's values.
-            modelo_->atualizar();
             posicionando_ = true;
+            modelo_->atualizar();
             setCurrentIndex(modelo_->index(prazos_->linhaAtual(), qMax(0, previous.column())));
             posicionando_ = false;
             return;
         }
-        modelo_->atualizar();
-        posicionar();
+        recarregar();
     });
 }
 
@@ -261,14 +285,12 @@ void GridPrazoPagamento::keyPressEvent(QKeyEvent* event)
         }
         if (event->key() == Qt::Key_Insert && !ctrl) {
             if (prazos_->inserir(linha < 0 ? -1 : linha))
-                modelo_->atualizar();
-            posicionar();
+                recarregar();
         } else if (event->key() == Qt::Key_Down && !ctrl && linha == modelo_->rowCount() - 1) {
             if (linhaNovaIntocada())
                 return;
             if (prazos_->inserir(-1))
-                modelo_->atualizar();
-            posicionar();
+                recarregar();
         } else if (event->key() == Qt::Key_Delete && ctrl) {
             if (linha < 0)
                 return;
@@ -276,13 +298,11 @@ void GridPrazoPagamento::keyPressEvent(QKeyEvent* event)
                 ui::MessageResult::Yes)
                 return;
             prazos_->excluir();
-            modelo_->atualizar();
-            posicionar();
+            recarregar();
         } else if (event->key() == Qt::Key_Escape && (prazos_->estado() == PrazoPagamento::Estado::Editando ||
                                                       prazos_->estado() == PrazoPagamento::Estado::Inserindo)) {
             prazos_->cancelar();
-            modelo_->atualizar();
-            posicionar();
+            recarregar();
         } else {
             tratada = false;
         }
@@ -291,6 +311,23 @@ void GridPrazoPagamento::keyPressEvent(QKeyEvent* event)
         event->accept();
     else
         QTableView::keyPressEvent(event);
+}
+
+bool GridPrazoPagamento::escNoEditor(QWidget* editor)
+{
+    // Esc in a cell whose text is as the row holds it is the row's Esc
+    // (drops the pending edit); otherwise the editor reverts the cell.
+    auto* le = qobject_cast<QLineEdit*>(editor);
+    if (!le || le->text().trimmed() != currentIndex().data(Qt::EditRole).toString())
+        return false;
+    if (prazos_->estado() != PrazoPagamento::Estado::Editando && prazos_->estado() != PrazoPagamento::Estado::Inserindo)
+        return false;
+    closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    ui::runGuarded(this, [&] {
+        prazos_->cancelar();
+        recarregar();
+    });
+    return true;
 }
 
 bool GridPrazoPagamento::eventFilter(QObject* watched, QEvent* event)
@@ -323,14 +360,21 @@ bool GridPrazoPagamento::linhaNovaIntocada() const
     return true;
 }
 
+void GridPrazoPagamento::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    // The editor is always shown: coming to the grid opens the current cell.
+    if (!posicionando_ && currentIndex().isValid() && state() != QAbstractItemView::EditingState)
+        edit(currentIndex());
+}
+
 void GridPrazoPagamento::focoSaiu()
 {
     if (!linhaNovaIntocada())
         return;
     ui::runGuarded(this, [&] {
         prazos_->cancelar();
-        modelo_->atualizar();
-        posicionar();
+        recarregar();
     });
 }
 

@@ -44,6 +44,9 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
 };
 
 // The grid gridPrazoPagamento: always editing, Tab moves between cells; the
@@ -63,16 +66,21 @@ public:
     PrazoPagamentoModel* modelo() const { return modelo_; }
     // Re-reads the ranges and puts the cursor on their current row.
     void atualizar();
+    // Esc pressed in a cell editor: true when it dropped the row's pending
+    // edit (the cell's text was unchanged), false to let the editor revert.
+    bool escNoEditor(QWidget* editor);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void focoSaiu();
     bool linhaNovaIntocada() const;
     void posicionar();
+    void recarregar();
 
     PrazoPagamento* prazos_;
     PrazoPagamentoModel* modelo_;
