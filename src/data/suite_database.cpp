@@ -3,6 +3,8 @@
 #include "sql_script.h"
 #include "sqlite_suite_functions.h"
 
+#include <platform/error/error.h>
+#include <platform/sql/database.h>
 #include <platform/sql/database_url.h>
 #include <platform/sql/sql_error.h>
 
@@ -27,6 +29,7 @@ namespace korva::data {
 using sql::Backend;
 using sql::DatabaseUrl;
 using sql::SqlError;
+using korva::FileError;
 
 namespace {
 
@@ -65,7 +68,7 @@ void exec(QSqlDatabase& db, const QString& statement, const QString& what)
 {
     QSqlQuery q(db);
     if (!q.exec(statement))
-        throw SqlError(QStringLiteral("%1: %2").arg(what, q.lastError().text()), q.lastError().databaseText());
+        throw SqlError::from(what, q.lastError());
 }
 
 // Runs every statement of a script from the resources.
@@ -75,9 +78,8 @@ void execScript(QSqlDatabase& db, const QString& resource)
     for (const QString& s : statements) {
         QSqlQuery q(db);
         if (!q.exec(s))
-            throw SqlError(QStringLiteral("Falha ao criar a base (%1, \"%2\"): %3")
-                               .arg(QFileInfo(resource).fileName(), firstLine(s), q.lastError().text()),
-                           q.lastError().databaseText());
+            throw SqlError::from(QStringLiteral("Falha ao criar a base (%1, \"%2\")").arg(QFileInfo(resource).fileName(), firstLine(s)),
+                                 q.lastError());
     }
 }
 
@@ -101,7 +103,7 @@ QStringList attachedSchemas(QSqlDatabase& db)
     QStringList out;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA database_list")))
-        throw SqlError(QStringLiteral("Não foi possível ler os esquemas da conexão SQLite: %1").arg(q.lastError().text()));
+        throw SqlError::from(QStringLiteral("Não foi possível ler os esquemas da conexão SQLite"), q.lastError());
     while (q.next())
         out << q.value(1).toString().toLower();
     return out;
@@ -155,7 +157,7 @@ void preparePostgres(QSqlDatabase& db)
     {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'korva'")))
-            throw SqlError(QStringLiteral("Não foi possível consultar a base: %1").arg(q.lastError().text()));
+            throw SqlError::from(QStringLiteral("Não foi possível consultar a base"), q.lastError());
         if (!q.next())
             throw SqlError(QStringLiteral("A base %1 não contém uma base Korva (esquema korva ausente; rode init-db).")
                                .arg(db.databaseName()));
@@ -163,11 +165,11 @@ void preparePostgres(QSqlDatabase& db)
     exec(db, QStringLiteral("SET search_path = korva, public"), QStringLiteral("SET search_path"));
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("SELECT to_regprocedure(?) IS NOT NULL")))
-        throw SqlError(q.lastError().text());
+        throw SqlError::from(QString(), q.lastError());
     for (const QString& routine : routineNames()) {
         q.addBindValue(QStringLiteral("korva.") + routine);
         if (!q.exec() || !q.next())
-            throw SqlError(QStringLiteral("Não foi possível verificar a função %1: %2").arg(routine, q.lastError().text()));
+            throw SqlError::from(QStringLiteral("Não foi possível verificar a função %1").arg(routine), q.lastError());
         if (!q.value(0).toBool())
             throw SqlError(QStringLiteral("Base Korva incompleta: falta a função korva.%1.").arg(routine));
     }
@@ -182,13 +184,22 @@ void stage(const SuiteCreateOptions& options, const QString& name)
         options.afterStage(name);
 }
 
-// Runs the backend's scripts (":/db/<backend>/suite_<stage>.sql") in order,
-// stores the role password's hash and lets the caller fill the tables.
+// The script of a creation stage: ":/db/<backend>/suite_<stage>.sql"; the
+// fixed contents ("data") are one text for every backend.
+QString stageScript(const QString& backend, const QString& stageName)
+{
+    if (stageName == QLatin1String("data"))
+        return QStringLiteral(":/db/suite_data.sql");
+    return QStringLiteral(":/db/%1/suite_%2.sql").arg(backend, stageName);
+}
+
+// Runs the backend's stage scripts in order, stores the role password's hash
+// and lets the caller fill the tables.
 void fillSuite(QSqlDatabase& db, const SuiteCreateOptions& options, const QStringList& stages,
                const QString& backend, const QString& rolePasswordTable)
 {
     for (const QString& st : stages) {
-        execScript(db, QStringLiteral(":/db/%1/suite_%2.sql").arg(backend, st));
+        execScript(db, stageScript(backend, st));
         stage(options, st);
     }
     if (!options.rolePassword.isEmpty()) {
@@ -198,27 +209,11 @@ void fillSuite(QSqlDatabase& db, const SuiteCreateOptions& options, const QStrin
         q.addBindValue(h.salt);
         q.addBindValue(h.hash);
         if (!q.exec())
-            throw SqlError(QStringLiteral("Não foi possível gravar a senha do papel: %1").arg(q.lastError().text()));
+            throw SqlError::from(QStringLiteral("Não foi possível gravar a senha do papel"), q.lastError());
     }
     if (options.populate) {
         options.populate(db);
         stage(options, QStringLiteral("populate"));
-    }
-}
-
-// Runs the whole creation in one transaction: committed when `work` returns,
-// rolled back (and the failure passed on) when it throws.
-void inCreationTransaction(QSqlDatabase& db, const std::function<void()>& work)
-{
-    if (!db.transaction())
-        throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(db.lastError().text()));
-    try {
-        work();
-        if (!db.commit())
-            throw SqlError(QStringLiteral("Não foi possível concluir a criação: %1").arg(db.lastError().text()));
-    } catch (...) {
-        db.rollback();
-        throw;
     }
 }
 
@@ -235,20 +230,20 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
     const QFileInfo targetInfo(target);
     if (targetInfo.exists()) {
         if (!targetInfo.isDir())
-            throw SqlError(QStringLiteral("%1 existe e não é uma pasta.").arg(target));
+            throw FileError(QStringLiteral("%1 existe e não é uma pasta.").arg(target));
         if (QFileInfo::exists(QDir(target).filePath(QLatin1String(kSqliteMainFile))))
             throw SqlError(QStringLiteral("A pasta %1 já contém uma base Korva; init-db não a sobrescreve.").arg(target));
         if (!QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-            throw SqlError(QStringLiteral("A pasta %1 não está vazia; escolha uma pasta nova ou vazia.").arg(target));
+            throw FileError(QStringLiteral("A pasta %1 não está vazia; escolha uma pasta nova ou vazia.").arg(target));
     }
     const QString parent = targetInfo.absolutePath();
     if (!QFileInfo(parent).isDir())
-        throw SqlError(QStringLiteral("A pasta %1 não existe.").arg(parent));
+        throw FileError(QStringLiteral("A pasta %1 não existe.").arg(parent));
 
     const QString work = QDir(parent).filePath(QStringLiteral(".%1.init-%2")
                                                    .arg(targetInfo.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
     if (!QDir().mkdir(work))
-        throw SqlError(QStringLiteral("Não foi possível criar a pasta temporária %1.").arg(work));
+        throw FileError(QStringLiteral("Não foi possível criar a pasta temporária %1.").arg(work));
 
     const QString name = uniqueName(QStringLiteral("korva-init-"));
     try {
@@ -256,9 +251,9 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
             QSqlDatabase db = url.addConnection(name);
             db.setDatabaseName(QDir(work).filePath(QLatin1String(kSqliteMainFile)));
             if (!db.open())
-                throw SqlError(QStringLiteral("Não foi possível criar %1: %2").arg(db.databaseName(), db.lastError().text()));
+                throw SqlError::from(QStringLiteral("Não foi possível criar %1").arg(db.databaseName()), db.lastError());
             attachSchemaFiles(db, work, true);
-            inCreationTransaction(db, [&] {
+            sql::inTransaction(db, [&] {
                 fillSuite(db, options, {QStringLiteral("tables"), QStringLiteral("data")},
                           QStringLiteral("sqlite"), QStringLiteral("papel_senha"));
                 QSqlQuery v(db);
@@ -266,7 +261,7 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
                 v.addBindValue(kSuiteVersion);
                 v.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
                 if (!v.exec())
-                    throw SqlError(QStringLiteral("Não foi possível gravar a versão da base: %1").arg(v.lastError().text()));
+                    throw SqlError::from(QStringLiteral("Não foi possível gravar a versão da base"), v.lastError());
                 stage(options, QStringLiteral("version"));
             });
             db.close();
@@ -274,7 +269,7 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
         QSqlDatabase::removeDatabase(name);
         // rename() replaces an empty folder atomically.
         if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(target).constData()) != 0)
-            throw SqlError(QStringLiteral("Não foi possível mover a base criada para %1: %2")
+            throw FileError(QStringLiteral("Não foi possível mover a base criada para %1: %2")
                                .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
     } catch (...) {
         if (QSqlDatabase::contains(name))
@@ -291,17 +286,17 @@ void createPostgres(const DatabaseUrl& url, const SuiteCreateOptions& options)
         {
             QSqlDatabase db = url.addConnection(name);
             if (!db.open())
-                throw SqlError(QStringLiteral("Não foi possível conectar a %1: %2").arg(url.redacted(), db.lastError().text()));
+                throw SqlError::from(QStringLiteral("Não foi possível conectar a %1").arg(url.redacted()), db.lastError());
             {
                 QSqlQuery q(db);
                 if (!q.exec(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname IN "
                                            "('korva','korva_pec','korva_mat','korva_fin','korva_ven','korva_fis','korva_priv')")))
-                    throw SqlError(QStringLiteral("Não foi possível consultar a base: %1").arg(q.lastError().text()));
+                    throw SqlError::from(QStringLiteral("Não foi possível consultar a base"), q.lastError());
                 if (q.next())
                     throw SqlError(QStringLiteral("A base %1 já contém esquemas da base Korva; init-db não a sobrescreve.")
                                        .arg(url.redacted()));
             }
-            inCreationTransaction(db, [&] {
+            sql::inTransaction(db, [&] {
                 fillSuite(db, options,
                           {QStringLiteral("tables"), QStringLiteral("routines"), QStringLiteral("roles"), QStringLiteral("data")},
                           QStringLiteral("postgresql"), QStringLiteral("korva_priv.papel_senha"));
@@ -334,7 +329,7 @@ QSqlDatabase openSuiteConnection(const QString& urlText, const QString& connecti
     QString mainFile;
     if (url.backend == Backend::SQLite) {
         if (!QFileInfo(url.sqliteDir).isDir())
-            throw SqlError(QStringLiteral("A pasta da base SQLite não existe: %1").arg(url.sqliteDir));
+            throw FileError(QStringLiteral("A pasta da base SQLite não existe: %1").arg(url.sqliteDir));
         mainFile = QDir(url.sqliteDir).filePath(QLatin1String(kSqliteMainFile));
         if (!QFileInfo::exists(mainFile))
             throw SqlError(QStringLiteral("A pasta %1 não contém uma base Korva (falta %2; rode init-db).")
@@ -346,10 +341,10 @@ QSqlDatabase openSuiteConnection(const QString& urlText, const QString& connecti
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     }
     if (!db.open()) {
-        const QString text = db.lastError().text();
+        const QSqlError error = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw SqlError(QStringLiteral("Não foi possível conectar a %1: %2").arg(url.redacted(), text));
+        throw SqlError::from(QStringLiteral("Não foi possível conectar a %1").arg(url.redacted()), error);
     }
     try {
         prepareSuiteConnection(db);

@@ -2,7 +2,9 @@
 
 #include <data/query_helpers.h>
 #include <forms/form_look.h>
+#include <lookup/pesquisa_composta.h>
 #include <platform/report/display_format.h>
+#include <platform/report/page_viewer.h>
 #include <platform/sql/query.h>
 #include <platform/ui/guarded.h>
 
@@ -59,6 +61,10 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     cxGrid1->verticalHeader()->setVisible(false);
+    cxGrid1->verticalHeader()->setDefaultSectionSize(cxGrid1->fontMetrics().height() + 6);
+    cxGrid1->setWordWrap(false);
+    // The description takes the room the other columns leave.
+    cxGrid1->horizontalHeader()->setStretchLastSection(true);
     cxGrid1Footer = new QLabel(clientArea());
     cxGrid1Footer->setObjectName(QStringLiteral("cxGrid1Footer"));
     cxGrid1Footer->setFrameShape(QFrame::Panel);
@@ -80,6 +86,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     itens = montarRelatorioInconsistencia(Relatorio);
     Relatorio.setDataSet(&qInconsistencia_);
     Relatorio.setBeforePrint([this](report::Report&) { RelatorioBeforePrint(); });
+    Relatorio.setPrintDialogPresenter(std::make_shared<report::QtPrintDialogPresenter>());
 
     abrirInconsistencias();
     FormCreate();
@@ -89,7 +96,7 @@ void TF_ProcessarContabilizacaoInconsistencia::abrirInconsistencias()
 {
     grade_->setDataSet(sql::DataSet());
     qInconsistencia_ = sql::DataSet();
-    sql::Query q(QStringLiteral("Data_Base"));
+    sql::Query q(lookup::bancoPesquisa());
     q.setSql(instrucaoInconsistencia());
     qInconsistencia_ = q.open();
 
@@ -124,10 +131,11 @@ QString TF_ProcessarContabilizacaoInconsistencia::totalRodape() const
 void TF_ProcessarContabilizacaoInconsistencia::FormCreate()
 {
     TF_Single_Form5::FormCreate();
-    sEmpresaContabil = data::NomeEmpresa(data::EmpresaAtual());
+    sql::Database& db = lookup::bancoPesquisa();
+    sEmpresaContabil = data::NomeEmpresa(db, data::EmpresaAtual(db));
     const QString formato = QStringLiteral("dd/MM/yyyy");
-    const QString inicio = data::DataHoraServidor().date().toString(formato);
-    const QString fim = data::DataHoraServidor().date().toString(formato);
+    const QString inicio = data::DataHoraServidor(db).date().toString(formato);
+    const QString fim = data::DataHoraServidor(db).date().toString(formato);
     sPeriodoContabil = inicio + QStringLiteral(" a ") + fim;
 }
 

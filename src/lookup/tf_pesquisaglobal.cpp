@@ -31,10 +31,18 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : QDialog(parent)
     resize(426, 336);
     modelo_ = new DataSetTableModel(this);
 
-    barra = criarBarraFerramentas(this, QStringLiteral("ToolBar1"));
-    B_OK = botaoBarra(barra.ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(), 0, figuraOk(), 76);
-    B_Cancela = botaoBarra(barra.ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(), 76,
-                           figuraCancela(), 76);
+    setFont(forms::formFont());
+    auto* layout = new QVBoxLayout(this);
+    barra = forms::buildToolbarStrip(this, layout);
+    auto botao = [this](const char* nome, const char* texto, const QIcon& figura) {
+        QToolButton* b = forms::makeSpeedButton(barra.ToolBar1, QString::fromLatin1(nome), QString::fromUtf8(texto),
+                                                QString(), QString(), 76);
+        b->setIcon(figura);
+        barra.addButton(b);
+        return b;
+    };
+    B_OK = botao("B_OK", "&OK", figuraOk());
+    B_Cancela = botao("B_Cancela", "&Cancela", figuraCancela());
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -90,10 +98,6 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : QDialog(parent)
     DBGrid1->verticalHeader()->setFixedWidth(12);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(barra.Panel_ToolBar);
     layout->addWidget(Panel1);
     layout->addWidget(DBGrid1, 1);
 

@@ -1,6 +1,10 @@
 #pragma once
 
-#include "barra_ferramentas.h"
+#include "figuras.h"
+
+#include <forms/form_look.h>
+
+#include <QToolButton>
 #include "dataset_table_model.h"
 
 #include <QDialog>
@@ -40,7 +44,7 @@ public:
     QVector<QVariant> Results;
 
     // ---- components
-    BarraFerramentas barra;
+    forms::ToolbarStrip barra;
     QToolButton* B_OK = nullptr;
     QToolButton* B_Cancela = nullptr;
     QWidget* Panel1 = nullptr;

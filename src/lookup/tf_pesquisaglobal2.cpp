@@ -15,17 +15,22 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent) : PesquisaComposta(paren
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal2"));
     setWindowTitle(QStringLiteral("Pesquisa"));
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSize(8);
-    setFont(f);
+    setFont(forms::formFont());
     resize(705, 440);
 
-    barra = criarBarraFerramentas(this, QStringLiteral("ToolBar1"));
-    B_OK = botaoBarra(barra.ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(), 0, figuraOk(), 76);
-    B_Cancela = botaoBarra(barra.ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(), 76,
-                           figuraCancela(), 76);
-    ToolButton1 = separadorBarra(barra.ToolBar, QStringLiteral("ToolButton1"), 152, 8);
-    B_Tabela = botaoBarra(barra.ToolBar, QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"), QString(), 160);
+    auto* layout = new QVBoxLayout(this);
+    barra = forms::buildToolbarStrip(this, layout);
+    auto botao = [this](const char* nome, const char* texto, const QIcon& figura) {
+        QToolButton* b = forms::makeSpeedButton(barra.ToolBar1, QString::fromLatin1(nome), QString::fromUtf8(texto),
+                                                QString(), QString(), 76);
+        b->setIcon(figura);
+        barra.addButton(b);
+        return b;
+    };
+    B_OK = botao("B_OK", "&OK", figuraOk());
+    B_Cancela = botao("B_Cancela", "&Cancela", figuraCancela());
+    ToolButton1 = barra.addDivider(QStringLiteral("ToolButton1"), 8);
+    B_Tabela = botao("B_Tabela", "&Tabela", QIcon());
     B_Tabela->setVisible(false);
 
     Panel1->setFixedHeight(51);
@@ -55,10 +60,6 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent) : PesquisaComposta(paren
     connect(Panel1, &QWidget::customContextMenuRequested, this,
             guarded(this, [this](const QPoint& p) { PopupMenu2->popup(Panel1->mapToGlobal(p)); }));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(barra.Panel_ToolBar);
     layout->addWidget(Panel1);
     layout->addWidget(DBGrid1, 1);
 

@@ -1,6 +1,10 @@
 #pragma once
 
-#include "barra_ferramentas.h"
+#include "figuras.h"
+
+#include <forms/form_look.h>
+
+#include <QToolButton>
 #include "pesquisa_composta.h"
 
 namespace korva::lookup {
@@ -18,10 +22,10 @@ public:
     // "Contendo".
     QVariant Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style);
 
-    BarraFerramentas barra;
+    forms::ToolbarStrip barra;
     QToolButton* B_OK = nullptr;
     QToolButton* B_Cancela = nullptr;
-    QWidget* ToolButton1 = nullptr;
+    QFrame* ToolButton1 = nullptr;
     QToolButton* B_Tabela = nullptr;
     QToolButton* B_Pesquisa = nullptr;
 

@@ -22,21 +22,26 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : PesquisaComposta(paren
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal5"));
     setWindowTitle(QStringLiteral("Pesquisa "));
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSize(8);
-    setFont(f);
+    setFont(forms::formFont());
     resize(540, 438);
 
-    barra = criarBarraFerramentas(this, QStringLiteral("ToolBar2"));
-    B_OK = botaoBarra(barra.ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(), 0, figuraOk());
-    B_Cancela = botaoBarra(barra.ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(), 65,
-                           figuraCancela());
-    ToolButton2 = separadorBarra(barra.ToolBar, QStringLiteral("ToolButton2"), 130, 8);
-    Panel2 = separadorBarra(barra.ToolBar, QStringLiteral("Panel2"), 138, 1);
-    B_Localiza = botaoBarra(barra.ToolBar, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
-                            QStringLiteral("Localiza um registro"), 139, figuraLocaliza());
+    auto* layout = new QVBoxLayout(this);
+    barra = forms::buildToolbarStrip(this, layout);
+    barra.ToolBar1->setObjectName(QStringLiteral("ToolBar2"));
+    auto botao = [this](const char* nome, const char* texto, const QString& dica, const QIcon& figura) {
+        QToolButton* b = forms::makeSpeedButton(barra.ToolBar1, QString::fromLatin1(nome), QString::fromUtf8(texto),
+                                                dica, QString());
+        b->setIcon(figura);
+        barra.addButton(b);
+        return b;
+    };
+    B_OK = botao("B_OK", "&OK", QString(), figuraOk());
+    B_Cancela = botao("B_Cancela", "&Cancela", QString(), figuraCancela());
+    ToolButton2 = barra.addDivider(QStringLiteral("ToolButton2"), 8);
+    Panel2 = barra.addDivider(QStringLiteral("Panel2"), 1);
+    B_Localiza = botao("B_Localiza", "&Localizar", QStringLiteral("Localiza um registro"), figuraLocaliza());
     B_Localiza->setEnabled(false);
-    B_Tabela = botaoBarra(barra.ToolBar, QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"), QString(), 204);
+    B_Tabela = botao("B_Tabela", "&Tabela", QString(), QIcon());
     B_Tabela->setVisible(false);
 
     Panel1->setFixedHeight(54);
@@ -53,10 +58,6 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : PesquisaComposta(paren
         top += 16;
     }
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(barra.Panel_ToolBar);
     layout->addWidget(Panel1);
     layout->addWidget(DBGrid1, 1);
 

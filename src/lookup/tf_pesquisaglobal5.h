@@ -1,6 +1,10 @@
 #pragma once
 
-#include "barra_ferramentas.h"
+#include "figuras.h"
+
+#include <forms/form_look.h>
+
+#include <QToolButton>
 #include "pesquisa_composta.h"
 
 namespace korva::lookup {
@@ -20,11 +24,11 @@ public:
     QVariant Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
                   const QString& OrderField);
 
-    BarraFerramentas barra;
+    forms::ToolbarStrip barra;
     QToolButton* B_OK = nullptr;
     QToolButton* B_Cancela = nullptr;
-    QWidget* ToolButton2 = nullptr;
-    QWidget* Panel2 = nullptr;
+    QFrame* ToolButton2 = nullptr;
+    QFrame* Panel2 = nullptr;
     QToolButton* B_Localiza = nullptr;
     QToolButton* B_Tabela = nullptr;
 

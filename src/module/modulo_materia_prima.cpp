@@ -94,7 +94,9 @@ void ModuloMateriaPrima::Ex_F_RReportingMateriaPrima(bool modal)
     }
     // The modal window is destroyed before returning, whatever happens.
     std::unique_ptr<QWidget> dono(janela);
-    const QDateTime servidor = data::DataHoraServidor();
+    if (!DataModule_Library)
+        throw std::runtime_error("Ex_F_RReportingMateriaPrima: o módulo já foi liberado (LibExit).");
+    const QDateTime servidor = data::DataHoraServidor(*DataModule_Library->Database1);
     const QDateTime local = opcoes_.relogioLocal();
     if (!relogiosConferem(servidor, local)) {
         ui::messageBox(MensagemRelogio, ui::MessageKind::Warning, ui::MessageButtons::Ok, nullptr);

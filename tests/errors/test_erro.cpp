@@ -6,6 +6,7 @@
 #include <platform/report/recording_renderer.h>
 #include <platform/ui/message_presenter.h>
 #include <platform/ui/module_application.h>
+#include <platform/ui/silent_abort.h>
 #include <support/suite_fixture.h>
 
 #include <QApplication>
@@ -34,6 +35,16 @@ using korva::test::SuiteTest;
 namespace {
 
 QString u(const char* t) { return QString::fromUtf8(t); }
+
+// Answers the print dialog with OK and counts the calls.
+struct DialogoImpressao : report::PrintDialogPresenter {
+    int chamadas = 0;
+    bool exec(QPrinter&, int, bool, QWidget*) override
+    {
+        ++chamadas;
+        return true;
+    }
+};
 
 // A description of exactly `n` characters made of numbered words.
 QString descricaoLonga(int n)
@@ -162,6 +173,15 @@ TEST_P(ErroDialog, BranchAShowsTheSuitesMessageAndKeepsTheTechnicalText)
     });
     erro->Translate(nullptr, u("divisão"));
     EXPECT_FALSE(erro->isVisible());
+
+    // A silent abort never reaches the dialog.
+    erro->sMensagemTecnica.clear();
+    bool algoMostrado = false;
+    quandoModal([&](QWidget* w) { algoMostrado = w != nullptr; });
+    app->handleException(nullptr, std::make_exception_ptr(ui::SilentAbort()));
+    esperarPasso();
+    EXPECT_FALSE(algoMostrado);
+    EXPECT_TRUE(erro->sMensagemTecnica.isEmpty());
     EXPECT_TRUE(presenter->shown().isEmpty());
 }
 
@@ -315,8 +335,11 @@ TEST_P(ErroDialog, ReportPrintsTheWholeWrappedDescriptionWithHeaderAndFooter)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     listagem.Relatorio.setPrinter(&printer);
+    auto dialogo = std::make_shared<DialogoImpressao>();
+    listagem.Relatorio.setPrintDialogPresenter(dialogo);
     listagem.show();
     QTest::mouseClick(listagem.B_Imprime, Qt::LeftButton);
+    EXPECT_EQ(dialogo->chamadas, 1);
     EXPECT_TRUE(presenter->shown().isEmpty());
     QProcess p;
     p.start(u("pdftotext"), {pdf, u("-")});

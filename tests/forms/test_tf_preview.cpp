@@ -183,10 +183,13 @@ TEST_F(Preview, OpensOnPageOneAtPageWidthAndPagesByButtonsKeysAndShortcuts)
     EXPECT_GE(messages_->beeps(), 1) << "the Enter character reaches the page field and is refused";
 }
 
-TEST_F(Preview, ShowsPageOneWhileGeneratingAndEscStopsAtOnce)
+class PreviewCached : public Preview, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PreviewCached, ShowsPageOneWhileGeneratingAndEscStopsAtOnce)
 {
     const int total = 200000;
     NumberedReport r(total);
+    r.rep.setCachePages(GetParam());
     // Each row takes a little while, so the whole report would take seconds.
     r.eachRow = [] {
         QElapsedTimer t;
@@ -214,6 +217,15 @@ TEST_F(Preview, ShowsPageOneWhileGeneratingAndEscStopsAtOnce)
             check(!w.B_Imprime->isEnabled(), QStringLiteral("no printing meanwhile"));
             w.SpeedButton5->click();
             check(w.ppViewer1->absolutePageNo() == 2 && w.NumEdit1->Value() == 2, QStringLiteral("paging meanwhile"));
+            check(w.ppViewer1->currentPage() != nullptr && w.ppViewer1->currentPage()->number == 2,
+                  QStringLiteral("page 2 is there"));
+            return false;
+        case 1:
+            w.SpeedButton6->click();   // the last page made so far
+            check(w.ppViewer1->currentPage() != nullptr
+                      && w.ppViewer1->currentPage()->number == w.ppViewer1->absolutePageNo(),
+                  QStringLiteral("the newest page is there"));
+            check(w.NumEdit1->Value() == w.ppViewer1->absolutePageNo(), QStringLiteral("page field follows"));
             return false;
         default:
             QTest::keyClick(w.NumEdit1, Qt::Key_Escape);
@@ -222,7 +234,7 @@ TEST_F(Preview, ShowsPageOneWhileGeneratingAndEscStopsAtOnce)
     });
     w.Execute(&r.rep);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
-    EXPECT_GE(stage, 2);
+    EXPECT_GE(stage, 3);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.isGenerating());
     EXPECT_FALSE(w.Executed);
@@ -244,6 +256,9 @@ TEST_F(Preview, ShowsPageOneWhileGeneratingAndEscStopsAtOnce)
     w.Execute(&small.rep);
     EXPECT_EQ(small.rowsLaidOut, 60);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, PreviewCached, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Cached" : "NotCached"; });
 
 TEST_F(Preview, AnEngineErrorReachesTheErrorHandlerAndLeavesTheViewerEmpty)
 {

@@ -78,7 +78,7 @@ TEST_P(SessaoHost, AWrongUrlIsAClearErrorWithoutThePassword)
     try {
         host::SessaoHost sessao(url);
         FAIL() << "connected";
-    } catch (const sql::SqlError& e) {
+    } catch (const std::exception& e) {
         EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("s3gr3d0")));
         EXPECT_FALSE(QString::fromUtf8(e.what()).isEmpty());
     }

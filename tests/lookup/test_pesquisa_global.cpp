@@ -51,7 +51,7 @@ struct Cidade {
 const Cidade kLinhas[] = {
     {10, "CAMPO GRANDE", "MS"}, {20, "CAMPINAS", "SP"},   {30, "O'HARE", "IL"},    {40, "50% OFF", "SP"},
     {50, "500 OFF", "SP"},      {60, "A_B", "PR"},        {70, "AXB", "PR"},       {80, "X -- Y", "RS"},
-    {90, "P;Q", "RS"},          {100, "são", "SP"},       {110, "SAO JOSE", "SC"},
+    {90, "P;Q", "RS"},          {100, "são", "SP"},       {105, "C:\\TEMP", "AM"},   {110, "SAO JOSE", "SC"},
 };
 
 class PesquisaGlobal : public SuiteTest {
@@ -350,6 +350,8 @@ TEST_P(PesquisaGlobal, HostileSearchTextsFindOnlyWhatTheyLiterallySay)
         {"--", "Contendo", false, 80},
         {";", "Contendo", false, 90},
         {"!", "Contendo", false, 0},
+        {"\\", "Contendo", false, 105},
+        {"C:\\T", "Iniciado", false, 105},
         {"' OR '1'='1", "Contendo", false, 0},
         {"x' OR 1=1 --", "=", true, 0},
         {"'; DELETE FROM korva_fin.cidade; --", "Contendo", false, 0},

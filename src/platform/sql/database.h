@@ -13,6 +13,12 @@ enum class Backend { SQLite, PostgreSQL, Other };
 
 Backend backendOf(const QSqlDatabase& db);
 
+// The one transaction helper: runs `work` inside one transaction on `db`,
+// commits when it returns, rolls back and rethrows when it throws (a failed
+// rollback is not reported over the first failure). Throws SqlError when the
+// transaction cannot begin or commit.
+void inTransaction(QSqlDatabase db, const std::function<void()>& work);
+
 // A named database object that every query reaches through its alias.
 //
 // States:
@@ -32,7 +38,9 @@ public:
     using Connector = std::function<QSqlDatabase(const ParamList& params, const QString& connectionName)>;
     using AfterConnect = std::function<void(Database&)>;
 
-    explicit Database(const QString& aliasName = QStringLiteral("Data_Base"), QObject* parent = nullptr);
+    // Registers the object under `aliasName` (case-insensitive; a later object
+    // with the same alias takes the alias over).
+    explicit Database(const QString& aliasName, QObject* parent = nullptr);
     ~Database() override;
 
     Database(const Database&) = delete;
@@ -62,8 +70,7 @@ public:
     void beginTransaction();
     void commit();
     void rollback();
-    // Runs `work` inside one transaction: commits when it returns; rolls back
-    // and rethrows when it throws.
+    // inTransaction() on the current connection.
     void inTransaction(const std::function<void()>& work);
 
     // The database object registered under an alias (null if none).

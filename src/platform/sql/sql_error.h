@@ -1,23 +1,31 @@
 #pragma once
 
+#include <platform/error/error.h>
+
 #include <QString>
-#include <stdexcept>
+
+#include <QSqlError>
 
 namespace korva::sql {
 
-// A failed database action. what() carries the driver's message and, where
-// known, the statement's first line; never a connection secret.
-class SqlError : public std::runtime_error {
+// A failed database action. message() carries what failed and the driver's
+// message and, where known, the statement's first line; never a connection
+// secret.
+class SqlError : public korva::Error {
 public:
     explicit SqlError(const QString& message, const QString& databaseText = {})
-        : std::runtime_error(message.toStdString()), message_(message), databaseText_(databaseText) {}
+        : korva::Error(message), databaseText_(databaseText) {}
 
-    QString message() const { return message_; }
+    // The one translation of a Qt SQL error: "<what>: <driver text>" (the
+    // driver's text alone when `what` is empty), keeping the database's own
+    // text for databaseText(). `what` says in Portuguese what failed; it must
+    // not hold a password (name a database by DatabaseUrl::redacted()).
+    static SqlError from(const QString& what, const QSqlError& error);
+
     // The database's own error text (what the suite's error-message routine is asked about).
-    QString databaseText() const { return databaseText_.isEmpty() ? message_ : databaseText_; }
+    QString databaseText() const { return databaseText_.isEmpty() ? message() : databaseText_; }
 
 private:
-    QString message_;
     QString databaseText_;
 };
 

@@ -354,7 +354,7 @@ void TF_RReportingMateriaPrima::FormShow()
     sql::Database& db = bancoDeDados();
     abrirListas(db);
     DBLookupComboBox2->setCurrentIndex(0);
-    setChaveEmpresa(double(data::EmpresaAtual()));
+    setChaveEmpresa(double(data::EmpresaAtual(db)));
 
     grpMateriaPrima->hide();
     cxGBanalitico->hide();
@@ -458,7 +458,7 @@ void TF_RReportingMateriaPrima::mostrarNome(forms::TNumEdit* edit, QLabel* rotul
         rotulo->setText(todos);
         return;
     }
-    const QVariant nome = data::BuscaValor(tabela, QStringLiteral("DESCRICAO"), chave, QString(), codigo);
+    const QVariant nome = data::BuscaValor(bancoDeDados(), tabela, QStringLiteral("DESCRICAO"), chave, QString(), codigo);
     rotulo->setText(nome.isNull() ? QString() : sql::DataSet::toText(nome));
 }
 
@@ -469,7 +469,7 @@ void TF_RReportingMateriaPrima::NumEdit4Exit()
         lbFornecedor->setText(kTodos);
         return;
     }
-    const QVariant nome = data::BuscaValor(QStringLiteral("KORVA_MAT.FORNECEDOR"), QStringLiteral("RAZAO_SOCIAL"),
+    const QVariant nome = data::BuscaValor(bancoDeDados(), QStringLiteral("KORVA_MAT.FORNECEDOR"), QStringLiteral("RAZAO_SOCIAL"),
                                            QStringLiteral("CODIGO_FORNECEDOR"), QString(), codigo);
     lbFornecedor->setText(nome.isNull() ? QString() : sql::DataSet::toText(nome));
 }

@@ -1,6 +1,6 @@
 // The report window with real key and mouse events, the message presenter
 // answering its questions, on the hand-computed fixture on both backends.
-#include "fixture_materia_prima.h"
+#include <support/fixture_materia_prima.h>
 
 #include <forms/tf_preview.h>
 #include <lookup/tf_pesquisaglobal5.h>
