@@ -4,6 +4,11 @@
 #include <support/suite_fixture.h>
 
 #include <QApplication>
+#include <QSqlDriver>
+#include <QTimer>
+#include <sqlite3.h>
+#include <platform/ui/message_presenter.h>
+#include <tuple>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <functional>
@@ -163,3 +168,130 @@ TEST_P(Modulo, LibExitReleasesOnceASecondCallChangesNothing)
 INSTANTIATE_TEST_SUITE_P(B, Modulo, ::testing::ValuesIn(korva::test::allBackends()), korva::test::BackendParamName());
 
 } // namespace
+
+// ---- the clock check of a modal opening, with a fixed server clock and a
+// test clock for the local computer
+
+namespace {
+
+QByteArray& relogioServidorSqlite()
+{
+    static QByteArray texto;
+    return texto;
+}
+
+void relogioFixo(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    sqlite3_result_text(ctx, relogioServidorSqlite().constData(), -1, SQLITE_TRANSIENT);
+}
+
+struct CasoRelogioModal {
+    const char* nome;
+    qint64 diferencaSegundos;  // server minus local
+    bool abre;
+};
+
+} // namespace
+
+class ClockCheck : public ::testing::TestWithParam<std::tuple<TestBackend, CasoRelogioModal>> {
+protected:
+    void SetUp() override
+    {
+        if (!korva::test::backendAvailable(std::get<0>(GetParam())))
+            GTEST_SKIP() << "no PostgreSQL test cluster";
+        suite_ = std::make_unique<korva::test::SuiteFixture>(std::get<0>(GetParam()));
+    }
+    // The database server's clock reads `quando` from now on.
+    void fixarServidor(const QDateTime& quando)
+    {
+        const QString texto = quando.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (std::get<0>(GetParam()) == TestBackend::SQLite) {
+            relogioServidorSqlite() = texto.toUtf8();
+            const QVariant h = suite_->connection().driver()->handle();
+            sqlite3* db = *static_cast<sqlite3* const*>(h.data());
+            ASSERT_EQ(sqlite3_create_function_v2(db, "data_hora_servidor", 0, SQLITE_UTF8, nullptr, relogioFixo,
+                                                 nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            return;
+        }
+        suite_->exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS relogio_teste"));
+        suite_->exec(QStringLiteral("CREATE OR REPLACE FUNCTION relogio_teste.data_hora_servidor() RETURNS timestamp "
+                                    "LANGUAGE sql AS $$ SELECT timestamp '%1' $$")
+                         .arg(texto));
+        suite_->exec(QStringLiteral(
+            "SELECT set_config('search_path', 'relogio_teste,' || current_setting('search_path'), false)"));
+    }
+    std::unique_ptr<korva::test::SuiteFixture> suite_;
+};
+
+TEST_P(ClockCheck, OpensWithinAnEighthOfADayOnlyAndTheWindowNeverOutlivesTheCall)
+{
+    const CasoRelogioModal& c = std::get<1>(GetParam());
+    const QDateTime local(QDate(2026, 3, 10), QTime(12, 0, 0));
+    fixarServidor(local.addSecs(c.diferencaSegundos));
+
+    OpcoesModulo o = opcoesTeste();
+    o.relogioLocal = [local] { return local; };
+    ModuloMateriaPrima m(o);
+    auto presenter = std::make_shared<ui::ScriptedMessagePresenter>();
+    m.application().setMessagePresenter(presenter);
+    m.DBSync(&suite_->connection());
+
+    bool mostrada = false;
+    QTimer fechar;
+    fechar.setInterval(20);
+    QObject::connect(&fechar, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget(); w && w->objectName() == QStringLiteral("F_RReportingMateriaPrima")) {
+            mostrada = true;
+            w->close();
+        }
+    });
+    fechar.start();
+    m.Ex_F_RReportingMateriaPrima(true);
+    fechar.stop();
+
+    EXPECT_EQ(mostrada, c.abre);
+    if (c.abre) {
+        EXPECT_TRUE(presenter->shown().isEmpty());
+    } else {
+        ASSERT_EQ(presenter->shown().size(), 1);
+        EXPECT_EQ(presenter->shown()[0].text, QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+        EXPECT_EQ(presenter->shown()[0].kind, ui::MessageKind::Warning);
+    }
+    // Destroyed before the call returned, either way.
+    EXPECT_TRUE(m.F_RReportingMateriaPrima.isNull());
+    m.LibExit();
+}
+
+TEST_P(ClockCheck, AModelessWindowOpensWhateverTheClocks)
+{
+    const CasoRelogioModal& c = std::get<1>(GetParam());
+    const QDateTime local(QDate(2026, 3, 10), QTime(12, 0, 0));
+    fixarServidor(local.addSecs(c.diferencaSegundos + 86400 * 3));
+    OpcoesModulo o = opcoesTeste();
+    o.relogioLocal = [local] { return local; };
+    ModuloMateriaPrima m(o);
+    m.DBSync(&suite_->connection());
+    m.Ex_F_RReportingMateriaPrima(false);
+    QPointer<QWidget> primeira = m.F_RReportingMateriaPrima.data();
+    m.Ex_F_RReportingMateriaPrima(false);
+    ASSERT_TRUE(primeira && m.F_RReportingMateriaPrima);
+    EXPECT_NE(primeira.data(), m.F_RReportingMateriaPrima.data());
+    EXPECT_TRUE(primeira->isVisible());
+    // Closing hides it; it stays with the application object until unload.
+    primeira->close();
+    EXPECT_FALSE(primeira.isNull());
+    EXPECT_FALSE(primeira->isVisible());
+    m.LibExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    B, ClockCheck,
+    ::testing::Combine(::testing::ValuesIn(korva::test::allBackends()),
+                       ::testing::Values(CasoRelogioModal{"TresHorasAFrente", 3 * 3600, true},
+                                         CasoRelogioModal{"TresHorasAtras", -3 * 3600, true},
+                                         CasoRelogioModal{"UmSegundoAlemAFrente", 3 * 3600 + 1, false},
+                                         CasoRelogioModal{"UmSegundoAlemAtras", -3 * 3600 - 1, false})),
+    [](const auto& info) {
+        return korva::test::backendName(std::get<0>(info.param)) + std::get<1>(info.param).nome;
+    });
