@@ -4,7 +4,9 @@
 #include <host/sessao_host.h>
 #include <support/suite_fixture.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -82,6 +84,54 @@ TEST_P(BibliotecaNaSuite, LoadDBSyncLibExitTwiceUnloadAndLoadAgain)
         modulo.reset();
         EXPECT_TRUE(sessao.conexao().isOpen());
     }
+}
+
+QList<QWidget*> janelasRelatorio()
+{
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("F_RReportingMateriaPrima"))
+            out << w;
+    return out;
+}
+
+QString textoBotao(QWidget* janela, const char* nome)
+{
+    auto* b = janela->findChild<QAbstractButton*>(QString::fromLatin1(nome));
+    return b ? b->text() : QStringLiteral("<sem %1>").arg(QString::fromLatin1(nome));
+}
+
+TEST_P(BibliotecaNaSuite, LanguageTwoReachesTheWindowsTwoModelessWindowsLiveUntilUnload)
+{
+    host::SessaoHost sessao(suite().url());
+    sessao.gravarEntrega(host::linhasEntrega(suite().url(), 2, 1));
+    auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
+    modulo->DBSync(0, &sessao.conexao(), 0);
+    modulo->Ex_F_RReportingMateriaPrima(0, false);
+    modulo->Ex_F_RReportingMateriaPrima(0, false);
+    QList<QWidget*> janelas = janelasRelatorio();
+    ASSERT_EQ(janelas.size(), 2);
+    QList<QPointer<QWidget>> vivas;
+    for (QWidget* w : janelas) {
+        vivas << w;
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(textoBotao(w, "B_Visualiza"), QStringLiteral("&Ver"));
+        EXPECT_EQ(textoBotao(w, "B_Sair"), QStringLiteral("&Salir"));
+        // The window's own caption exists in Portuguese only.
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Reporting Matéria-Prima"));
+    }
+    // A second DBSync without new rows: empty list, Portuguese again.
+    modulo->DBSync(0, &sessao.conexao(), 0);
+    for (QWidget* w : janelas)
+        EXPECT_EQ(textoBotao(w, "B_Visualiza"), QStringLiteral("&Visualiza"));
+
+    janelas.first()->close();
+    modulo->LibExit();
+    // LibExit leaves the report windows; unloading destroys them.
+    EXPECT_EQ(janelasRelatorio().size(), 2);
+    modulo.reset();
+    for (const auto& w : vivas)
+        EXPECT_TRUE(w.isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(B, BibliotecaNaSuite, ::testing::ValuesIn(korva::test::allBackends()),
