@@ -212,6 +212,9 @@ GridPrazoPagamento::GridPrazoPagamento(PrazoPagamento& prazos, QWidget* parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setStretchLastSection(true);
     setColumnWidth(0, 164);
+    setColumnWidth(1, 62);
+    setColumnWidth(2, 62);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalHeader()->setDefaultSectionSize(18);
     verticalHeader()->setMinimumWidth(14);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* antigo, QWidget* novo) {

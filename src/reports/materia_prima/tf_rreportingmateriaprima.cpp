@@ -128,6 +128,8 @@ QGroupBox* caixa(QWidget* pai, const QString& nome, const QString& titulo, int x
     g->setObjectName(nome);
     g->setStyleSheet(QStringLiteral("QGroupBox#%1 { font-weight: bold; }").arg(nome));
     g->setGeometry(x, y, w, h);
+    // Opaque: the "Abate" box lies over the payment-term box.
+    g->setAutoFillBackground(true);
     return g;
 }
 
@@ -195,6 +197,7 @@ void TF_RReportingMateriaPrima::montarControles()
     pnlForn = new QFrame(c);
     pnlForn->setObjectName(QStringLiteral("pnlForn"));
     pnlForn->setGeometry(36, 143 - topo, 516, 28);
+    pnlForn->setAutoFillBackground(true);
     Label1 = rotulo(pnlForn, QStringLiteral("Label1"), QStringLiteral("Fornecedor"), 8, 7);
     NumEdit4 = editCodigo(pnlForn, QStringLiteral("NumEdit4"), 69, 3);
     b_fornecedor = botaoPesquisa(pnlForn, QStringLiteral("b_fornecedor"), 141, 4);
@@ -210,7 +213,7 @@ void TF_RReportingMateriaPrima::montarControles()
         pnlGrid = new QFrame(gpPrazoPagamento);
         pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
         auto* g = new QVBoxLayout(pnlGrid);
-        g->setContentsMargins(7, 7, 7, 7);
+        g->setContentsMargins(7, 4, 7, 7);
         gridPrazoPagamento = new GridPrazoPagamento(*prazos_, pnlGrid);
         g->addWidget(gridPrazoPagamento);
         h->addWidget(pnlGrid, 1);
@@ -276,7 +279,7 @@ void TF_RReportingMateriaPrima::montarControles()
     teclas(NumEditprod, &TF_RReportingMateriaPrima::NumEditprodKeyDown);
     connect(btnAlterar, &QToolButton::clicked, this, ui::guarded(this, [this] { btnAlterarClick(); }));
 
-    resize(614, 401);
+    setFixedSize(614, 401);
 }
 
 // ---- style and company
