@@ -6,6 +6,8 @@
 #include <forms/form_look.h>
 #include <forms/tf_preview.h>
 #include <lookup/tf_pesquisaglobal5.h>
+#include <platform/report/page_viewer.h>
+#include <platform/report/report_output.h>
 #include <platform/sql/database.h>
 #include <platform/sql/query.h>
 #include <platform/sql/sql_error.h>
@@ -635,16 +637,19 @@ void TF_RReportingMateriaPrima::definirImpressao(QPrinter* impressora,
 
 void TF_RReportingMateriaPrima::enviar(report::Report& relatorio, bool imprimir)
 {
+    report::ReportOutput& saida = relatorio.output();
     if (imprimir) {
-        relatorio.setAllowPrintToFile(true);
-        relatorio.setDeviceType(report::DeviceType::Printer);
-        relatorio.setPrinter(impressora_);
-        if (dialogoImpressao_)
-            relatorio.setPrintDialogPresenter(dialogoImpressao_);
-        relatorio.print(this);
+        // The engine's printer path: the print dialog (the report's own
+        // setting says whether it shows), then the printer or a file.
+        saida.setAllowPrintToFile(true);
+        saida.setDeviceType(report::DeviceType::Printer);
+        saida.setPrinter(impressora_);
+        saida.setPrintDialogPresenter(dialogoImpressao_ ? dialogoImpressao_
+                                                        : std::make_shared<report::QtPrintDialogPresenter>());
+        saida.print(relatorio, this);
         return;
     }
-    relatorio.setDeviceType(report::DeviceType::Screen);
+    saida.setDeviceType(report::DeviceType::Screen);
     QPointer<TF_RReportingMateriaPrima> eu(this);
     auto* preview = new forms::TF_Preview(this);
     preview_ = preview;

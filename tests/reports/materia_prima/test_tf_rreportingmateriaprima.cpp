@@ -5,6 +5,7 @@
 #include <forms/tf_preview.h>
 #include <lookup/tf_pesquisaglobal5.h>
 #include <platform/report/page_viewer.h>
+#include <platform/report/report_output.h>
 #include <platform/ui/language_dispatcher.h>
 #include <platform/ui/message_presenter.h>
 #include <platform/ui/module_application.h>
@@ -282,7 +283,7 @@ TEST_P(Janela, TheAnalyticRunWithEveryFilterAtAllPassesZerosAndE)
     EXPECT_EQ(l.ppProdutos, QStringLiteral("<Todos>"));
     EXPECT_FALSE(janela->dados()->Q_Analitico.isEmpty());
     // The preview showed every page the engine makes of it.
-    EXPECT_EQ(paginas, janela->RB_Analitico_()->report().generate([](const report::Page&) { return true; }));
+    EXPECT_EQ(paginas, report::generatePages(janela->RB_Analitico_()->report(), [](report::Page&&) { return true; }));
     // Released when closed; the shared reference follows.
     EXPECT_TRUE(QTest::qWaitFor([&] { return janela->previewAtual() == nullptr; }, 5000));
     EXPECT_EQ(janela->previewAtual(), nullptr);
@@ -341,7 +342,7 @@ TEST_P(Janela, TheSummaryReachesThePreviewAndThePrinter)
     EXPECT_GE(paginas, 1);
     EXPECT_TRUE(presenter->shown().isEmpty());
     ASSERT_NE(janela->RB_Relatorio_(), nullptr);
-    EXPECT_EQ(paginas, janela->RB_Relatorio_()->report().generate([](const report::Page&) { return true; }));
+    EXPECT_EQ(paginas, report::generatePages(janela->RB_Relatorio_()->report(), [](report::Page&&) { return true; }));
     EXPECT_EQ(janela->dados()->Q_ResumoPorPrazoPagamento.rowCount(), 5);
 
     QTemporaryDir dir;
