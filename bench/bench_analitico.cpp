@@ -10,8 +10,8 @@
 // PostgreSQL - removed afterwards) and runs, each in a process of its own so
 // that its peak memory (maximum resident set) is its own:
 //   stream  the analytic report to PDF from a QueryPipeline (rows streamed)
-//   held    the same through gerarRelatorioPdf (Q_Analitico held whole; only
-//           for the sizes given by --held, default the smaller one)
+//   held    the same from Q_Analitico opened whole first (how the report ran
+//           before; only for the sizes given by --held, default the smaller one)
 //   query   the analytic statement read row by row, nothing else
 // and, on SQLite, the sqlite3 shell on the same statement (parameters and
 // the one suite function it calls written in as literals).
@@ -128,12 +128,18 @@ int worker(const QStringList& args)
     double query = 0.0;
     double layout = 0.0;
     if (mode == QLatin1String("held")) {
-        materia_prima::OpcoesPdf opts;
-        opts.locale = QLocale(QLocale::Portuguese, QLocale::Brazil);
-        const auto r = materia_prima::gerarRelatorioPdf(db, materia_prima::EstiloRelatorio::Analitico, p, pdf, opts);
-        pages = r.paginas;
-        query = r.segundosConsulta;
-        layout = r.segundosLayoutPdf;
+        // As the report was made before its rows streamed: Q_Analitico opened
+        // whole, then laid out from memory.
+        materia_prima::MateriaPrimaDados data(db);
+        data.abrirAnalitico(p);
+        const materia_prima::CabecalhoAnalitico header = materia_prima::cabecalhoAnaliticoDoBanco(db, p);
+        query = t.nsecsElapsed() / 1e9;
+        rows = data.Q_Analitico.rowCount();
+        materia_prima::RB_Analitico rb(data.Q_Analitico, header);
+        rb.report().setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        report::PdfRenderer out(pdf);
+        pages = report::renderReport(rb.report(), out);
+        layout = t.nsecsElapsed() / 1e9 - query;
     } else if (mode == QLatin1String("stream")) {
         // The header's captions and logo first: the connection streams the
         // rows alone afterwards.

@@ -92,7 +92,7 @@ QString BandLayout::textOf(const TextItem& t)
         const Report* r = d.report();
         const DataPipeline* p = r ? r->pipeline() : nullptr;
         if (!p)
-            throw ReportError(QStringLiteral("The data-bound text \"%1\" has no data to print from.").arg(d.field()));
+            throw ReportError(QStringLiteral("O texto ligado ao campo \"%1\" não tem dados para imprimir.").arg(d.field()));
         if (d.firstRowOfGroupOnly() && !run_.atFirstRowOf(*d.firstRowOfGroupOnly()))
             return {};
         const int col = ctx_.column(p, &d, d.field());

@@ -11,7 +11,7 @@ int DataPipeline::requireField(const QString& name) const
 {
     const int c = fieldIndex(name);
     if (c < 0)
-        throw ReportError(QStringLiteral("The report's data has no field \"%1\".").arg(name));
+        throw ReportError(QStringLiteral("Os dados do relatório não têm o campo \"%1\".").arg(name));
     return c;
 }
 

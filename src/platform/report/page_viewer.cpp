@@ -29,7 +29,7 @@ PageViewer::~PageViewer() = default;
 void PageViewer::setReport(Report* report)
 {
     if (generating_)
-        throw ReportError(QStringLiteral("The report is being generated."));
+        throw ReportError(QStringLiteral("O relatório está sendo gerado."));
     report_ = report;
     pages_.clear();
     generated_ = false;
@@ -50,9 +50,9 @@ void PageViewer::setStatus(const QString& text)
 bool PageViewer::generate()
 {
     if (!report_)
-        throw ReportError(QStringLiteral("The page viewer has no report to show."));
+        throw ReportError(QStringLiteral("O visualizador de páginas não tem relatório para mostrar."));
     if (generating_)
-        throw ReportError(QStringLiteral("The report is already being generated."));
+        throw ReportError(QStringLiteral("O relatório já está sendo gerado."));
     pages_.clear();
     generated_ = false;
     pageCount_ = 0;
@@ -257,7 +257,7 @@ void PageViewer::scrollContentsBy(int, int)
 bool PageViewer::print()
 {
     if (!report_)
-        throw ReportError(QStringLiteral("The page viewer has no report to print."));
+        throw ReportError(QStringLiteral("O visualizador de páginas não tem relatório para imprimir."));
     if (generating_)
         return false;   // the report is being laid out for the screen
     const ReportOutput& output = output_ ? *output_ : report_->output();

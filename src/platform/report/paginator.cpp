@@ -228,7 +228,7 @@ void Paginator::place(Block&& b)
         finishPage();
         startPage(true);
     }
-    throw ReportError(QStringLiteral("The report could not be laid out on its pages."));
+    throw ReportError(QStringLiteral("Não foi possível distribuir o relatório nas páginas."));
 }
 
 int runMainReport(Report& report, const PageSink& sink)

@@ -487,9 +487,9 @@ void PdfRenderer::Document::check(const QString& fileName)
     if (status == CAIRO_STATUS_SUCCESS)
         status = cairo_surface_status(surface);
     if (writeFailed)
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(fileName, file.errorString()));
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName, file.errorString()));
     if (status != CAIRO_STATUS_SUCCESS)
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2")
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
                               .arg(fileName, QString::fromUtf8(cairo_status_to_string(status))));
 }
 
@@ -502,7 +502,7 @@ void PdfRenderer::begin(const PageSetup& setup)
     doc_.reset();
     auto doc = std::make_unique<Document>(fileName_);
     if (!doc->file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(fileName_, doc->file.errorString()));
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName_, doc->file.errorString()));
     const QSizeF size = setup.pageSizeMm();
     doc->surface = cairo_pdf_surface_create_for_stream(&Document::write, doc.get(), sheetPoints(size.width()),
                                                        sheetPoints(size.height()));
@@ -519,7 +519,7 @@ void PdfRenderer::begin(const PageSetup& setup)
 void PdfRenderer::renderPage(const Page& page)
 {
     if (!doc_)
-        throw ReportError(QStringLiteral("The PDF file was not opened."));
+        throw ReportError(QStringLiteral("O arquivo PDF não foi aberto."));
     Document& d = *doc_;
     cairo_t* cr = d.cr;
     const QSizeF size = page.sizeMm();
@@ -577,14 +577,14 @@ void PdfRenderer::end()
     cairo_surface_finish(doc->surface);
     const cairo_status_t status = cairo_surface_status(doc->surface);
     if (doc->writeFailed)
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(fileName_, doc->file.errorString()));
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName_, doc->file.errorString()));
     if (status != CAIRO_STATUS_SUCCESS)
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2")
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
                               .arg(fileName_, QString::fromUtf8(cairo_status_to_string(status))));
     cairo_surface_destroy(doc->surface);
     doc->surface = nullptr;
     if (!doc->file.commit())
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(fileName_, doc->file.errorString()));
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName_, doc->file.errorString()));
 }
 
 } // namespace korva::report

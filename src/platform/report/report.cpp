@@ -24,14 +24,14 @@ void Report::setPipeline(DataPipeline* pipeline)
 QVariant Report::fieldValue(const QString& field) const
 {
     if (!pipeline_)
-        throw ReportError(QStringLiteral("The report has no data: cannot read field \"%1\".").arg(field));
+        throw ReportError(QStringLiteral("O relatório não tem dados: não é possível ler o campo \"%1\".").arg(field));
     return pipeline_->value(field);
 }
 
 Band& Report::band(BandKind kind)
 {
     if (kind == BandKind::GroupHeader || kind == BandKind::GroupFooter)
-        throw ReportError(QStringLiteral("Group bands belong to their group (Report::addGroup)."));
+        throw ReportError(QStringLiteral("As faixas de grupo pertencem ao seu grupo (Report::addGroup)."));
     if (Band* b = findBand(kind))
         return *b;
     bands_.push_back(std::make_unique<Band>(this, kind));

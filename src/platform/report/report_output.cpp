@@ -28,13 +28,13 @@ DeviceType deviceTypeFromName(const QString& name)
         if (deviceTypeName(t).compare(name, Qt::CaseInsensitive) == 0)
             return t;
     }
-    throw ReportError(QStringLiteral("Unknown output device \"%1\" (Screen, Printer or PDFFile).").arg(name));
+    throw ReportError(QStringLiteral("Dispositivo de saída desconhecido \"%1\" (Screen, Printer ou PDFFile).").arg(name));
 }
 
 int generatePages(Report& report, const PageSink& sink)
 {
     if (report.isChild())
-        throw ReportError(QStringLiteral("A child report prints inside the band that holds it."));
+        throw ReportError(QStringLiteral("Um sub-relatório é impresso dentro da faixa que o contém."));
     return layout::runMainReport(report, sink);
 }
 
@@ -53,10 +53,10 @@ bool ReportOutput::print(Report& report, QWidget* dialogParent) const
 {
     switch (device_) {
     case DeviceType::Screen:
-        throw ReportError(QStringLiteral("A report for the screen is shown in a page viewer."));
+        throw ReportError(QStringLiteral("Um relatório para a tela é mostrado no visualizador de páginas."));
     case DeviceType::PdfFile: {
         if (fileName_.isEmpty())
-            throw ReportError(QStringLiteral("No PDF file name was given for the report."));
+            throw ReportError(QStringLiteral("Não foi informado o nome do arquivo PDF do relatório."));
         PdfRenderer pdf(fileName_, report.name());
         renderReport(report, pdf);
         return true;

@@ -14,7 +14,7 @@ ReportRun::ReportRun(Report& report, const ReportRun* parent)
 QVariant ReportRun::fieldValue(const QString& field) const
 {
     if (!pipeline_)
-        throw ReportError(QStringLiteral("The report has no data: cannot read field \"%1\".").arg(field));
+        throw ReportError(QStringLiteral("O relatório não tem dados: não é possível ler o campo \"%1\".").arg(field));
     return pipeline_->value(field);
 }
 
@@ -31,7 +31,7 @@ double ReportRun::calcValue(const CalcValue& item) const
 {
     const Figure* f = figure(item);
     if (!f)
-        throw ReportError(QStringLiteral("The calculated value \"%1\" does not belong to this report.").arg(item.name()));
+        throw ReportError(QStringLiteral("O valor calculado \"%1\" não pertence a este relatório.").arg(item.name()));
     return f->value();
 }
 
@@ -41,7 +41,7 @@ double ReportRun::calcValue(const QString& name) const
         if (f.item->name() == name)
             return f.value();
     }
-    throw ReportError(QStringLiteral("The report has no calculated value \"%1\".").arg(name));
+    throw ReportError(QStringLiteral("O relatório não tem o valor calculado \"%1\".").arg(name));
 }
 
 const ReportRun::GroupState* ReportRun::state(const Group& g) const
