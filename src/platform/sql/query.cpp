@@ -1,4 +1,5 @@
 #include "query.h"
+#include "driver_values.h"
 #include "sql_error.h"
 
 #include <QDateTime>
@@ -10,6 +11,10 @@
 
 namespace korva::sql {
 
+using detail::fieldTypeOf;
+using detail::firstLine;
+using detail::looksIsoDateTime;
+
 namespace {
 
 bool isNameChar(QChar c)
@@ -17,52 +22,6 @@ bool isNameChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
 }
 
-QString firstLine(const QString& sql)
-{
-    const QString t = sql.trimmed();
-    const qsizetype nl = t.indexOf(QLatin1Char('\n'));
-    return nl < 0 ? t : t.left(nl) + QStringLiteral(" …");
-}
-
-FieldType typeOf(QMetaType mt)
-{
-    switch (mt.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return FieldType::Number;
-    case QMetaType::QString:
-        return FieldType::Text;
-    case QMetaType::QDate:
-        return FieldType::Date;
-    case QMetaType::QDateTime:
-    case QMetaType::QTime:
-        return FieldType::DateTime;
-    case QMetaType::QByteArray:
-        return FieldType::Blob;
-    case QMetaType::Bool:
-        return FieldType::Boolean;
-    default:
-        return FieldType::Unknown;
-    }
-}
-
-const QRegularExpression& isoDateTimeRe()
-{
-    static const QRegularExpression re(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}(?:[ T]\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?)?$"));
-    return re;
-}
-
-// SQLite keeps dates as ISO text; a text column whose every value is an ISO
-// date becomes a date column, so the data set reads alike on every backend.
 void typeSqliteDates(DataSet& ds, std::vector<std::vector<QVariant>>& rows)
 {
     for (int c = 0; c < ds.fieldCount(); ++c) {
@@ -76,7 +35,7 @@ void typeSqliteDates(DataSet& ds, std::vector<std::vector<QVariant>>& rows)
                 continue;
             if (v.typeId() != QMetaType::QString) { all = false; break; }
             const QString s = v.toString();
-            if (!isoDateTimeRe().match(s).hasMatch()) { all = false; break; }
+            if (!looksIsoDateTime(s)) { all = false; break; }
             any = true;
         }
         if (!any || !all)
@@ -242,7 +201,7 @@ DataSet Query::open()
     QList<FieldDef> fields;
     for (int i = 0; i < rec.count(); ++i) {
         const QSqlField f = rec.field(i);
-        fields.append(FieldDef{f.name().toUpper(), typeOf(f.metaType()), f.name().toUpper()});
+        fields.append(FieldDef{f.name().toUpper(), fieldTypeOf(f.metaType()), f.name().toUpper()});
     }
     DataSet ds(fields);
     std::vector<std::vector<QVariant>> rows;
@@ -267,7 +226,7 @@ DataSet Query::open()
             const QVariant& v = r[size_t(c)];
             if (v.isNull())
                 continue;
-            FieldType t = typeOf(v.metaType());
+            FieldType t = fieldTypeOf(v.metaType());
             if (t != FieldType::Unknown)
                 ds.setFieldType(c, t);
             break;
