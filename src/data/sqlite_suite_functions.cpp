@@ -21,6 +21,7 @@ namespace {
 struct ConnectionState {
     std::optional<qint64> empresa;
     bool papelHabilitado = false;
+    QString usuario;   // the session's user: read once, statements ask per row
 };
 
 ConnectionState* stateOf(sqlite3_context* ctx)
@@ -288,7 +289,7 @@ QString osUserName()
 
 void usuarioBanco(sqlite3_context* ctx, int, sqlite3_value**)
 {
-    resultText(ctx, osUserName());
+    resultText(ctx, stateOf(ctx)->usuario);
 }
 
 void somarDias(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -396,6 +397,7 @@ RoleHash hashRolePassword(const QString& password)
 bool registerSuiteFunctions(sqlite3* db)
 {
     auto* state = new ConnectionState;
+    state->usuario = osUserName();
     struct Def {
         const char* name;
         int args;
