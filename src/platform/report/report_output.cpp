@@ -1,11 +1,8 @@
 #include "report_output.h"
 
+#include "page_renderer.h"
 #include "paginator.h"
-#include "pdf_renderer.h"
-#include "printer_renderer.h"
 #include "report.h"
-
-#include <QPrinter>
 
 namespace korva::report {
 
@@ -47,41 +44,6 @@ int renderReport(Report& report, PageRenderer& renderer)
     });
     renderer.end();
     return pages;
-}
-
-bool ReportOutput::print(Report& report, QWidget* dialogParent) const
-{
-    switch (device_) {
-    case DeviceType::Screen:
-        throw ReportError(QStringLiteral("Um relatório para a tela é mostrado no visualizador de páginas."));
-    case DeviceType::PdfFile: {
-        if (fileName_.isEmpty())
-            throw ReportError(QStringLiteral("Não foi informado o nome do arquivo PDF do relatório."));
-        PdfRenderer pdf(fileName_, report.name());
-        renderReport(report, pdf);
-        return true;
-    }
-    case DeviceType::Printer: {
-        std::unique_ptr<QPrinter> own;
-        QPrinter* printer = printer_;
-        if (!printer) {
-            own = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            printer = own.get();
-        }
-        printer->setPrintRange(QPrinter::AllPages);
-        printer->setFromTo(0, 0);
-        if (!report.name().isEmpty())
-            printer->setDocName(report.name());
-        if (showPrintDialog_ && dialog_) {
-            if (!dialog_->exec(*printer, 0, allowPrintToFile_, dialogParent))
-                return false;
-        }
-        PrinterRenderer pr(*printer);
-        renderReport(report, pr);
-        return true;
-    }
-    }
-    return false;
 }
 
 } // namespace korva::report
