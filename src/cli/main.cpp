@@ -1,6 +1,8 @@
 // korva-report: headless commands of the raw-material report module.
 #include "command.h"
 
+#include <platform/sql/database_url.h>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
@@ -19,6 +21,18 @@ void printUsage(QTextStream& s)
     s << "uso: korva-report COMANDO [opções]\n\ncomandos:\n";
     for (const auto& [name, command] : korva::cli::commands())
         s << "  " << command.usage << "\n      " << command.summary << "\n";
+}
+
+// The text given to --db ("--db URL" or "--db=URL"), empty when none.
+QString dbArgument(const QStringList& args)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--db") && i + 1 < args.size())
+            return args[i + 1];
+        if (args[i].startsWith(QLatin1String("--db=")))
+            return args[i].mid(5);
+    }
+    return {};
 }
 
 } // namespace
@@ -74,11 +88,14 @@ int main(int argc, char** argv)
         return status;
     } catch (const korva::cli::UsageError& e) {
         out.flush();
-        err << "korva-report " << name << ": " << e.message() << " (uso: korva-report " << it->second.usage << ")\n";
+        err << "korva-report " << name << ": " << korva::sql::maskConnectionSecrets(e.message(), dbArgument(args))
+            << " (uso: korva-report " << it->second.usage << ")\n";
         return 2;
     } catch (const std::exception& e) {
         out.flush();
-        err << "korva-report " << name << ": " << QString::fromUtf8(e.what()).simplified() << "\n";
+        // The last guard: whatever a failure quotes, no secret of --db leaves.
+        err << "korva-report " << name << ": "
+            << korva::sql::maskConnectionSecrets(QString::fromUtf8(e.what()).simplified(), dbArgument(args)) << "\n";
         return 1;
     }
 }

@@ -291,7 +291,7 @@ void createPostgres(const DatabaseUrl& url, const SuiteCreateOptions& options)
         {
             QSqlDatabase db = url.addConnection(name);
             if (!db.open())
-                throw SqlError(QStringLiteral("Não foi possível conectar a %1: %2").arg(url.redacted(), db.lastError().text()));
+                throw SqlError(url.connectFailure(db.lastError()));
             {
                 QSqlQuery q(db);
                 if (!q.exec(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname IN "
@@ -330,7 +330,11 @@ QStringList suiteSchemaFiles()
 
 QSqlDatabase openSuiteConnection(const QString& urlText, const QString& connectionName)
 {
-    const DatabaseUrl url = DatabaseUrl::parse(urlText);
+    return openSuiteConnection(DatabaseUrl::parse(urlText), connectionName);
+}
+
+QSqlDatabase openSuiteConnection(const DatabaseUrl& url, const QString& connectionName)
+{
     QString mainFile;
     if (url.backend == Backend::SQLite) {
         if (!QFileInfo(url.sqliteDir).isDir())
@@ -346,10 +350,10 @@ QSqlDatabase openSuiteConnection(const QString& urlText, const QString& connecti
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     }
     if (!db.open()) {
-        const QString text = db.lastError().text();
+        const QString message = url.connectFailure(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw SqlError(QStringLiteral("Não foi possível conectar a %1: %2").arg(url.redacted(), text));
+        throw SqlError(message);
     }
     try {
         prepareSuiteConnection(db);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/sql/database_url.h>
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -49,6 +51,8 @@ struct SuiteCreateOptions {
 // connection stays registered with Qt under that name; the caller closes it
 // and removes it (QSqlDatabase::removeDatabase).
 QSqlDatabase openSuiteConnection(const QString& url, const QString& connectionName);
+// The same for a URL already parsed (built from parts: no text round trip).
+QSqlDatabase openSuiteConnection(const sql::DatabaseUrl& url, const QString& connectionName);
 
 // Prepares an open connection made elsewhere (the host's): SQLite attaches the
 // schema files next to its main file and the in-memory korva schema, creates
