@@ -62,8 +62,11 @@ QSqlDatabase openSuiteConnection(const sql::DatabaseUrl& url, const QString& con
 void prepareSuiteConnection(QSqlDatabase& db);
 
 // init-db: writes the whole suite into a new database. SQLite: the folder
-// must not exist or be empty; the suite is built in a temporary folder next to
-// it and renamed into place. PostgreSQL: the database must exist and hold no
+// must not exist or be empty; the suite is built in a hidden staging folder
+// inside it and its files renamed into place, so the folder keeps its owner
+// and mode (and may be a mount point); the main file, which holds the role
+// password's hash, is readable by its owner only; staging folders that a
+// killed run left are removed. PostgreSQL: the database must exist and hold no
 // suite; everything is written in one transaction. On failure nothing that
 // looks like a suite is left. Throws korva::sql::SqlError.
 void createSuite(const QString& url, const SuiteCreateOptions& options = {});
