@@ -1,5 +1,6 @@
 #include "suite_database.h"
 
+#include "deployment_settings.h"
 #include "sql_script.h"
 #include "sqlite_suite_functions.h"
 
@@ -529,17 +530,7 @@ void createSuite(const QString& urlText, const SuiteCreateOptions& options)
 
 QString rolePasswordFromSettings()
 {
-    const QString fromEnv = qEnvironmentVariable("KORVA_ROLE_PASSWORD");
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    QString file = qEnvironmentVariable("KORVA_SETTINGS");
-    if (file.isEmpty())
-        file = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                   .filePath(QStringLiteral("korva/korva.conf"));
-    if (!QFileInfo::exists(file))
-        return {};
-    QSettings settings(file, QSettings::IniFormat);
-    return settings.value(QStringLiteral("role/password")).toString();
+    return DeploymentSettings::load().rolePassword;
 }
 
 } // namespace korva::data

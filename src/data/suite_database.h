@@ -74,6 +74,7 @@ void createSuite(const QString& url, const SuiteCreateOptions& options = {});
 // The role password from the deployment settings: the environment variable
 // KORVA_ROLE_PASSWORD, else the key "role/password" of the settings file named
 // by KORVA_SETTINGS (default ~/.config/korva/korva.conf); empty when neither.
+// Throws SettingsError when that file cannot be read whole (DeploymentSettings).
 QString rolePasswordFromSettings();
 
 } // namespace korva::data
