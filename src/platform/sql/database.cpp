@@ -150,4 +150,37 @@ void Database::inTransaction(const std::function<void()>& work)
     }
 }
 
+void Database::inLockedTransaction(const QString& table, const std::function<void()>& work)
+{
+    QSqlDatabase db = connection();
+    const Backend b = backendOf(db);
+    if (b == Backend::SQLite) {
+        // BEGIN IMMEDIATE waits (busy timeout) for the write lock instead of
+        // reading first and failing or writing twice later.
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(begin.lastError().text()),
+                           begin.lastError().databaseText());
+    } else {
+        beginTransaction();
+    }
+    try {
+        if (b == Backend::PostgreSQL) {
+            QSqlQuery lock(db);
+            if (!lock.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table)))
+                throw SqlError(QStringLiteral("Não foi possível travar %1: %2").arg(table, lock.lastError().text()),
+                               lock.lastError().databaseText());
+        }
+        work();
+        commit();
+    } catch (...) {
+        try {
+            rollback();
+        } catch (...) {
+            // the first failure is the one to report
+        }
+        throw;
+    }
+}
+
 } // namespace korva::sql
