@@ -74,7 +74,7 @@ void exec(QSqlDatabase& db, const QString& statement, const QString& what)
 {
     QSqlQuery q(db);
     if (!q.exec(statement))
-        throw SqlError(QStringLiteral("%1: %2").arg(what, q.lastError().text()), q.lastError().databaseText());
+        throw SqlError(QStringLiteral("%1: %2").arg(what, sql::driverErrorText(q.lastError())), q.lastError().databaseText());
 }
 
 // Runs every statement of a script from the resources.
@@ -141,7 +141,13 @@ void prepareSqlite(QSqlDatabase& db)
         throw SqlError(QStringLiteral("A conexão SQLite não está aberta sobre o arquivo principal de uma base Korva."));
     {
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT versao FROM main.suite_versao")) || !q.next())
+        const bool read = q.exec(QStringLiteral("SELECT versao FROM main.suite_versao")) && q.next();
+        // A write lock held by another program is no damage: say so, and keep
+        // the advice to run init-db for a suite that really lacks its version.
+        if (!read && sql::isDatabaseLocked(q.lastError()))
+            throw SqlError(QStringLiteral("Não foi possível ler a base %1: %2.").arg(mainFile, sql::kDatabaseLockedText),
+                           q.lastError().databaseText());
+        if (!read)
             throw SqlError(QStringLiteral("%1 não é uma base Korva completa (falta a versão da base; rode init-db de novo).")
                                .arg(mainFile));
     }
@@ -467,7 +473,7 @@ QSqlDatabase openSuiteConnection(const QString& urlText, const QString& connecti
     return openSuiteConnection(DatabaseUrl::parse(urlText), connectionName);
 }
 
-QSqlDatabase openSuiteConnection(const DatabaseUrl& url, const QString& connectionName)
+QSqlDatabase openSuiteConnection(const DatabaseUrl& url, const QString& connectionName, int sqliteBusyTimeoutMs)
 {
     QString mainFile;
     if (url.backend == Backend::SQLite) {
@@ -481,7 +487,7 @@ QSqlDatabase openSuiteConnection(const DatabaseUrl& url, const QString& connecti
     QSqlDatabase db = url.addConnection(connectionName);
     if (url.backend == Backend::SQLite) {
         db.setDatabaseName(mainFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(sqliteBusyTimeoutMs));
     }
     if (!db.open()) {
         const QString message = url.connectFailure(db.lastError());

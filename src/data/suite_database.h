@@ -51,8 +51,13 @@ struct SuiteCreateOptions {
 // connection stays registered with Qt under that name; the caller closes it
 // and removes it (QSqlDatabase::removeDatabase).
 QSqlDatabase openSuiteConnection(const QString& url, const QString& connectionName);
+// How long an SQLite statement waits for another program's write lock before
+// it fails with "database is locked (another program is writing)".
+inline constexpr int kSqliteBusyTimeoutMs = 10000;
+
 // The same for a URL already parsed (built from parts: no text round trip).
-QSqlDatabase openSuiteConnection(const sql::DatabaseUrl& url, const QString& connectionName);
+QSqlDatabase openSuiteConnection(const sql::DatabaseUrl& url, const QString& connectionName,
+                                 int sqliteBusyTimeoutMs = kSqliteBusyTimeoutMs);
 
 // Prepares an open connection made elsewhere (the host's): SQLite attaches the
 // schema files next to its main file and the in-memory korva schema, creates

@@ -4,6 +4,7 @@
 
 #include <data/suite_database.h>
 #include <platform/sql/database_url.h>
+#include <platform/sql/query.h>
 #include <platform/sql/sql_error.h>
 
 #include <QDir>
@@ -334,6 +335,86 @@ TEST(SqliteSuiteFolder, LeftoversOfKilledRunsAreRemovedAndARunningOneIsRespected
     EXPECT_FALSE(QFileInfo::exists(old));
     EXPECT_TRUE(QFileInfo::exists(foreign));
     EXPECT_NO_THROW(openAndClose(QStringLiteral("sqlite:") + folder));
+}
+
+// Another program holding SQLite's write lock: the suite is named busy, not
+// damaged; only a suite that really lacks its version gets the init-db advice.
+TEST(SqliteLock, ALockIsReportedAsALockAndAnIncompleteSuiteAsIncomplete)
+{
+    struct Case {
+        const char* name;
+        const char* lockedFile;  // held with BEGIN EXCLUSIVE by another connection; null: none
+        bool dropVersion;        // the suite really is incomplete
+        bool whileQuerying;      // the lock comes after the suite was opened
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"main file locked while opening", "suite.sqlite", false, false, "database is locked (another program is writing)"},
+        {"schema file locked while reading", "korva_pec.sqlite", false, true, "database is locked (another program is writing)"},
+        {"main file locked while reading", "suite.sqlite", false, true, "database is locked (another program is writing)"},
+        {"no version", nullptr, true, false, "rode init-db de novo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        const QString url = QStringLiteral("sqlite:") + tmp.path();
+        data::createSuite(url);
+        const QString lockerName = newName();
+        const QString suiteName = newName();
+        QString message;
+        {
+            QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockerName);
+            QSqlQuery lq(locker);
+            if (c.dropVersion) {
+                locker.setDatabaseName(QDir(tmp.path()).filePath(QStringLiteral("suite.sqlite")));
+                ASSERT_TRUE(locker.open());
+                lq = QSqlQuery(locker);
+                ASSERT_TRUE(lq.exec(QStringLiteral("DELETE FROM suite_versao")));
+            }
+            const auto lock = [&] {
+                locker.setDatabaseName(QDir(tmp.path()).filePath(QString::fromLatin1(c.lockedFile)));
+                ASSERT_TRUE(locker.open());
+                lq = QSqlQuery(locker);
+                ASSERT_TRUE(lq.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << lq.lastError().text().toStdString();
+            };
+            try {
+                if (c.lockedFile && !c.whileQuerying)
+                    lock();
+                QSqlDatabase db = data::openSuiteConnection(sql::DatabaseUrl::parse(url), suiteName, 200);
+                if (c.lockedFile && c.whileQuerying) {
+                    lock();
+                    sql::Database database(QStringLiteral("Lock_Test"));
+                    database.bind(&db);
+                    sql::Query q(database);
+                    q.setSql(QStringLiteral("select (select count(*) from dual) + (select count(*) from korva_pec.param_reporting_materiaprima) from dual"));
+                    try {
+                        q.open();
+                    } catch (const sql::SqlError& e) {
+                        message = e.message();
+                    }
+                    database.bind(nullptr);
+                }
+                db.close();
+            } catch (const sql::SqlError& e) {
+                message = e.message();
+            }
+            if (locker.isOpen()) {
+                lq.exec(QStringLiteral("ROLLBACK"));
+                lq = QSqlQuery();
+                locker.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(lockerName);
+        QSqlDatabase::removeDatabase(suiteName);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.expected))) << message.toStdString();
+        if (c.lockedFile) {
+            EXPECT_FALSE(message.contains(QStringLiteral("init-db"))) << message.toStdString();
+        }
+        // Once the other program is done, the suite opens (when it is whole).
+        if (!c.dropVersion) {
+            EXPECT_NO_THROW(openAndClose(url));
+        }
+    }
 }
 
 } // namespace

@@ -114,7 +114,7 @@ void Database::beginTransaction()
 {
     QSqlDatabase db = connection();
     if (!db.transaction())
-        throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(db.lastError().text()),
+        throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(driverErrorText(db.lastError())),
                        db.lastError().databaseText());
 }
 
@@ -122,7 +122,7 @@ void Database::commit()
 {
     QSqlDatabase db = connection();
     if (!db.commit())
-        throw SqlError(QStringLiteral("Não foi possível confirmar a transação: %1").arg(db.lastError().text()),
+        throw SqlError(QStringLiteral("Não foi possível confirmar a transação: %1").arg(driverErrorText(db.lastError())),
                        db.lastError().databaseText());
 }
 
@@ -130,7 +130,7 @@ void Database::rollback()
 {
     QSqlDatabase db = connection();
     if (!db.rollback())
-        throw SqlError(QStringLiteral("Não foi possível desfazer a transação: %1").arg(db.lastError().text()),
+        throw SqlError(QStringLiteral("Não foi possível desfazer a transação: %1").arg(driverErrorText(db.lastError())),
                        db.lastError().databaseText());
 }
 
@@ -159,7 +159,7 @@ void Database::inLockedTransaction(const QString& table, const std::function<voi
         // reading first and failing or writing twice later.
         QSqlQuery begin(db);
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(begin.lastError().text()),
+            throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(driverErrorText(begin.lastError())),
                            begin.lastError().databaseText());
     } else {
         beginTransaction();
@@ -168,7 +168,7 @@ void Database::inLockedTransaction(const QString& table, const std::function<voi
         if (b == Backend::PostgreSQL) {
             QSqlQuery lock(db);
             if (!lock.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table)))
-                throw SqlError(QStringLiteral("Não foi possível travar %1: %2").arg(table, lock.lastError().text()),
+                throw SqlError(QStringLiteral("Não foi possível travar %1: %2").arg(table, driverErrorText(lock.lastError())),
                                lock.lastError().databaseText());
         }
         work();

@@ -212,7 +212,7 @@ void Query::prepare(QSqlQuery& q)
     const QString sql = toPositional(text(), &names);
     if (!q.prepare(sql)) {
         const QSqlError e = q.lastError();
-        throw SqlError(QStringLiteral("Erro ao preparar a instrução \"%1\": %2").arg(firstLine(text()), e.text()),
+        throw SqlError(QStringLiteral("Erro ao preparar a instrução \"%1\": %2").arg(firstLine(text()), driverErrorText(e)),
                        e.databaseText());
     }
     const Backend backend = backendOf(db_->connection());
@@ -243,7 +243,7 @@ DataSet Query::open()
     prepare(q);
     if (!q.exec()) {
         const QSqlError e = q.lastError();
-        throw SqlError(QStringLiteral("Erro ao executar a instrução \"%1\": %2").arg(firstLine(text()), e.text()),
+        throw SqlError(QStringLiteral("Erro ao executar a instrução \"%1\": %2").arg(firstLine(text()), driverErrorText(e)),
                        e.databaseText());
     }
     const QSqlRecord rec = q.record();
@@ -263,7 +263,7 @@ DataSet Query::open()
     }
     if (q.lastError().isValid()) {
         const QSqlError e = q.lastError();
-        throw SqlError(QStringLiteral("Erro ao ler o resultado de \"%1\": %2").arg(firstLine(text()), e.text()),
+        throw SqlError(QStringLiteral("Erro ao ler o resultado de \"%1\": %2").arg(firstLine(text()), driverErrorText(e)),
                        e.databaseText());
     }
     q.finish();
@@ -297,7 +297,7 @@ int Query::exec()
     prepare(q);
     if (!q.exec()) {
         const QSqlError e = q.lastError();
-        throw SqlError(QStringLiteral("Erro ao executar a instrução \"%1\": %2").arg(firstLine(text()), e.text()),
+        throw SqlError(QStringLiteral("Erro ao executar a instrução \"%1\": %2").arg(firstLine(text()), driverErrorText(e)),
                        e.databaseText());
     }
     const int affected = q.numRowsAffected();

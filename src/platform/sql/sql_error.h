@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlError>
 #include <QString>
 #include <stdexcept>
 
@@ -20,5 +21,26 @@ private:
     QString message_;
     QString databaseText_;
 };
+
+// What a user is told when SQLite's write lock held by another program
+// outlasted the busy timeout: the suite is fine, only busy.
+inline const QString kDatabaseLockedText = QStringLiteral("database is locked (another program is writing)");
+
+// True for SQLite's "busy" and "locked" results (any extended code).
+inline bool isDatabaseLocked(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6))
+        return true;
+    return e.databaseText().contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
+        || e.databaseText().contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
+}
+
+// The driver's text for a message: a lock is named as such.
+inline QString driverErrorText(const QSqlError& e)
+{
+    return isDatabaseLocked(e) ? kDatabaseLockedText : e.text();
+}
 
 } // namespace korva::sql
