@@ -26,12 +26,14 @@ private:
 // outlasted the busy timeout: the suite is fine, only busy.
 inline const QString kDatabaseLockedText = QStringLiteral("database is locked (another program is writing)");
 
-// True for SQLite's "busy" and "locked" results (any extended code).
+// True for SQLite's "busy" and "locked" results (any extended code). SQLite's
+// codes have at most four digits; PostgreSQL's SQLSTATEs always have five.
 inline bool isDatabaseLocked(const QSqlError& e)
 {
     bool ok = false;
-    const int code = e.nativeErrorCode().toInt(&ok);
-    if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6))
+    const QString native = e.nativeErrorCode();
+    const int code = native.toInt(&ok);
+    if (ok && native.size() < 5 && ((code & 0xff) == 5 || (code & 0xff) == 6))
         return true;
     return e.databaseText().contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
         || e.databaseText().contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
