@@ -11,6 +11,7 @@
 // PostgreSQL needs a server: the conninfo in KORVA_BENCH_PG or KORVA_TEST_PG
 // (scripts/pg-test-cluster start).
 #include <data/suite_database.h>
+#include <data/suite_session.h>
 #include <platform/sql/database.h>
 #include <reports/materia_prima/relatorio_pdf.h>
 
@@ -60,16 +61,11 @@ int trabalhador(const QStringList& args)
     opcoes.locale = QLocale(QLocale::Portuguese, QLocale::Brazil);
     materia_prima::ResultadoPdf r;
     {
-        QSqlDatabase conexao = data::openSuiteConnection(url, QStringLiteral("bench"));
-        sql::Database db(QStringLiteral("Data_Base"));
-        db.bind(&conexao);
-        r = materia_prima::gerarRelatorioPdf(db, sintetico ? materia_prima::EstiloRelatorio::Sintetico
-                                                           : materia_prima::EstiloRelatorio::Analitico,
+        data::SuiteSession sessao(url);
+        r = materia_prima::gerarRelatorioPdf(sessao.database(), sintetico ? materia_prima::EstiloRelatorio::Sintetico
+                                                                          : materia_prima::EstiloRelatorio::Analitico,
                                              p, pdf, opcoes);
-        db.close();
-        conexao.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
     std::printf("%d %.3f %.3f %ld\n", r.paginas, r.segundosConsulta, r.segundosLayoutPdf, picoMemoriaKb());
     return 0;
 }

@@ -1,15 +1,13 @@
 // korva-report data: the raw-material report's data sets as JSON.
 #include "command.h"
 
-#include <data/suite_database.h>
-#include <platform/sql/database.h>
+#include <data/suite_session.h>
 #include <reports/materia_prima/materia_prima_dados.h>
 #include <reports/materia_prima/prazo_pagamento.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -35,27 +33,6 @@ class MensagensDaLinhaDeComando : public materia_prima::Mensagens {
 public:
     void aviso(const QString& texto) override { std::fprintf(stderr, "%s\n", texto.toUtf8().constData()); }
     bool confirmacao(const QString&) override { return false; }
-};
-
-// A suite connection for this run, closed and removed in every case.
-class Conexao {
-public:
-    explicit Conexao(const QString& url)
-        : nome_(QStringLiteral("korva-report-data-") + QUuid::createUuid().toString(QUuid::Id128))
-    {
-        db_ = data::openSuiteConnection(url, nome_);
-    }
-    ~Conexao()
-    {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(nome_);
-    }
-    QSqlDatabase* handle() { return &db_; }
-
-private:
-    QString nome_;
-    QSqlDatabase db_;
 };
 
 int runData(const QStringList& args, QTextStream& out)
@@ -93,9 +70,8 @@ int runData(const QStringList& args, QTextStream& out)
     if (!a.has(QStringLiteral("json")))
         throw UsageError(QStringLiteral("falta a opção --json (o único formato de saída)"));
 
-    Conexao conexao(url);
-    sql::Database database(QStringLiteral("Data_Base"));
-    database.bind(conexao.handle());
+    data::SuiteSession sessao(url);
+    sql::Database& database = sessao.database();
     materia_prima::MateriaPrimaDados dados(database);
     QJsonObject saida;
     if (analitico) {
@@ -118,7 +94,6 @@ int runData(const QStringList& args, QTextStream& out)
         saida.insert(QStringLiteral("Q_ResumoPorPrazoPagamento"),
                      materia_prima::paraJson(dados.Q_ResumoPorPrazoPagamento));
     }
-    database.bind(nullptr);
     out << QString::fromUtf8(QJsonDocument(saida).toJson(QJsonDocument::Indented));
     return 0;
 }

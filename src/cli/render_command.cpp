@@ -2,16 +2,12 @@
 #include "command.h"
 
 #include <data/query_helpers.h>
-#include <data/suite_database.h>
-#include <platform/sql/database.h>
-#include <platform/sql/query.h>
+#include <data/suite_session.h>
 #include <reports/materia_prima/relatorio_pdf.h>
 
 #include <QDate>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -34,30 +30,6 @@ double codigo(const CommandArgs& a, const QString& nome)
 {
     return double(a.integer(nome, 0, 0, 2'147'483'647));
 }
-
-// The connection of one run, registered as "Data_Base" and removed again.
-class Sessao {
-public:
-    explicit Sessao(const QString& url)
-        : nome_(QStringLiteral("korva-render-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        conexao_ = data::openSuiteConnection(url, nome_);
-        db_.bind(&conexao_);
-    }
-    ~Sessao()
-    {
-        db_.close();
-        conexao_.close();
-        conexao_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(nome_);
-    }
-    sql::Database& db() { return db_; }
-
-private:
-    QString nome_;
-    QSqlDatabase conexao_;
-    sql::Database db_{QStringLiteral("Data_Base")};
-};
 
 int runRender(const QStringList& args, QTextStream& out)
 {
@@ -100,24 +72,20 @@ int runRender(const QStringList& args, QTextStream& out)
     if (QFileInfo(pdf).isDir())
         throw UsageError(QStringLiteral("--pdf deve nomear um arquivo, não uma pasta: %1").arg(pdf));
 
-    Sessao sessao(url);
+    data::SuiteSession sessao(url);
     if (p.codigoEmpresa != 0
-        && data::BuscaValor(QStringLiteral("KORVA_FIS.EMPRESA"), QStringLiteral("CODIGO_EMPRESA"),
+        && data::BuscaValor(sessao.database(), QStringLiteral("KORVA_FIS.EMPRESA"), QStringLiteral("CODIGO_EMPRESA"),
                             QStringLiteral("CODIGO_EMPRESA"), QString(), p.codigoEmpresa).isNull())
         throw std::runtime_error(QStringLiteral("a empresa %1 não existe").arg(p.codigoEmpresa).toStdString());
-    if (empresaSessao > 0) {
-        sql::Query q(sessao.db());
-        q.setSql(QStringLiteral("select set_empresa(:empresa) from dual"));
-        q.bindValue(QStringLiteral("empresa"), empresaSessao);
-        q.open();
-    }
+    if (empresaSessao > 0)
+        sessao.setCompany(empresaSessao);
 
     materia_prima::OpcoesPdf opcoes;
     opcoes.progresso = [](int paginas) {
         if (paginas % 100 == 0)
             std::fprintf(stderr, "korva-report render: %d páginas\n", paginas);
     };
-    const materia_prima::ResultadoPdf r = materia_prima::gerarRelatorioPdf(sessao.db(), estilo, p, pdf, opcoes);
+    const materia_prima::ResultadoPdf r = materia_prima::gerarRelatorioPdf(sessao.database(), estilo, p, pdf, opcoes);
     out << (estilo == EstiloRelatorio::Sintetico ? "Relatório sintético" : "Relatório analítico") << " gravado em "
         << QFileInfo(pdf).absoluteFilePath() << " (" << r.paginas << (r.paginas == 1 ? " página" : " páginas") << ", "
         << QString::number(r.segundosConsulta + r.segundosLayoutPdf, 'f', 1) << " s)\n";

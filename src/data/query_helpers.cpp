@@ -13,8 +13,6 @@ namespace korva::data {
 
 namespace {
 
-const QString kAlias = QStringLiteral("Data_Base");
-
 QString upperAsciiOnly(QString text)
 {
     for (QChar& c : text) {
@@ -61,21 +59,21 @@ bool isPlainIdentifier(const QString& name, bool qualified)
     return (qualified ? schemaQualified : plain).match(name).hasMatch();
 }
 
-QString NomeEmpresa(double empresa)
+QString NomeEmpresa(sql::Database& db, double empresa)
 {
     if (empresa <= 0)
         return QStringLiteral("<Todas>");
-    sql::Query q(kAlias);
+    sql::Query q(db);
     q.setSql(QStringLiteral("select RAZAO_SOCIAL NOME from KORVA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"));
     q.bindValue(QStringLiteral("empresa"), empresa);
     const sql::DataSet ds = q.open();
     return ds.isEmpty() ? QString() : upperAsciiOnly(ds.text(0, QStringLiteral("NOME")));
 }
 
-std::optional<QImage> LogotipoEmpresa()
+std::optional<QImage> LogotipoEmpresa(sql::Database& db)
 {
     try {
-        sql::Query q(kAlias);
+        sql::Query q(db);
         q.setSql(QStringList{QStringLiteral("SELECT LOGOTIPO FROM KORVA_FIS.EMPRESA"),
                              QStringLiteral(" WHERE CODIGO_EMPRESA = get_empresa()")});
         const sql::DataSet ds = q.open();
@@ -107,11 +105,11 @@ QStringList buscaValorStatement(const QString& table, const QString& column, con
     return lines;
 }
 
-QVariant BuscaValor(const QString& table, const QString& column, const QString& keyColumn,
+QVariant BuscaValor(sql::Database& db, const QString& table, const QString& column, const QString& keyColumn,
                     const QString& extraCondition, const QVariant& key)
 {
     const QStringList statement = buscaValorStatement(table, column, keyColumn, extraCondition);
-    sql::Query q(kAlias);
+    sql::Query q(db);
     q.setSql(statement);
     q.bindValue(QStringLiteral("1"), keyText(key));
     const sql::DataSet ds = q.open();
@@ -120,9 +118,9 @@ QVariant BuscaValor(const QString& table, const QString& column, const QString& 
     return ds.value(0, 0);
 }
 
-int EmpresaAtual()
+int EmpresaAtual(sql::Database& db)
 {
-    sql::Query q(kAlias);
+    sql::Query q(db);
     q.setSql(QStringLiteral("select get_empresa() EMPRESA from dual"));
     const sql::DataSet ds = q.open();
     if (ds.isEmpty() || ds.isNull(0, QStringLiteral("EMPRESA")))
@@ -133,14 +131,22 @@ int EmpresaAtual()
     return int(std::lround(v));
 }
 
-QDateTime DataHoraServidor()
+QDateTime DataHoraServidor(sql::Database& db)
 {
-    sql::Query q(kAlias);
+    sql::Query q(db);
     q.setSql(QStringLiteral("select data_hora_servidor() \"Data\" from dual"));
     const sql::DataSet ds = q.open();
     if (ds.isEmpty())
         throw sql::SqlError(QStringLiteral("O servidor não informou a data e a hora."));
     return ds.dateTime(0, QStringLiteral("Data"));
+}
+
+void SetEmpresa(sql::Database& db, double empresa)
+{
+    sql::Query q(db);
+    q.setSql(QStringLiteral("select set_empresa(:empresa) from dual"));
+    q.bindValue(QStringLiteral("empresa"), empresa);
+    q.open();
 }
 
 } // namespace korva::data

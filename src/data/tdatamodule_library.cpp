@@ -1,4 +1,5 @@
 #include "tdatamodule_library.h"
+#include "query_helpers.h"
 #include "session_parameters.h"
 #include "suite_database.h"
 
@@ -86,12 +87,7 @@ void TDataModule_Library::Database1AfterConnect(sql::Database& db)
         q.setSql(QStringLiteral("select set_nls_parameters() from dual"));
         q.open();
     }
-    {
-        sql::Query q(db);
-        q.setSql(QStringLiteral("select set_empresa(:empresa) from dual"));
-        q.bindValue(QStringLiteral("empresa"), defaultCompanyFromParameters(db.params()));
-        q.open();
-    }
+    data::SetEmpresa(db, defaultCompanyFromParameters(db.params()));
 }
 
 QString TDataModule_Library::LerParametrosSessao()
@@ -120,10 +116,7 @@ QString TDataModule_Library::LerParametrosSessao()
 
 void TDataModule_Library::SetEmpresa(double empresa)
 {
-    sql::Query q(*Database1);
-    q.setSql(QStringLiteral("select set_empresa(:empresa) from dual"));
-    q.bindValue(QStringLiteral("empresa"), empresa);
-    q.open();
+    data::SetEmpresa(*Database1, empresa);
 }
 
 int TDataModule_Library::AssumirSessao(QSqlDatabase* host)

@@ -188,7 +188,7 @@ TEST_P(DataModuleOnSuite, TakingTheSessionOverReplacesTheWholeListAndSetsTheLang
     EXPECT_FALSE(module->Database1->params().contains(QStringLiteral("DEFAULT COMPANY"))) << "defaults discarded";
     EXPECT_EQ(module->siLangDispatcher_Main->activeLanguage(), 2);
     // Queries through the alias run on the host's connection.
-    EXPECT_EQ(data::EmpresaAtual(), 0);
+    EXPECT_EQ(data::EmpresaAtual(*module->Database1), 0);
 
     // Again without fresh rows: an empty list and Portuguese.
     EXPECT_EQ(module->AssumirSessao(&suite().connection()), 1);
@@ -225,7 +225,7 @@ TEST_P(DataModuleOnSuite, SelfConnectionPreparesRoleNlsAndCompany)
         if (c.line)
             lines << QString::fromUtf8(c.line);
         selfConnectWith(lines);
-        EXPECT_EQ(data::EmpresaAtual(), c.company);
+        EXPECT_EQ(data::EmpresaAtual(*module->Database1), c.company);
         EXPECT_EQ(module->Database1->state(), Database::State::SelfConnected);
         if (GetParam() == TestBackend::PostgreSQL) {
             sql::Query q(*module->Database1);
@@ -250,7 +250,7 @@ TEST_P(DataModuleOnSuite, AWrongRolePasswordFailsTheQueryNamesNoPasswordAndKeeps
     module = std::make_unique<TDataModule_Library>(nullptr, optionsWith(s, QDir::tempPath()));
     module->Database1->params().setValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("5"));
     try {
-        data::EmpresaAtual();
+        data::EmpresaAtual(*module->Database1);
         FAIL() << "a wrong role password must fail the query that logged in";
     } catch (const sql::SqlError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("Senha do papel KORVA_USER incorreta"))) << e.what();
@@ -259,14 +259,14 @@ TEST_P(DataModuleOnSuite, AWrongRolePasswordFailsTheQueryNamesNoPasswordAndKeeps
     }
     // The login stays, without the remaining steps: no company was set.
     EXPECT_EQ(module->Database1->state(), Database::State::SelfConnected);
-    EXPECT_EQ(data::EmpresaAtual(), 0);
+    EXPECT_EQ(data::EmpresaAtual(*module->Database1), 0);
 }
 
 TEST_P(DataModuleOnSuite, SelfConnectionNeedsAServerAndARolePassword)
 {
     selfConnectWith({QStringLiteral("USER NAME=x")});
     try {
-        data::EmpresaAtual();
+        data::EmpresaAtual(*module->Database1);
         FAIL();
     } catch (const sql::SqlError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("SERVER NAME"))) << e.what();
@@ -278,7 +278,7 @@ TEST_P(DataModuleOnSuite, SelfConnectionNeedsAServerAndARolePassword)
     s.serverName = suite().url();
     module = std::make_unique<TDataModule_Library>(nullptr, optionsWith(s, QDir::tempPath()));
     try {
-        data::EmpresaAtual();
+        data::EmpresaAtual(*module->Database1);
         FAIL();
     } catch (const sql::SqlError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("KORVA_ROLE_PASSWORD"))) << e.what();
@@ -291,7 +291,7 @@ TEST_P(DataModuleOnSuite, SelfConnectionLogsInAsUserName)
         // SQLite has no logins: user and password do not apply.
         selfConnectWith({QStringLiteral("SERVER NAME=") + suite().url(), QStringLiteral("USER NAME=ninguem"),
                          QStringLiteral("PASSWORD=nada"), QStringLiteral("DEFAULT COMPANY=3")});
-        EXPECT_EQ(data::EmpresaAtual(), 3);
+        EXPECT_EQ(data::EmpresaAtual(*module->Database1), 3);
         return;
     }
     const QString login = QStringLiteral("korva_login_%1").arg(QCoreApplication::applicationPid());
@@ -302,7 +302,7 @@ TEST_P(DataModuleOnSuite, SelfConnectionLogsInAsUserName)
     url.pg.remove(QStringLiteral("user"));
     selfConnectWith({QStringLiteral("SERVER NAME=") + url.conninfo(), QStringLiteral("USER NAME=") + login,
                      QStringLiteral("DEFAULT COMPANY=3")});
-    EXPECT_EQ(data::EmpresaAtual(), 3);
+    EXPECT_EQ(data::EmpresaAtual(*module->Database1), 3);
     sql::Query q(*module->Database1);
     q.setSql(QStringLiteral("select usuario_banco() as usuario, current_user as papel from dual"));
     const sql::DataSet ds = q.open();
@@ -316,7 +316,7 @@ TEST_P(DataModuleOnSuite, SetEmpresaMakesTheCompanyCurrent)
 {
     module->Database1->bind(&suite().connection());
     module->SetEmpresa(4);
-    EXPECT_EQ(data::EmpresaAtual(), 4);
+    EXPECT_EQ(data::EmpresaAtual(*module->Database1), 4);
     EXPECT_EQ(suite().scalar(QStringLiteral("select get_empresa() from dual")).toInt(), 4);
 }
 

@@ -39,14 +39,14 @@ protected:
 TEST_P(QueryHelpers, NomeEmpresaRaisesOnlyPlainLetters)
 {
     company(1, QStringLiteral("Frigorífico São João Ação Ltda."));
-    EXPECT_EQ(data::NomeEmpresa(1), QStringLiteral("FRIGORíFICO SãO JOãO AçãO LTDA."));
-    EXPECT_EQ(data::NomeEmpresa(2), QString()) << "no such company: empty, not an error";
+    EXPECT_EQ(data::NomeEmpresa(suite().database(), 1), QStringLiteral("FRIGORíFICO SãO JOãO AçãO LTDA."));
+    EXPECT_EQ(data::NomeEmpresa(suite().database(), 2), QString()) << "no such company: empty, not an error";
 
     // 0 and below never ask the database: they work with no connection at all.
     suite().database().close();
-    EXPECT_EQ(data::NomeEmpresa(0), QStringLiteral("<Todas>"));
-    EXPECT_EQ(data::NomeEmpresa(-5), QStringLiteral("<Todas>"));
-    EXPECT_THROW(data::NomeEmpresa(1), sql::SqlError) << "other codes do ask, and a failure is raised";
+    EXPECT_EQ(data::NomeEmpresa(suite().database(), 0), QStringLiteral("<Todas>"));
+    EXPECT_EQ(data::NomeEmpresa(suite().database(), -5), QStringLiteral("<Todas>"));
+    EXPECT_THROW(data::NomeEmpresa(suite().database(), 1), sql::SqlError) << "other codes do ask, and a failure is raised";
 }
 
 TEST_P(QueryHelpers, LogotipoEmpresaGivesThePictureOrNothing)
@@ -68,7 +68,7 @@ TEST_P(QueryHelpers, LogotipoEmpresaGivesThePictureOrNothing)
         SCOPED_TRACE(c.name);
         if (c.current)
             setCompany(c.current);
-        const std::optional<QImage> logo = data::LogotipoEmpresa();
+        const std::optional<QImage> logo = data::LogotipoEmpresa(suite().database());
         ASSERT_EQ(logo.has_value(), c.picture);
         if (c.picture) {
             EXPECT_EQ(logo->size(), QSize(5, 3));
@@ -77,7 +77,7 @@ TEST_P(QueryHelpers, LogotipoEmpresaGivesThePictureOrNothing)
     }
     // A failing query gives nothing as well, without raising.
     suite().database().close();
-    EXPECT_FALSE(data::LogotipoEmpresa().has_value());
+    EXPECT_FALSE(data::LogotipoEmpresa(suite().database()).has_value());
 }
 
 TEST_P(QueryHelpers, BuscaValorFindsTheFirstColumnByABoundKey)
@@ -106,25 +106,25 @@ TEST_P(QueryHelpers, BuscaValorFindsTheFirstColumnByABoundKey)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(data::BuscaValor(table, column, key, QString::fromUtf8(c.condition), c.key), c.expected);
+        EXPECT_EQ(data::BuscaValor(suite().database(), table, column, key, QString::fromUtf8(c.condition), c.key), c.expected);
     }
     // The value comes with the database's type: a number is a number.
-    EXPECT_EQ(data::BuscaValor(QStringLiteral("korva_mat.fornecedor"), QStringLiteral("codigo_fornecedor"),
+    EXPECT_EQ(data::BuscaValor(suite().database(), QStringLiteral("korva_mat.fornecedor"), QStringLiteral("codigo_fornecedor"),
                                QStringLiteral("razao_social"), QString(), QStringLiteral("Fazenda Boa Vista")),
               QVariant(7.0));
     // The key is a value, never statement text.
-    EXPECT_EQ(data::BuscaValor(QStringLiteral("korva_mat.fornecedor"), QStringLiteral("codigo_fornecedor"),
+    EXPECT_EQ(data::BuscaValor(suite().database(), QStringLiteral("korva_mat.fornecedor"), QStringLiteral("codigo_fornecedor"),
                                QStringLiteral("razao_social"), QString(), QStringLiteral("x' OR '1'='1")),
               QVariant());
-    EXPECT_THROW(data::BuscaValor(QStringLiteral("korva_mat.fornecedor f, korva_fis.empresa"), column, key, QString(), 1),
+    EXPECT_THROW(data::BuscaValor(suite().database(), QStringLiteral("korva_mat.fornecedor f, korva_fis.empresa"), column, key, QString(), 1),
                  sql::SqlError);
 }
 
 TEST_P(QueryHelpers, EmpresaAtualIsZeroWithoutACompany)
 {
-    EXPECT_EQ(data::EmpresaAtual(), 0);
+    EXPECT_EQ(data::EmpresaAtual(suite().database()), 0);
     setCompany(4);
-    EXPECT_EQ(data::EmpresaAtual(), 4);
+    EXPECT_EQ(data::EmpresaAtual(suite().database()), 4);
 }
 
 TEST_P(QueryHelpers, DataHoraServidorReadsTheServerClock)
@@ -137,7 +137,7 @@ TEST_P(QueryHelpers, DataHoraServidorReadsTheServerClock)
     } else {
         expected = QDateTime::currentDateTime();
     }
-    const QDateTime server = data::DataHoraServidor();
+    const QDateTime server = data::DataHoraServidor(suite().database());
     ASSERT_TRUE(server.isValid());
     // Compare wall-clock readings, whatever time zone setting each side carries.
     const QDateTime a(server.date(), server.time());

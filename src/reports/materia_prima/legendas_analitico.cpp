@@ -73,11 +73,16 @@ LegendasAnalitico montarLegendasAnalitico(const ParametrosRelatorio& p, const Bu
     return l;
 }
 
-LegendasAnalitico legendasAnaliticoDoBanco(const ParametrosRelatorio& p)
+LegendasAnalitico legendasAnaliticoDoBanco(sql::Database& db, const ParametrosRelatorio& p)
 {
-    return montarLegendasAnalitico(p, [](const QString& tabela, const QString& coluna, const QString& chave, double codigo) {
-        return data::BuscaValor(tabela, coluna, chave, QString(), QVariant(codigo));
+    return montarLegendasAnalitico(p, [&db](const QString& tabela, const QString& coluna, const QString& chave, double codigo) {
+        return data::BuscaValor(db, tabela, coluna, chave, QString(), QVariant(codigo));
     });
+}
+
+CabecalhoAnalitico cabecalhoAnaliticoDoBanco(sql::Database& db, const ParametrosRelatorio& p)
+{
+    return {legendasAnaliticoDoBanco(db, p), data::LogotipoEmpresa(db)};
 }
 
 } // namespace korva::materia_prima

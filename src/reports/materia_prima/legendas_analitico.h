@@ -33,8 +33,14 @@ using BuscarNome = std::function<QVariant(const QString& tabela, const QString& 
 // empty), the *all* texts stand for code 0 and the state "E".
 LegendasAnalitico montarLegendasAnalitico(const ParametrosRelatorio& p, const BuscarNome& buscar);
 
-// The same, looking the names up in the database through the alias
-// "Data_Base" (BuscaValor). Raises sql::SqlError when a look-up fails.
-LegendasAnalitico legendasAnaliticoDoBanco(const ParametrosRelatorio& p);
+// The same, looking the names up in `db` (BuscaValor). Raises sql::SqlError
+// when a look-up fails.
+LegendasAnalitico legendasAnaliticoDoBanco(sql::Database& db, const ParametrosRelatorio& p);
+
+// The analytic header read up front from `db`: the seven captions and the
+// logo of the current company of `db`'s session (LogotipoEmpresa: nothing
+// when there is none or it cannot be read). Raises sql::SqlError when a name
+// look-up fails.
+CabecalhoAnalitico cabecalhoAnaliticoDoBanco(sql::Database& db, const ParametrosRelatorio& p);
 
 } // namespace korva::materia_prima

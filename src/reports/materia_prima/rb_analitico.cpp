@@ -1,8 +1,9 @@
 #include "rb_analitico.h"
 #include "estilo_relatorio.h"
 
-#include <data/query_helpers.h>
 #include <platform/report/item_container.h>
+
+#include <iterator>
 
 namespace korva::materia_prima {
 
@@ -37,17 +38,19 @@ struct Filtro {
     HAlign alinhamentoLegenda;
     double legendaLeft, top, legendaWidth;
     const char* rotulo;          // the label item the window writes
+    QString LegendasAnalitico::*valor;
     double rotuloLeft, rotuloWidth;
 };
 const Filtro kFiltros[] = {
-    {"Empresa:", HAlign::Right, 8.2, 20.9, 13.0, "ppEmpresa", 22.0, 138.9},
-    {"Período:", HAlign::Right, 9.8, 25.1, 11.4, "ppPeriodo", 22.0, 78.8},
-    {"Fornecedor:", HAlign::Right, 4.8, 28.8, 16.4, "ppFornecedor", 22.0, 78.8},
-    {"Município:", HAlign::Left, 117.5, 28.8, 13.8, "ppMunicipio", 131.8, 61.1},
-    {"UF:", HAlign::Left, 201.9, 28.8, 5.0, "ppUF", 207.4, 11.6},
-    {"Espécie:", HAlign::Right, 9.5, 33.1, 11.6, "ppEspecie", 22.0, 78.8},
-    {"Produto:", HAlign::Right, 9.5, 37.8, 11.6, "ppProdutos", 22.0, 78.8},
+    {"Empresa:", HAlign::Right, 8.2, 20.9, 13.0, "ppEmpresa", &LegendasAnalitico::ppEmpresa, 22.0, 138.9},
+    {"Período:", HAlign::Right, 9.8, 25.1, 11.4, "ppPeriodo", &LegendasAnalitico::ppPeriodo, 22.0, 78.8},
+    {"Fornecedor:", HAlign::Right, 4.8, 28.8, 16.4, "ppFornecedor", &LegendasAnalitico::ppFornecedor, 22.0, 78.8},
+    {"Município:", HAlign::Left, 117.5, 28.8, 13.8, "ppMunicipio", &LegendasAnalitico::ppMunicipio, 131.8, 61.1},
+    {"UF:", HAlign::Left, 201.9, 28.8, 5.0, "ppUF", &LegendasAnalitico::ppUF, 207.4, 11.6},
+    {"Espécie:", HAlign::Right, 9.5, 33.1, 11.6, "ppEspecie", &LegendasAnalitico::ppEspecie, 22.0, 78.8},
+    {"Produto:", HAlign::Right, 9.5, 37.8, 11.6, "ppProdutos", &LegendasAnalitico::ppProdutos, 22.0, 78.8},
 };
+static_assert(std::size(kFiltros) == RB_Analitico::kLegendas);
 constexpr double kCodigoLeft = 269.1, kCodigoTop = 40.2, kCodigoWidth = 10.6;
 const Regra kRegraFiltros = {0.0, 43.9, kLarguraRegra};
 // Column group headings (8 pt regular, centred) and their box.
@@ -197,11 +200,15 @@ void figuras(Band& b, const Figura* inicio, const Figura* fim, const report::Gro
 
 } // namespace
 
+RB_Analitico::RB_Analitico(const sql::DataSet& qAnalitico, const CabecalhoAnalitico& cabecalho)
+    : RB_Analitico(qAnalitico, [logotipo = cabecalho.logotipo] { return logotipo; })
+{
+    definirLegendas(cabecalho.legendas);
+}
+
 RB_Analitico::RB_Analitico(const sql::DataSet& qAnalitico, FonteLogotipo logotipo)
     : logotipo_(std::move(logotipo))
 {
-    if (!logotipo_)
-        logotipo_ = [] { return data::LogotipoEmpresa(); };
 
     estilo::configurarFolha(report_, QStringLiteral("RB_Analitico"), report::Orientation::Landscape, kMargem,
                             /*guardarPaginas*/ false);
@@ -229,9 +236,10 @@ void RB_Analitico::montarCabecalho()
     texto(b, kTitulo);
     regra(b, kRegraTitulo);
     const ReportFont italico = arial(8, false, true);
-    for (const Filtro& f : kFiltros) {
+    for (std::size_t i = 0; i < kLegendas; ++i) {
+        const Filtro& f = kFiltros[i];
         b.addLabel(txt(f.legenda), {f.legendaLeft, f.top, f.legendaWidth, 0}, italico, f.alinhamentoLegenda);
-        b.addLabel(QString(), {f.rotuloLeft, f.top, f.rotuloWidth, 0}, italico, HAlign::Left, txt(f.rotulo));
+        rotulos_[i] = &b.addLabel(QString(), {f.rotuloLeft, f.top, f.rotuloWidth, 0}, italico, HAlign::Left, txt(f.rotulo));
     }
     auto& codigo = b.addLabel(estilo::kCodigoRelatorio, {kCodigoLeft, kCodigoTop, kCodigoWidth, estilo::kAlturaCaixaCodigo},
                               arial(8, true), HAlign::Left);
@@ -259,7 +267,7 @@ void RB_Analitico::ppHeaderBand2BeforePrint(Band&)
 {
     if (!logotipoLido_) {
         logotipoLido_ = true;
-        std::optional<QImage> recebido = logotipo_();
+        std::optional<QImage> recebido = logotipo_ ? logotipo_() : std::nullopt;
         logotipoDaExecucao_ = recebido ? recebido->copy() : QImage();
         // `recebido` is released here.
     }
@@ -322,20 +330,16 @@ void RB_Analitico::montarRodape()
 
 void RB_Analitico::definirLegendas(const LegendasAnalitico& l)
 {
-    const std::pair<const char*, const QString*> campos[] = {
-        {"ppEmpresa", &l.ppEmpresa},   {"ppPeriodo", &l.ppPeriodo}, {"ppFornecedor", &l.ppFornecedor},
-        {"ppMunicipio", &l.ppMunicipio}, {"ppUF", &l.ppUF},         {"ppEspecie", &l.ppEspecie},
-        {"ppProdutos", &l.ppProdutos},
-    };
-    for (const auto& [nome, valor] : campos)
-        report_.find<report::Label>(QString::fromLatin1(nome))->setCaption(*valor);
+    for (std::size_t i = 0; i < kLegendas; ++i)
+        rotulos_[i]->setCaption(l.*kFiltros[i].valor);
 }
 
 LegendasAnalitico RB_Analitico::legendas() const
 {
-    auto legenda = [this](const char* nome) { return report_.find<report::Label>(QString::fromLatin1(nome))->caption(); };
-    return {legenda("ppEmpresa"), legenda("ppPeriodo"), legenda("ppFornecedor"), legenda("ppMunicipio"),
-            legenda("ppUF"),      legenda("ppEspecie"), legenda("ppProdutos")};
+    LegendasAnalitico l;
+    for (std::size_t i = 0; i < kLegendas; ++i)
+        l.*kFiltros[i].valor = rotulos_[i]->caption();
+    return l;
 }
 
 } // namespace korva::materia_prima

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <platform/report/report.h>
+#include <platform/report/report_items.h>
 #include <platform/sql/dataset.h>
 
 #include <QImage>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -23,6 +25,13 @@ struct LegendasAnalitico {
     bool operator==(const LegendasAnalitico&) const = default;
 };
 
+// Everything the analytic page header shows besides its fixed texts, read
+// before the run (see cabecalhoAnaliticoDoBanco in legendas_analitico.h).
+struct CabecalhoAnalitico {
+    LegendasAnalitico legendas;
+    std::optional<QImage> logotipo;   // the session company's logo, if any
+};
+
 // The analytic ("Analítico") style of the raw-material purchase report:
 // landscape A4, the company logo and the filter captions in the page header,
 // one line per row of Q_Analitico in the sections "FÊMEAS ABATIDAS",
@@ -36,9 +45,14 @@ class RB_Analitico {
 public:
     // Hands back the logo of the session's current company, or nothing.
     using FonteLogotipo = std::function<std::optional<QImage>()>;
+    // The seven captions of the header (LegendasAnalitico).
+    static constexpr std::size_t kLegendas = 7;
 
-    // `logotipo` defaults to korva::data::LogotipoEmpresa.
+    // The layout asks `logotipo` once per run (a window whose session company
+    // may change between runs); without it the header shows no logo.
     explicit RB_Analitico(const sql::DataSet& qAnalitico, FonteLogotipo logotipo = {});
+    // Captions and logo read beforehand: the same logo on every run.
+    RB_Analitico(const sql::DataSet& qAnalitico, const CabecalhoAnalitico& cabecalho);
     RB_Analitico(const RB_Analitico&) = delete;
     RB_Analitico& operator=(const RB_Analitico&) = delete;
 
@@ -68,6 +82,7 @@ private:
     report::Report report_;
     report::Group* ppGroup4_ = nullptr;
     report::ImageItem* ppImage1_ = nullptr;
+    std::array<report::Label*, kLegendas> rotulos_{};   // ppEmpresa ... ppProdutos, in table order
     bool logotipoLido_ = false;
     QImage logotipoDaExecucao_;
 };

@@ -231,12 +231,17 @@ void vertical(report::ItemContainer& c, double x, double top, double bottom)
 }
 
 // A title bar with its caption: black bar, caption white 10 pt bold.
-void barraTitulo(report::ItemContainer& c, const QString& legenda, double left, double top, double width,
-                 const QString& nomeBarra, const QString& nomeLegenda)
+struct BarraTitulo {
+    report::ShapeItem* barra;
+    report::Label* legenda;
+};
+BarraTitulo barraTitulo(report::ItemContainer& c, const QString& legenda, double left, double top, double width,
+                        const QString& nomeBarra, const QString& nomeLegenda)
 {
-    c.addRect({left, top, width, kAlturaBarra}, Qt::black, nomeBarra);
-    c.addLabel(legenda, {left + kBarraTextoDx, top + kBarraTextoDy, width - kBarraTextoDx, 0},
-               arial(10, true, false, Qt::white), HAlign::Left, nomeLegenda);
+    auto& barra = c.addRect({left, top, width, kAlturaBarra}, Qt::black, nomeBarra);
+    auto& texto = c.addLabel(legenda, {left + kBarraTextoDx, top + kBarraTextoDy, width - kBarraTextoDx, 0},
+                             arial(10, true, false, Qt::white), HAlign::Left, nomeLegenda);
+    return {&barra, &texto};
 }
 
 QString formato(const QString* f) { return f ? *f : QString(); }
@@ -254,14 +259,10 @@ RB_Relatorio::RB_Relatorio(const sql::DataSet& qRelatorio, const sql::DataSet& q
     montarCabecalho();
     montarGrupoEmpresa();
 
-    auto& regiao1 = *report_.find<report::Region>(QStringLiteral("ppRegion1"));
-    auto& regiao3 = *report_.find<report::Region>(QStringLiteral("ppRegion3"));
-    auto* sub1 = dynamic_cast<report::SubReport*>(regiao1.findItem(QStringLiteral("ppSubReport1")));
-    auto* sub2 = dynamic_cast<report::SubReport*>(regiao3.findItem(QStringLiteral("ppSubReport2")));
-    sub1->report().setDataSet(&qAbate);      // ppAbate
-    sub2->report().setDataSet(&qCompras);    // ppCompras
-    montarAbate(sub1->report());
-    montarCompras(sub2->report());
+    ppSubReport1_->report().setDataSet(&qAbate);      // ppAbate
+    ppSubReport2_->report().setDataSet(&qCompras);    // ppCompras
+    montarAbate(ppSubReport1_->report());
+    montarCompras(ppSubReport2_->report());
 
     // Detail and company footer: zero height, nothing printed.
     report_.detail().setHeightMm(0.0);
@@ -271,10 +272,10 @@ RB_Relatorio::RB_Relatorio(const sql::DataSet& qRelatorio, const sql::DataSet& q
     Band& sumario = report_.summary();
     sumario.setHeightMm(kAlturaSumario);
     sumario.setHeightMode(BandHeight::Grow);
-    auto& sub4 = sumario.addSubReport({0.0, kSubResumoTop, report_.pageSetup().printableWidthMm(), 0.0},
-                                      QStringLiteral("ppSubReport4"));
-    sub4.report().setDataSet(&qResumoPorPrazoPagamento);  // ppResumo
-    montarResumo(sub4.report());
+    ppSubReport4_ = &sumario.addSubReport({0.0, kSubResumoTop, report_.pageSetup().printableWidthMm(), 0.0},
+                                          QStringLiteral("ppSubReport4"));
+    ppSubReport4_->report().setDataSet(&qResumoPorPrazoPagamento);  // ppResumo
+    montarResumo(ppSubReport4_->report());
 
     montarRodape();
 }
@@ -305,38 +306,38 @@ void RB_Relatorio::montarGrupoEmpresa()
 
     auto& regiao2 = b.addRegion({0.0, 0.0, kLarguraRegra, kBarraAbateTop + kAlturaBarra}, QStringLiteral("ppRegion2"));
     regiao2.setFrame(false);
-    barraTitulo(regiao2, QStringLiteral("Abate"), 0.0, kBarraAbateTop, kLarguraRegra, QStringLiteral("ppShape2"),
-                QStringLiteral("ppLabelAbate"));
+    const BarraTitulo barraAbate = barraTitulo(regiao2, QStringLiteral("Abate"), 0.0, kBarraAbateTop, kLarguraRegra,
+                                               QStringLiteral("ppShape2"), QStringLiteral("ppLabelAbate"));
+    ppShape2_ = barraAbate.barra;
+    ppLabelAbate_ = barraAbate.legenda;
 
-    auto& regiao1 = b.addRegion({0.0, kRegiao1Top, kLarguraRegra, kRegiao1Altura}, QStringLiteral("ppRegion1"));
-    regiao1.setFrame(true);
-    regiao1.setFrameWeightPt(estilo::kRegraPt);
-    regiao1.addSubReport({0.0, kSubAbateTop, kLarguraRegra, kRegiao1Top + kRegiao1Altura - kSubAbateTop},
-                         QStringLiteral("ppSubReport1"));
+    ppRegion1_ = &b.addRegion({0.0, kRegiao1Top, kLarguraRegra, kRegiao1Altura}, QStringLiteral("ppRegion1"));
+    ppRegion1_->setFrame(true);
+    ppRegion1_->setFrameWeightPt(estilo::kRegraPt);
+    ppSubReport1_ = &ppRegion1_->addSubReport(
+        {0.0, kSubAbateTop, kLarguraRegra, kRegiao1Top + kRegiao1Altura - kSubAbateTop}, QStringLiteral("ppSubReport1"));
 
-    auto& regiao3 = b.addRegion({0.0, kRegiao3Top, kLarguraRegra, kRegiao3Altura}, QStringLiteral("ppRegion3"));
-    regiao3.setFrame(true);
-    regiao3.setFrameWeightPt(estilo::kRegraPt);
-    regiao3.setShiftRelativeTo(&regiao1, kDistanciaRegiao3);
-    barraTitulo(regiao3, QStringLiteral("Compras"), 0.0, kBarraComprasTop, kLarguraRegra, QStringLiteral("ppShapeCompras"),
-                QStringLiteral("ppLabelCompras"));
-    regiao3.addSubReport({0.0, kSubComprasTop, kLarguraRegra, kRegiao3Top + kRegiao3Altura - kSubComprasTop},
-                         QStringLiteral("ppSubReport2"));
+    ppRegion3_ = &b.addRegion({0.0, kRegiao3Top, kLarguraRegra, kRegiao3Altura}, QStringLiteral("ppRegion3"));
+    ppRegion3_->setFrame(true);
+    ppRegion3_->setFrameWeightPt(estilo::kRegraPt);
+    ppRegion3_->setShiftRelativeTo(ppRegion1_, kDistanciaRegiao3);
+    barraTitulo(*ppRegion3_, QStringLiteral("Compras"), 0.0, kBarraComprasTop, kLarguraRegra,
+                QStringLiteral("ppShapeCompras"), QStringLiteral("ppLabelCompras"));
+    ppSubReport2_ = &ppRegion3_->addSubReport(
+        {0.0, kSubComprasTop, kLarguraRegra, kRegiao3Top + kRegiao3Altura - kSubComprasTop}, QStringLiteral("ppSubReport2"));
 
     b.setBeforePrint([this](Band& sender) { ppGroupHeaderBand1BeforePrint(sender); });
 }
 
-void RB_Relatorio::ppGroupHeaderBand1BeforePrint(Band& sender)
+void RB_Relatorio::ppGroupHeaderBand1BeforePrint(Band&)
 {
     const bool temAbate = !qAbate_->isEmpty();
-    for (const char* nome : {"ppShape2", "ppLabelAbate", "ppRegion1"})
-        if (report::ReportItem* item = sender.findItem(QString::fromLatin1(nome)))
-            item->setVisible(temAbate);
-    if (report::ReportItem* regiao3 = sender.findItem(QStringLiteral("ppRegion3"))) {
-        regiao3->setVisible(!qCompras_->isEmpty());
-        regiao3->setShiftRelativeTo(regiao3->shiftRelativeTo(),
-                                    temAbate ? kDistanciaRegiao3 : kDistanciaRegiao3SemAbate);
-    }
+    for (report::ReportItem* item : {static_cast<report::ReportItem*>(ppShape2_),
+                                     static_cast<report::ReportItem*>(ppLabelAbate_),
+                                     static_cast<report::ReportItem*>(ppRegion1_)})
+        item->setVisible(temAbate);
+    ppRegion3_->setVisible(!qCompras_->isEmpty());
+    ppRegion3_->setShiftRelativeTo(ppRegion1_, temAbate ? kDistanciaRegiao3 : kDistanciaRegiao3SemAbate);
 }
 
 void RB_Relatorio::montarAbate(Report& sub)

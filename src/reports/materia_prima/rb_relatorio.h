@@ -1,6 +1,8 @@
 #pragma once
 
 #include <platform/report/report.h>
+#include <platform/report/item_container.h>
+#include <platform/report/report_items.h>
 #include <platform/sql/dataset.h>
 
 namespace korva::materia_prima {
@@ -51,6 +53,14 @@ private:
     report::Group* ppGroup1_ = nullptr;
     report::Group* ppGroup2_ = nullptr;
     report::Group* ordem_ = nullptr;
+    // The items this layout makes and later reaches again (owned by report_).
+    report::ShapeItem* ppShape2_ = nullptr;       // slaughter title bar
+    report::Label* ppLabelAbate_ = nullptr;       // its caption
+    report::Region* ppRegion1_ = nullptr;         // slaughter region
+    report::Region* ppRegion3_ = nullptr;         // purchases region
+    report::SubReport* ppSubReport1_ = nullptr;   // slaughter (Q_Abate)
+    report::SubReport* ppSubReport2_ = nullptr;   // purchases (Q_Compras)
+    report::SubReport* ppSubReport4_ = nullptr;   // payment-term summary
 };
 
 } // namespace korva::materia_prima

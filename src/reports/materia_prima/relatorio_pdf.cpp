@@ -86,12 +86,11 @@ ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const 
         resultado.paginas = renderizar(rb.report(), arquivo, opcoes);
     } else {
         dados.abrirAnalitico(p);
-        const LegendasAnalitico legendas = legendasAnaliticoDoBanco(p);
+        const CabecalhoAnalitico cabecalho = cabecalhoAnaliticoDoBanco(db, p);
         resultado.segundosConsulta = relogio.nsecsElapsed() / 1e9;
 
         relogio.restart();
-        RB_Analitico rb(dados.Q_Analitico);
-        rb.definirLegendas(legendas);
+        RB_Analitico rb(dados.Q_Analitico, cabecalho);
         resultado.paginas = renderizar(rb.report(), arquivo, opcoes);
     }
     resultado.segundosLayoutPdf = relogio.nsecsElapsed() / 1e9;

@@ -40,8 +40,8 @@ struct OpcoesPdf {
 //  - analytic: Q_Analitico and the seven header captions (names looked up as
 //    the window's filter labels show them); an empty data set gives an empty
 //    report; then RB_Analitico.
-// Queries run on `db`, which must be registered under the alias "Data_Base"
-// (the name look-ups and the logo use the alias). The file is written whole
+// Queries run on `db`; the analytic header's logo is that of the current
+// company of `db`'s session. The file is written whole
 // or not at all. Raises sql::SqlError, report::ReportError or
 // SemDadosNoPeriodo.
 ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,

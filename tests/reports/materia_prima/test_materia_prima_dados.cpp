@@ -1,8 +1,13 @@
 #include "fixture_materia_prima.h"
 
+#include <data/query_helpers.h>
+#include <reports/materia_prima/legendas_analitico.h>
 #include <reports/materia_prima/materia_prima_dados.h>
+#include <platform/sql/query.h>
 #include <support/suite_fixture.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -421,6 +426,40 @@ TEST_P(MateriaPrimaDadosTest, AnalyticLineWithoutHeadsDoesNotFail)
                                         {"ARROBA_CABECA_TOTAL_SEXO", 0.0}, {"MEDIA_VALOR_CABECA_TOTAL_SEXO", 0.0},
                                         {"MEDIA_VALOR_ARROBA_TOTAL_SEXO", 6000.0 / 20}});
     esperarLinha(dados.Q_Analitico, 1, {{"NOTA", 9005.0}, {"CODIGO_PRODUTO", "702"}, {"VALOR_CABECA", 0.0}});
+}
+
+TEST_P(MateriaPrimaDadosTest, AnalyticHeaderIsReadUpFrontWithTheLogoOfTheSessionCompany)
+{
+    QImage logo(6, 4, QImage::Format_RGB32);
+    logo.fill(QColor(10, 20, 200));
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(logo.save(&buffer, "BMP"));
+    suite().exec(QStringLiteral("UPDATE korva_fis.empresa SET logotipo = NULL"));
+    {
+        sql::Query q(suite().database());
+        q.setSql(QStringLiteral("UPDATE korva_fis.empresa SET logotipo = :logo WHERE codigo_empresa = 2"));
+        q.bindValue(QStringLiteral("logo"), bmp);
+        q.exec();
+    }
+    ParametrosRelatorio p = marco(1);
+    p.uf = QStringLiteral("MS");
+
+    // The report's company is 1; the logo follows the session's company.
+    data::SetEmpresa(suite().database(), 1);
+    CabecalhoAnalitico c = cabecalhoAnaliticoDoBanco(suite().database(), p);
+    EXPECT_EQ(c.legendas.ppEmpresa, QStringLiteral("(01) - Frigorifico Alfa"));
+    EXPECT_EQ(c.legendas.ppPeriodo, QStringLiteral("01/03/2026 a 31/03/2026"));
+    EXPECT_EQ(c.legendas.ppUF, QStringLiteral("MS"));
+    EXPECT_EQ(c.legendas.ppFornecedor, QStringLiteral("<Todos>"));
+    EXPECT_FALSE(c.logotipo.has_value()) << "company 1 has no logo";
+
+    data::SetEmpresa(suite().database(), 2);
+    c = cabecalhoAnaliticoDoBanco(suite().database(), p);
+    EXPECT_EQ(c.legendas.ppEmpresa, QStringLiteral("(01) - Frigorifico Alfa"));
+    ASSERT_TRUE(c.logotipo.has_value());
+    EXPECT_EQ(c.logotipo->pixelColor(5, 3), QColor(10, 20, 200));
 }
 
 TEST_P(MateriaPrimaDadosTest, DataSetsAsJson)

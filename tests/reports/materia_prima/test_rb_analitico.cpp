@@ -366,6 +366,27 @@ TEST_F(AnaliticoLayout, LogoGoneBetweenRunsIsCleared)
     EXPECT_TRUE(gerar(rb).images(1).empty());
 }
 
+TEST_F(AnaliticoLayout, HeaderReadBeforehandShowsItsCaptionsAndTheSameLogoOnEveryRun)
+{
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    const LegendasAnalitico legendas{"(02) - FRIGORIFICO BETA", "01/02/2026 a 28/02/2026", "JOAO DA SILVA", "<Todos>",
+                                     "<Todos>", "BOVINOS", "<Todos>"};
+    RB_Analitico rb(ds, CabecalhoAnalitico{legendas, img});
+    EXPECT_EQ(rb.legendas(), legendas);
+    for (int execucao = 1; execucao <= 2; ++execucao) {
+        SCOPED_TRACE(execucao);
+        const auto rec = gerar(rb);
+        EXPECT_TRUE(rec.first(QStringLiteral("(02) - FRIGORIFICO BETA")));
+        EXPECT_TRUE(rec.first(QStringLiteral("BOVINOS")));
+        const auto imagens = rec.images(1);
+        ASSERT_EQ(imagens.size(), 1u);
+        EXPECT_EQ(imagens[0].image.pixelColor(5, 5), QColor(Qt::green));
+    }
+    RB_Analitico semLogo(ds, CabecalhoAnalitico{legendas, std::nullopt});
+    EXPECT_TRUE(gerar(semLogo).images(1).empty());
+}
+
 TEST_F(AnaliticoLayout, PageFooter)
 {
     const auto rec = gerar();
