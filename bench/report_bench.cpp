@@ -1,20 +1,23 @@
 // Report engine benchmark: a landscape report of 22 columns with a page
 // header, a group every 500 rows with footer sums and a page footer, over N
-// rows, rendered to PDF; against the same rows painted by a bare QPainter
-// loop onto a QPdfWriter (the floor). Each run is a child process so that
-// its peak memory is its own.
+// rows, rendered to PDF by the engine with the cairo renderer (`engine`, what
+// report files use) and with Qt's writer (`engine-qt`); against the same rows
+// painted by a bare QPainter loop onto a QPdfWriter (the floor). Each run is a
+// child process so that its peak memory and system time are its own.
 //
 //   korva_report_bench [--repeat R] [N ...]   table for N (default 10000 100000),
 //                                            best of R runs each (default 3)
-//   korva_report_bench --run engine|floor|layout N FILE   one run (used by the table)
+//   korva_report_bench --run engine|engine-qt|floor|layout N FILE   one run (used by the table)
 
 #include <platform/report/display_format.h>
 #include <platform/report/item_container.h>
 #include <platform/report/pdf_renderer.h>
+#include <platform/report/qt_pdf_renderer.h>
 #include <platform/report/report.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -114,12 +117,13 @@ void buildReport(Report& r, DataPipeline* p)
     pf.addSystemVariable(SystemVariableKind::PageNumber, {269.6, 1.1, 8.2, 0}, arial(10), HAlign::Right);
 }
 
+template <typename Renderer>
 int runEngine(int n, const QString& file)
 {
     GeneratedPipeline p(n);
     Report r;
     buildReport(r, &p);
-    PdfRenderer pdf(file);
+    Renderer pdf(file);
     return r.renderTo(pdf);
 }
 
@@ -235,10 +239,19 @@ long peakRssKb()
     return u.ru_maxrss;
 }
 
+double systemSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
 struct Result {
     double seconds = 0;
     int pages = 0;
     long peakKb = 0;
+    double systemSeconds = 0;
+    qint64 fileBytes = 0;
     bool ok = false;
 };
 
@@ -251,11 +264,13 @@ Result runChild(const QString& mode, int n, const QString& file)
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return r;
     const QStringList parts = QString::fromLatin1(p.readAllStandardOutput()).simplified().split(' ');
-    if (parts.size() != 3)
+    if (parts.size() != 4)
         return r;
     r.seconds = parts[0].toDouble();
     r.pages = parts[1].toInt();
     r.peakKb = parts[2].toLong();
+    r.systemSeconds = parts[3].toDouble();
+    r.fileBytes = file.isEmpty() ? 0 : QFileInfo(file).size();
     r.ok = true;
     return r;
 }
@@ -273,11 +288,13 @@ int main(int argc, char** argv)
         const int n = args[3].toInt();
         QElapsedTimer t;
         t.start();
-        const int pages = args[2] == QLatin1String("engine") ? runEngine(n, args[4])
-            : args[2] == QLatin1String("layout")             ? runLayout(n)
-                                                             : runFloor(n, args[4]);
+        const QString mode = args[2];
+        const int pages = mode == QLatin1String("engine") ? runEngine<PdfRenderer>(n, args[4])
+            : mode == QLatin1String("engine-qt")          ? runEngine<QtPdfRenderer>(n, args[4])
+            : mode == QLatin1String("layout")             ? runLayout(n)
+                                                          : runFloor(n, args[4]);
         const double secs = t.nsecsElapsed() / 1e9;
-        std::printf("%.3f %d %ld\n", secs, pages, peakRssKb());
+        std::printf("%.3f %d %ld %.3f\n", secs, pages, peakRssKb(), systemSeconds());
         return 0;
     }
 
@@ -293,43 +310,47 @@ int main(int argc, char** argv)
         sizes = {10000, 100000};
 
     QTemporaryDir dir;
-    std::printf("%-8s %-7s %9s %12s %7s %10s %14s\n", "rows", "run", "seconds", "rows/s", "pages", "peak MB", "engine/floor");
+    std::printf("%-8s %-10s %9s %10s %7s %9s %8s %9s %13s\n", "rows", "run", "seconds", "rows/s", "pages", "peak MB",
+                "sys s", "file MB", "x floor");
     Result firstEngine;
     for (int i = 0; i < sizes.size(); ++i) {
         const int n = sizes[i];
-        // The best of `repeat` interleaved runs: the machine is shared.
-        auto best = [&](const QString& mode, const QString& file) {
-            Result b;
-            for (int k = 0; k < repeat; ++k) {
-                const Result r = runChild(mode, n, file);
-                if (!r.ok)
-                    return r;
+        // The best of `repeat` runs, the modes interleaved: the machine is shared.
+        const QStringList modes = {QStringLiteral("engine"), QStringLiteral("engine-qt"), QStringLiteral("floor"),
+                                   QStringLiteral("layout")};
+        std::vector<Result> best(size_t(modes.size()));
+        for (int k = 0; k < repeat; ++k) {
+            for (qsizetype m = 0; m < modes.size(); ++m) {
+                const QString file = modes[m] == QLatin1String("layout") ? QString()
+                                                                          : dir.filePath(modes[m] + QStringLiteral(".pdf"));
+                const Result r = runChild(modes[m], n, file);
+                if (!r.ok) {
+                    std::fprintf(stderr, "%s run for %d rows failed\n", qPrintable(modes[m]), n);
+                    return 1;
+                }
+                Result& b = best[size_t(m)];
+                const long peak = std::max(b.peakKb, r.peakKb);
                 if (!b.ok || r.seconds < b.seconds)
-                    b = Result{r.seconds, r.pages, std::max(b.peakKb, r.peakKb), true};
-                else
-                    b.peakKb = std::max(b.peakKb, r.peakKb);
+                    b = r;
+                b.peakKb = peak;
             }
-            return b;
-        };
-        const Result e = best(QStringLiteral("engine"), dir.filePath(QStringLiteral("engine.pdf")));
-        const Result f = best(QStringLiteral("floor"), dir.filePath(QStringLiteral("floor.pdf")));
-        const Result l = best(QStringLiteral("layout"), QString());
-        if (!e.ok || !f.ok || !l.ok) {
-            std::fprintf(stderr, "run for %d rows failed\n", n);
-            return 1;
         }
+        const Result& floor = best[2];
         if (!firstEngine.ok)
-            firstEngine = e;
-        std::printf("%-8d %-7s %9.2f %12.0f %7d %10.1f %14.2f\n", n, "engine", e.seconds, n / e.seconds, e.pages,
-                    e.peakKb / 1024.0, e.seconds / f.seconds);
-        std::printf("%-8d %-7s %9.2f %12.0f %7d %10.1f %14s\n", n, "floor", f.seconds, n / f.seconds, f.pages,
-                    f.peakKb / 1024.0, "");
-        std::printf("%-8d %-7s %9.2f %12.0f %7d %10.1f %14s\n", n, "layout", l.seconds, n / l.seconds, l.pages,
-                    l.peakKb / 1024.0, "(no PDF)");
+            firstEngine = best[0];
+        for (qsizetype m = 0; m < modes.size(); ++m) {
+            const Result& r = best[size_t(m)];
+            const QString ratio = modes[m] == QLatin1String("floor") ? QString()
+                : modes[m] == QLatin1String("layout")                ? QStringLiteral("(no PDF)")
+                                                                     : QString::number(r.seconds / floor.seconds, 'f', 2);
+            std::printf("%-8d %-10s %9.2f %10.0f %7d %9.1f %8.2f %9.1f %13s\n", n, qPrintable(modes[m]), r.seconds,
+                        n / r.seconds, r.pages, r.peakKb / 1024.0, r.systemSeconds, r.fileBytes / 1048576.0,
+                        qPrintable(ratio));
+        }
         if (i > 0) {
-            std::printf("         engine vs %d rows: time x%.2f for rows x%.1f, peak memory x%.2f\n",
-                        sizes.first(), e.seconds / firstEngine.seconds, double(n) / sizes.first(),
-                        double(e.peakKb) / firstEngine.peakKb);
+            std::printf("         engine vs %d rows: time x%.2f for rows x%.1f, peak memory x%.2f\n", sizes.first(),
+                        best[0].seconds / firstEngine.seconds, double(n) / sizes.first(),
+                        double(best[0].peakKb) / firstEngine.peakKb);
         }
         std::fflush(stdout);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/error/error.h>
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -11,13 +13,9 @@
 namespace korva::cli {
 
 // Wrong arguments: one line on stderr, exit status 2.
-class UsageError : public std::runtime_error {
+class UsageError : public korva::OptionError {
 public:
-    explicit UsageError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-    QString message() const { return message_; }
-
-private:
-    QString message_;
+    using korva::OptionError::OptionError;
 };
 
 // The options of one subcommand: "--name value" or "--name=value"; "--flag".

@@ -51,19 +51,18 @@ void BatchInserter::send(int rows)
     if (rows == rowsPerBatch_) {
         if (!fullPrepared_) {
             if (!full_.prepare(statementFor(rows)))
-                throw sql::SqlError(QStringLiteral("%1: %2").arg(table_, full_.lastError().text()));
+                throw sql::SqlError::from(table_, full_.lastError());
             fullPrepared_ = true;
         }
     } else {
         if (!partial.prepare(statementFor(rows)))
-            throw sql::SqlError(QStringLiteral("%1: %2").arg(table_, partial.lastError().text()));
+            throw sql::SqlError::from(table_, partial.lastError());
         q = &partial;
     }
     for (int i = 0; i < rows * int(columns_.size()); ++i)
         q->bindValue(i, pending_[size_t(i)]);
     if (!q->exec())
-        throw sql::SqlError(QStringLiteral("Falha ao gravar em %1: %2").arg(table_, q->lastError().text()),
-                            q->lastError().databaseText());
+        throw sql::SqlError::from(QStringLiteral("Falha ao gravar em %1").arg(table_), q->lastError());
     pending_.erase(pending_.begin(), pending_.begin() + rows * columns_.size());
     written_ += rows;
 }

@@ -674,7 +674,7 @@ void analyzeSuiteTables(QSqlDatabase& db)
                 "WHERE c.relkind IN ('r', 'p') AND n.nspname IN "
                 "('korva', 'korva_pec', 'korva_mat', 'korva_fin', 'korva_ven', 'korva_fis', 'korva_priv') "
                 "ORDER BY 1")))
-            throw sql::SqlError(QStringLiteral("ANALYZE: %1").arg(tables.lastError().text()));
+            throw sql::SqlError::from(QStringLiteral("ANALYZE"), tables.lastError());
         QStringList names;
         while (tables.next())
             names << tables.value(0).toString();
@@ -684,7 +684,7 @@ void analyzeSuiteTables(QSqlDatabase& db)
     }
     QSqlQuery analyze(db);
     if (!analyze.exec(statement))
-        throw sql::SqlError(QStringLiteral("ANALYZE: %1").arg(analyze.lastError().text()));
+        throw sql::SqlError::from(QStringLiteral("ANALYZE"), analyze.lastError());
 }
 
 DemoDataSummary createDemoDatabase(const QString& url, const DemoDataOptions& options, const QString& rolePassword)

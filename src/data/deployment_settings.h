@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include <platform/error/error.h>
 
-#include <stdexcept>
+#include <QString>
 
 class QSettings;
 
@@ -30,13 +30,9 @@ namespace korva::data {
 // Values are read whole: one that the INI reader would split or cut (a ','
 // or ';' outside double quotes) is refused, as is a file that cannot be read.
 // Nothing here is ever logged.
-class SettingsError : public std::runtime_error {
+class SettingsError : public korva::Error {
 public:
-    explicit SettingsError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-    QString message() const { return message_; }
-
-private:
-    QString message_;
+    using Error::Error;
 };
 
 struct DeploymentSettings {

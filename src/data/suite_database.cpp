@@ -4,6 +4,8 @@
 #include "sql_script.h"
 #include "sqlite_suite_functions.h"
 
+#include <platform/error/error.h>
+#include <platform/sql/database.h>
 #include <platform/sql/database_url.h>
 #include <platform/sql/sql_error.h>
 
@@ -36,6 +38,7 @@ namespace korva::data {
 using sql::Backend;
 using sql::DatabaseUrl;
 using sql::SqlError;
+using korva::FileError;
 
 namespace {
 
@@ -74,7 +77,7 @@ void exec(QSqlDatabase& db, const QString& statement, const QString& what)
 {
     QSqlQuery q(db);
     if (!q.exec(statement))
-        throw SqlError(QStringLiteral("%1: %2").arg(what, sql::driverErrorText(q.lastError())), q.lastError().databaseText());
+        throw SqlError::from(what, q.lastError());
 }
 
 // Runs every statement of a script from the resources.
@@ -84,9 +87,8 @@ void execScript(QSqlDatabase& db, const QString& resource)
     for (const QString& s : statements) {
         QSqlQuery q(db);
         if (!q.exec(s))
-            throw SqlError(QStringLiteral("Falha ao criar a base (%1, \"%2\"): %3")
-                               .arg(QFileInfo(resource).fileName(), firstLine(s), q.lastError().text()),
-                           q.lastError().databaseText());
+            throw SqlError::from(QStringLiteral("Falha ao criar a base (%1, \"%2\")").arg(QFileInfo(resource).fileName(), firstLine(s)),
+                                 q.lastError());
     }
 }
 
@@ -110,7 +112,7 @@ QStringList attachedSchemas(QSqlDatabase& db)
     QStringList out;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA database_list")))
-        throw SqlError(QStringLiteral("Não foi possível ler os esquemas da conexão SQLite: %1").arg(q.lastError().text()));
+        throw SqlError::from(QStringLiteral("Não foi possível ler os esquemas da conexão SQLite"), q.lastError());
     while (q.next())
         out << q.value(1).toString().toLower();
     return out;
@@ -170,7 +172,7 @@ void preparePostgres(QSqlDatabase& db)
     {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'korva'")))
-            throw SqlError(QStringLiteral("Não foi possível consultar a base: %1").arg(q.lastError().text()));
+            throw SqlError::from(QStringLiteral("Não foi possível consultar a base"), q.lastError());
         if (!q.next())
             throw SqlError(QStringLiteral("A base %1 não contém uma base Korva (esquema korva ausente; rode init-db).")
                                .arg(db.databaseName()));
@@ -178,11 +180,11 @@ void preparePostgres(QSqlDatabase& db)
     exec(db, QStringLiteral("SET search_path = korva, public"), QStringLiteral("SET search_path"));
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("SELECT to_regprocedure(?) IS NOT NULL")))
-        throw SqlError(q.lastError().text());
+        throw SqlError::from(QString(), q.lastError());
     for (const QString& routine : routineNames()) {
         q.addBindValue(QStringLiteral("korva.") + routine);
         if (!q.exec() || !q.next())
-            throw SqlError(QStringLiteral("Não foi possível verificar a função %1: %2").arg(routine, q.lastError().text()));
+            throw SqlError::from(QStringLiteral("Não foi possível verificar a função %1").arg(routine), q.lastError());
         if (!q.value(0).toBool())
             throw SqlError(QStringLiteral("Base Korva incompleta: falta a função korva.%1.").arg(routine));
     }
@@ -213,27 +215,11 @@ void fillSuite(QSqlDatabase& db, const SuiteCreateOptions& options, const QStrin
         q.addBindValue(h.salt);
         q.addBindValue(h.hash);
         if (!q.exec())
-            throw SqlError(QStringLiteral("Não foi possível gravar a senha do papel: %1").arg(q.lastError().text()));
+            throw SqlError::from(QStringLiteral("Não foi possível gravar a senha do papel"), q.lastError());
     }
     if (options.populate) {
         options.populate(db);
         stage(options, QStringLiteral("populate"));
-    }
-}
-
-// Runs the whole creation in one transaction: committed when `work` returns,
-// rolled back (and the failure passed on) when it throws.
-void inCreationTransaction(QSqlDatabase& db, const std::function<void()>& work)
-{
-    if (!db.transaction())
-        throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(db.lastError().text()));
-    try {
-        work();
-        if (!db.commit())
-            throw SqlError(QStringLiteral("Não foi possível concluir a criação: %1").arg(db.lastError().text()));
-    } catch (...) {
-        db.rollback();
-        throw;
     }
 }
 
@@ -348,19 +334,19 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
     bool createdTarget = false;
     if (targetInfo.exists()) {
         if (!targetInfo.isDir())
-            throw SqlError(QStringLiteral("%1 existe e não é uma pasta.").arg(target));
+            throw FileError(QStringLiteral("%1 existe e não é uma pasta.").arg(target));
         if (QFileInfo::exists(QDir(target).filePath(QLatin1String(kSqliteMainFile))))
             throw SqlError(QStringLiteral("A pasta %1 já contém uma base Korva; init-db não a sobrescreve.").arg(target));
         if (removeStaleStaging(target))
-            throw SqlError(QStringLiteral("Outro init-db está criando uma base em %1; espere que termine.").arg(target));
+            throw FileError(QStringLiteral("Outro init-db está criando uma base em %1; espere que termine.").arg(target));
         if (!QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-            throw SqlError(QStringLiteral("A pasta %1 não está vazia; escolha uma pasta nova ou vazia.").arg(target));
+            throw FileError(QStringLiteral("A pasta %1 não está vazia; escolha uma pasta nova ou vazia.").arg(target));
     } else {
         const QString parent = targetInfo.absolutePath();
         if (!QFileInfo(parent).isDir())
-            throw SqlError(QStringLiteral("A pasta %1 não existe.").arg(parent));
+            throw FileError(QStringLiteral("A pasta %1 não existe.").arg(parent));
         if (::mkdir(QFile::encodeName(target).constData(), 0777) != 0)
-            throw SqlError(QStringLiteral("Não foi possível criar a pasta %1: %2").arg(target, systemError()));
+            throw FileError(QStringLiteral("Não foi possível criar a pasta %1: %2").arg(target, systemError()));
         createdTarget = true;
     }
     removeOldSiblingLeftovers(target);
@@ -371,21 +357,21 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
     try {
         // Owner only while it is built; the lock marks it as in use.
         if (::mkdir(QFile::encodeName(work).constData(), 0700) != 0)
-            throw SqlError(QStringLiteral("Não foi possível criar a pasta temporária em %1: %2").arg(target, systemError()));
+            throw FileError(QStringLiteral("Não foi possível criar a pasta temporária em %1: %2").arg(target, systemError()));
         StagingLock lock;
         if (!lock.acquire(QDir(work).filePath(kStagingLock)))
-            throw SqlError(QStringLiteral("Não foi possível travar a pasta temporária em %1: %2").arg(target, systemError()));
+            throw FileError(QStringLiteral("Não foi possível travar a pasta temporária em %1: %2").arg(target, systemError()));
         const QString mainFile = QDir(work).filePath(QLatin1String(kSqliteMainFile));
         {
             QSqlDatabase db = url.addConnection(name);
             db.setDatabaseName(mainFile);
             if (!db.open())
-                throw SqlError(QStringLiteral("Não foi possível criar %1: %2").arg(db.databaseName(), db.lastError().text()));
+                throw SqlError::from(QStringLiteral("Não foi possível criar %1").arg(db.databaseName()), db.lastError());
             // The main file keeps the role password's hash: its owner alone reads it.
             if (::chmod(QFile::encodeName(mainFile).constData(), 0600) != 0)
-                throw SqlError(QStringLiteral("Não foi possível restringir o acesso a %1: %2").arg(mainFile, systemError()));
+                throw FileError(QStringLiteral("Não foi possível restringir o acesso a %1: %2").arg(mainFile, systemError()));
             attachSchemaFiles(db, work, true);
-            inCreationTransaction(db, [&] {
+            sql::inTransaction(db, [&] {
                 fillSuite(db, options, {QStringLiteral("tables"), QStringLiteral("data")},
                           QStringLiteral("sqlite"), QStringLiteral("papel_senha"));
                 QSqlQuery v(db);
@@ -393,7 +379,7 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
                 v.addBindValue(kSuiteVersion);
                 v.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
                 if (!v.exec())
-                    throw SqlError(QStringLiteral("Não foi possível gravar a versão da base: %1").arg(v.lastError().text()));
+                    throw SqlError::from(QStringLiteral("Não foi possível gravar a versão da base"), v.lastError());
                 stage(options, QStringLiteral("version"));
             });
             db.close();
@@ -408,7 +394,7 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
         for (const QString& file : files) {
             const QString to = QDir(target).filePath(file);
             if (!renameNoReplace(QDir(work).filePath(file), to))
-                throw SqlError(QStringLiteral("Não foi possível mover %1 para %2: %3").arg(file, target, systemError()));
+                throw FileError(QStringLiteral("Não foi possível mover %1 para %2: %3").arg(file, target, systemError()));
             moved << to;
         }
         removeTree(work);
@@ -436,12 +422,12 @@ void createPostgres(const DatabaseUrl& url, const SuiteCreateOptions& options)
                 QSqlQuery q(db);
                 if (!q.exec(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname IN "
                                            "('korva','korva_pec','korva_mat','korva_fin','korva_ven','korva_fis','korva_priv')")))
-                    throw SqlError(QStringLiteral("Não foi possível consultar a base: %1").arg(q.lastError().text()));
+                    throw SqlError::from(QStringLiteral("Não foi possível consultar a base"), q.lastError());
                 if (q.next())
                     throw SqlError(QStringLiteral("A base %1 já contém esquemas da base Korva; init-db não a sobrescreve.")
                                        .arg(url.redacted()));
             }
-            inCreationTransaction(db, [&] {
+            sql::inTransaction(db, [&] {
                 fillSuite(db, options,
                           {QStringLiteral("tables"), QStringLiteral("routines"), QStringLiteral("roles"), QStringLiteral("data")},
                           QStringLiteral("postgresql"), QStringLiteral("korva_priv.papel_senha"));
@@ -478,7 +464,7 @@ QSqlDatabase openSuiteConnection(const DatabaseUrl& url, const QString& connecti
     QString mainFile;
     if (url.backend == Backend::SQLite) {
         if (!QFileInfo(url.sqliteDir).isDir())
-            throw SqlError(QStringLiteral("A pasta da base SQLite não existe: %1").arg(url.sqliteDir));
+            throw FileError(QStringLiteral("A pasta da base SQLite não existe: %1").arg(url.sqliteDir));
         mainFile = QDir(url.sqliteDir).filePath(QLatin1String(kSqliteMainFile));
         if (!QFileInfo::exists(mainFile))
             throw SqlError(QStringLiteral("A pasta %1 não contém uma base Korva (falta %2; rode init-db).")

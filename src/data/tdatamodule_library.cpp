@@ -79,8 +79,7 @@ void TDataModule_Library::Database1AfterConnect(sql::Database& db)
         // A utility statement: PostgreSQL cannot prepare it, so it goes as it is.
         QSqlQuery q(db.connection());
         if (!q.exec(QStringLiteral("SET ROLE korva_user")))
-            throw sql::SqlError(QStringLiteral("Não foi possível assumir o papel KORVA_USER: %1").arg(q.lastError().text()),
-                                q.lastError().databaseText());
+            throw sql::SqlError::from(QStringLiteral("Não foi possível assumir o papel KORVA_USER"), q.lastError());
     }
     {
         sql::Query q(db);

@@ -1,5 +1,5 @@
 // korva-report data: the report's data sets as JSON, for a hand-built suite on both backends.
-#include "../reports/materia_prima/fixture_materia_prima.h"
+#include <support/fixture_materia_prima.h>
 #include "cli_runner.h"
 
 #include <support/suite_fixture.h>
@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,6 +89,47 @@ TEST_P(DataCommand, BadArgumentsExitWithTwoAndOneLine)
         EXPECT_EQ(s.status, 2) << s.err.toStdString();
         EXPECT_EQ(s.err.count('\n'), 1) << s.err.toStdString();
         EXPECT_TRUE(s.out.isEmpty());
+    }
+}
+
+// render and data read the report options with the same rules and say the
+// same thing about them (checked before any database is opened).
+TEST(ReportCommandOptions, RenderAndDataRefuseTheSameOptionsWithTheSameMessage)
+{
+    QTemporaryDir dir;
+    const QStringList base = {"--db", "sqlite:" + dir.filePath("nenhuma"), "--from", "2026-03-01", "--to", "2026-03-31"};
+    const struct {
+        const char* name;
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {"filter with the summary style", {"--style", "summary", "--company", "1", "--city", "5"},
+         "--city vale só para --style analytic"},
+        {"code beyond the limit", {"--style", "analytic", "--company", "2147483648"},
+         "--company deve ser um número inteiro entre 0 e 2147483647"},
+        {"negative code", {"--style", "analytic", "--company", "1", "--product", "-1"},
+         "--product deve ser um número inteiro entre 0 e 2147483647"},
+        {"state after upper-casing", {"--style", "analytic", "--company", "1", "--state", "s1"},
+         "--state deve ser a sigla de um estado (ou E para todos): S1"},
+        {"last date before the first", {"--style", "summary", "--company", "1", "--to", "2026-02-28"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args = base;
+        if (c.args.contains(QStringLiteral("--to"))) {
+            args = QStringList{"--db", base[1], "--from", "2026-03-01"};
+        }
+        args += c.args;
+        const CliRun data = korvaReportData(args + QStringList{"--json"});
+        const CliRun render = korva::test::korvaReport(QStringList{"render"} + args + QStringList{"--pdf", dir.filePath("x.pdf")});
+        ASSERT_EQ(data.status, 2) << data.err.toStdString();
+        ASSERT_EQ(render.status, 2) << render.err.toStdString();
+        const QString semPrefixoData = data.err.section(QStringLiteral(": "), 1).section(QStringLiteral(" (uso:"), 0, 0);
+        const QString semPrefixoRender = render.err.section(QStringLiteral(": "), 1).section(QStringLiteral(" (uso:"), 0, 0);
+        EXPECT_EQ(semPrefixoData, semPrefixoRender);
+        const QString esperado = c.message ? QString::fromUtf8(c.message)
+                                           : QStringLiteral("Data Inicial não pode ser maior que a Data Final!");
+        EXPECT_EQ(semPrefixoData, esperado) << data.err.toStdString();
     }
 }
 

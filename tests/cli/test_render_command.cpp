@@ -1,6 +1,6 @@
 // korva-report render as a program, on a hand-built suite on both backends:
 // exit statuses, messages, and a PDF written whole or not at all.
-#include "../reports/materia_prima/fixture_materia_prima.h"
+#include <support/fixture_materia_prima.h>
 #include "cli_runner.h"
 
 #include <support/suite_fixture.h>

@@ -30,7 +30,7 @@ QString errorOf(const std::function<void()>& f)
 {
     try {
         f();
-    } catch (const sql::SqlError& e) {
+    } catch (const korva::Error& e) {  // SqlError, or FileError for a folder
         return e.message();
     }
     return {};

@@ -8,6 +8,8 @@
 #include <QPrinter>
 #include <QScrollBar>
 
+#include <cstdlib>
+
 namespace korva::report {
 
 PageViewer::PageViewer(QWidget* parent)
@@ -26,6 +28,8 @@ PageViewer::~PageViewer() = default;
 
 void PageViewer::setReport(Report* report)
 {
+    if (generating_)
+        throw ReportError(QStringLiteral("The report is being generated."));
     report_ = report;
     pages_.clear();
     generated_ = false;
@@ -43,31 +47,79 @@ void PageViewer::setStatus(const QString& text)
     emit statusTextChanged(status_);
 }
 
-void PageViewer::generate()
+bool PageViewer::generate()
 {
     if (!report_)
         throw ReportError(QStringLiteral("The page viewer has no report to show."));
+    if (generating_)
+        throw ReportError(QStringLiteral("The report is already being generated."));
     pages_.clear();
     generated_ = false;
     pageCount_ = 0;
     current_ = 0;
+    viewport()->update();
     setStatus(tr("Gerando o relatório..."));
     const bool keepAll = report_->cachePages();
+    bool stopped = false;
+    generating_ = true;
     try {
-        pageCount_ = report_->generate([this, keepAll](Page&& p) {
-            if (keepAll || p.number == 1)
-                pages_.emplace(p.number, std::move(p));
+        const int made = report_->generate([this, keepAll, &stopped](Page&& p) {
+            const int n = p.number;
+            // Without a cache only page 1, the pages next to the one shown
+            // and the newest page stay.
+            if (!keepAll) {
+                for (auto it = pages_.begin(); it != pages_.end();) {
+                    const int k = it->first;
+                    if (k != 1 && std::abs(k - current_) > 1)
+                        it = pages_.erase(it);
+                    else
+                        ++it;
+                }
+            }
+            pages_.emplace(n, std::move(p));
+            pageCount_ = n;
+            if (!progress_)
+                return true;
+            if (n == 1)
+                showPage(1);
+            else
+                setStatus(tr("Página %1 de %2 - gerando o relatório...").arg(current_).arg(pageCount_));
+            if (!progress_(n)) {
+                stopped = true;
+                return false;
+            }
             return true;
         });
+        generating_ = false;
+        if (!stopped)
+            pageCount_ = made;
     } catch (...) {
+        generating_ = false;
         pages_.clear();
         pageCount_ = 0;
+        current_ = 0;
         setStatus(QString());
         viewport()->update();
         throw;
     }
+    if (stopped) {
+        pages_.clear();
+        pageCount_ = 0;
+        current_ = 0;
+        setStatus(QString());
+        viewport()->update();
+        return false;
+    }
     generated_ = true;
-    showPage(1);
+    const int shown = current_ > 0 ? current_ : 1;
+    if (!keepAll) {
+        // As when paging later: the page shown and its neighbours.
+        for (auto it = pages_.begin(); it != pages_.end();)
+            it = std::abs(it->first - shown) > 1 ? pages_.erase(it) : std::next(it);
+    }
+    current_ = 0;
+    showPage(shown);
+    return true;
 }
 
 const Page* PageViewer::currentPage() const
@@ -81,7 +133,7 @@ const Page* PageViewer::fetchPage(int page)
     auto it = pages_.find(page);
     if (it != pages_.end())
         return &it->second;
-    if (!report_ || !generated_)
+    if (!report_ || !generated_ || generating_)
         return nullptr;
     // Pages not cached: make the report again up to the page asked for,
     // keeping its neighbours for paging back and forth.
@@ -98,7 +150,7 @@ const Page* PageViewer::fetchPage(int page)
 
 void PageViewer::showPage(int page)
 {
-    if (!generated_ || pageCount_ == 0)
+    if ((!generated_ && !generating_) || pageCount_ == 0)
         return;
     page = std::clamp(page, 1, pageCount_);
     const bool changed = page != current_;
@@ -108,7 +160,10 @@ void PageViewer::showPage(int page)
     if (changed)
         verticalScrollBar()->setValue(0);
     viewport()->update();
-    setStatus(tr("Página %1 de %2").arg(current_).arg(pageCount_));
+    if (generating_)
+        setStatus(tr("Página %1 de %2 - gerando o relatório...").arg(current_).arg(pageCount_));
+    else
+        setStatus(tr("Página %1 de %2").arg(current_).arg(pageCount_));
     if (changed)
         emit pageChanged(current_);
 }
@@ -203,6 +258,8 @@ bool PageViewer::print()
 {
     if (!report_)
         throw ReportError(QStringLiteral("The page viewer has no report to print."));
+    if (generating_)
+        return false;   // the report is being laid out for the screen
     std::unique_ptr<QPrinter> own;
     QPrinter* printer = report_->printer();
     if (!printer) {

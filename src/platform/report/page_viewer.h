@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -32,9 +33,20 @@ public:
 
     // Lays the report out (all pages when cached; else counts them, keeping
     // the first) and shows page 1. Errors propagate (ReportError or what a
-    // band handler raised); the viewer is then empty.
-    void generate();
+    // band handler raised); the viewer is then empty. Returns false when the
+    // progress handler stopped it (the viewer is then empty too).
+    bool generate();
     bool isGenerated() const { return generated_; }
+
+    // Called after each page that generate() lays out, with the number of
+    // pages made so far; returning false stops the generation. Page 1 is
+    // shown as soon as it is made and paging works among the pages made so
+    // far, so a handler that lets the event loop run keeps the window alive
+    // during a long report. Meanwhile the viewer neither prints nor generates
+    // again (print() returns false, generate() throws).
+    using ProgressHandler = std::function<bool(int pagesMade)>;
+    void setProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
+    bool isGenerating() const { return generating_; }
 
     int pageCount() const { return pageCount_; }
     int absolutePageNo() const { return current_; }   // 0 when nothing is shown
@@ -84,6 +96,8 @@ private:
 
     Report* report_ = nullptr;
     bool generated_ = false;
+    bool generating_ = false;
+    ProgressHandler progress_;
     int pageCount_ = 0;
     int current_ = 0;
     std::map<int, Page> pages_;

@@ -5,14 +5,15 @@
 #include <QString>
 #include <memory>
 
-class QPdfWriter;
-class QSaveFile;
-
 namespace korva::report {
 
-// Writes pages into a PDF file as they come (fonts embedded as subsets,
-// streams compressed). The file appears whole at end() or not at all: an
-// error or a renderer destroyed before end() leaves no file behind.
+// Writes pages into a PDF file as they come, through cairo's PDF surface.
+// Text is shaped by Qt exactly as the layout measured it (same fonts, same
+// 1200 dpi reference) and drawn as those glyphs from the same font files:
+// fonts embedded as subsets with a character map that gives back exactly the
+// characters printed (a blank is a blank); streams compressed. Memory stays
+// that of one page. The file appears whole at end() or not at all: an error
+// or a renderer destroyed before end() leaves no file behind.
 class PdfRenderer : public PageRenderer {
 public:
     explicit PdfRenderer(QString fileName, QString title = {});
@@ -22,17 +23,14 @@ public:
     void renderPage(const Page& page) override;
     void end() override;
 
-    // Resolution of the PDF's drawing coordinates.
+    // Resolution of the reference the glyphs are positioned on.
     static constexpr int kResolution = 1200;
 
 private:
+    struct Document;
     QString fileName_;
     QString title_;
-    std::unique_ptr<QSaveFile> file_;
-    std::unique_ptr<QPdfWriter> writer_;
-    std::unique_ptr<QPainter> painter_;
-    PagePainter pagePainter_;
-    bool firstPage_ = true;
+    std::unique_ptr<Document> doc_;
 };
 
 } // namespace korva::report

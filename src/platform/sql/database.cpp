@@ -15,6 +15,18 @@ QHash<QString, Database*>& registry()
     static QHash<QString, Database*> r;
     return r;
 }
+void begin(QSqlDatabase db)
+{
+    if (!db.transaction())
+        throw SqlError::from(QStringLiteral("Não foi possível iniciar a transação"), db.lastError());
+}
+
+void commit(QSqlDatabase db)
+{
+    if (!db.commit())
+        throw SqlError::from(QStringLiteral("Não foi possível confirmar a transação"), db.lastError());
+}
+
 } // namespace
 
 Backend backendOf(const QSqlDatabase& db)
@@ -112,40 +124,34 @@ Backend Database::backend()
 
 void Database::beginTransaction()
 {
-    QSqlDatabase db = connection();
-    if (!db.transaction())
-        throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(driverErrorText(db.lastError())),
-                       db.lastError().databaseText());
+    begin(connection());
 }
 
 void Database::commit()
 {
-    QSqlDatabase db = connection();
-    if (!db.commit())
-        throw SqlError(QStringLiteral("Não foi possível confirmar a transação: %1").arg(driverErrorText(db.lastError())),
-                       db.lastError().databaseText());
+    sql::commit(connection());
 }
 
 void Database::rollback()
 {
     QSqlDatabase db = connection();
     if (!db.rollback())
-        throw SqlError(QStringLiteral("Não foi possível desfazer a transação: %1").arg(driverErrorText(db.lastError())),
-                       db.lastError().databaseText());
+        throw SqlError::from(QStringLiteral("Não foi possível desfazer a transação"), db.lastError());
 }
 
 void Database::inTransaction(const std::function<void()>& work)
 {
-    beginTransaction();
+    sql::inTransaction(connection(), work);
+}
+
+void inTransaction(QSqlDatabase db, const std::function<void()>& work)
+{
+    begin(db);
     try {
         work();
-        commit();
+        commit(db);
     } catch (...) {
-        try {
-            rollback();
-        } catch (...) {
-            // the first failure is the one to report
-        }
+        db.rollback();
         throw;
     }
 }
@@ -157,28 +163,22 @@ void Database::inLockedTransaction(const QString& table, const std::function<voi
     if (b == Backend::SQLite) {
         // BEGIN IMMEDIATE waits (busy timeout) for the write lock instead of
         // reading first and failing or writing twice later.
-        QSqlQuery begin(db);
-        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            throw SqlError(QStringLiteral("Não foi possível iniciar a transação: %1").arg(driverErrorText(begin.lastError())),
-                           begin.lastError().databaseText());
+        QSqlQuery start(db);
+        if (!start.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            throw SqlError::from(QStringLiteral("Não foi possível iniciar a transação"), start.lastError());
     } else {
-        beginTransaction();
+        begin(db);
     }
     try {
         if (b == Backend::PostgreSQL) {
             QSqlQuery lock(db);
             if (!lock.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table)))
-                throw SqlError(QStringLiteral("Não foi possível travar %1: %2").arg(table, driverErrorText(lock.lastError())),
-                               lock.lastError().databaseText());
+                throw SqlError::from(QStringLiteral("Não foi possível travar %1").arg(table), lock.lastError());
         }
         work();
-        commit();
+        sql::commit(db);
     } catch (...) {
-        try {
-            rollback();
-        } catch (...) {
-            // the first failure is the one to report
-        }
+        db.rollback();
         throw;
     }
 }

@@ -13,6 +13,12 @@ enum class Backend { SQLite, PostgreSQL, Other };
 
 Backend backendOf(const QSqlDatabase& db);
 
+// The one transaction helper: runs `work` inside one transaction on `db`,
+// commits when it returns, rolls back and rethrows when it throws (a failed
+// rollback is not reported over the first failure). Throws SqlError when the
+// transaction cannot begin or commit.
+void inTransaction(QSqlDatabase db, const std::function<void()>& work);
+
 // A named database object that every query reaches through its alias.
 //
 // States:
@@ -62,8 +68,7 @@ public:
     void beginTransaction();
     void commit();
     void rollback();
-    // Runs `work` inside one transaction: commits when it returns; rolls back
-    // and rethrows when it throws.
+    // inTransaction() on the current connection.
     void inTransaction(const std::function<void()>& work);
     // The same, with the write lock on `table` taken first: another writer
     // doing the same waits until this transaction ends, so that a "check,

@@ -211,9 +211,7 @@ void Query::prepare(QSqlQuery& q)
     QStringList names;
     const QString sql = toPositional(text(), &names);
     if (!q.prepare(sql)) {
-        const QSqlError e = q.lastError();
-        throw SqlError(QStringLiteral("Erro ao preparar a instrução \"%1\": %2").arg(firstLine(text()), driverErrorText(e)),
-                       e.databaseText());
+        throw SqlError::from(QStringLiteral("Erro ao preparar a instrução \"%1\"").arg(firstLine(text())), q.lastError());
     }
     const Backend backend = backendOf(db_->connection());
     for (int i = 0; i < names.size(); ++i) {
@@ -242,9 +240,7 @@ DataSet Query::open()
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     prepare(q);
     if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        throw SqlError(QStringLiteral("Erro ao executar a instrução \"%1\": %2").arg(firstLine(text()), driverErrorText(e)),
-                       e.databaseText());
+        throw SqlError::from(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(text())), q.lastError());
     }
     const QSqlRecord rec = q.record();
     QList<FieldDef> fields;
@@ -262,9 +258,7 @@ DataSet Query::open()
         rows.push_back(std::move(r));
     }
     if (q.lastError().isValid()) {
-        const QSqlError e = q.lastError();
-        throw SqlError(QStringLiteral("Erro ao ler o resultado de \"%1\": %2").arg(firstLine(text()), driverErrorText(e)),
-                       e.databaseText());
+        throw SqlError::from(QStringLiteral("Erro ao ler o resultado de \"%1\"").arg(firstLine(text())), q.lastError());
     }
     q.finish();
     if (backendOf(db) == Backend::SQLite)
@@ -296,9 +290,7 @@ int Query::exec()
     q.setForwardOnly(true);
     prepare(q);
     if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        throw SqlError(QStringLiteral("Erro ao executar a instrução \"%1\": %2").arg(firstLine(text()), driverErrorText(e)),
-                       e.databaseText());
+        throw SqlError::from(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(text())), q.lastError());
     }
     const int affected = q.numRowsAffected();
     q.finish();

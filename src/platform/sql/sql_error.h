@@ -1,24 +1,31 @@
 #pragma once
 
-#include <QSqlError>
+#include <platform/error/error.h>
+
 #include <QString>
-#include <stdexcept>
+
+#include <QSqlError>
 
 namespace korva::sql {
 
-// A failed database action. what() carries the driver's message and, where
-// known, the statement's first line; never a connection secret.
-class SqlError : public std::runtime_error {
+// A failed database action. message() carries what failed and the driver's
+// message and, where known, the statement's first line; never a connection
+// secret.
+class SqlError : public korva::Error {
 public:
     explicit SqlError(const QString& message, const QString& databaseText = {})
-        : std::runtime_error(message.toStdString()), message_(message), databaseText_(databaseText) {}
+        : korva::Error(message), databaseText_(databaseText) {}
 
-    QString message() const { return message_; }
+    // The one translation of a Qt SQL error: "<what>: <driver text>" (the
+    // driver's text alone when `what` is empty), keeping the database's own
+    // text for databaseText(). `what` says in Portuguese what failed; it must
+    // not hold a password (name a database by DatabaseUrl::redacted()).
+    static SqlError from(const QString& what, const QSqlError& error);
+
     // The database's own error text (what the suite's error-message routine is asked about).
-    QString databaseText() const { return databaseText_.isEmpty() ? message_ : databaseText_; }
+    QString databaseText() const { return databaseText_.isEmpty() ? message() : databaseText_; }
 
 private:
-    QString message_;
     QString databaseText_;
 };
 
@@ -26,23 +33,10 @@ private:
 // outlasted the busy timeout: the suite is fine, only busy.
 inline const QString kDatabaseLockedText = QStringLiteral("database is locked (another program is writing)");
 
-// True for SQLite's "busy" and "locked" results (any extended code). SQLite's
-// codes have at most four digits; PostgreSQL's SQLSTATEs always have five.
-inline bool isDatabaseLocked(const QSqlError& e)
-{
-    bool ok = false;
-    const QString native = e.nativeErrorCode();
-    const int code = native.toInt(&ok);
-    if (ok && native.size() < 5 && ((code & 0xff) == 5 || (code & 0xff) == 6))
-        return true;
-    return e.databaseText().contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
-        || e.databaseText().contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
-}
+// True for SQLite's "busy" and "locked" results (any extended code).
+bool isDatabaseLocked(const QSqlError& e);
 
 // The driver's text for a message: a lock is named as such.
-inline QString driverErrorText(const QSqlError& e)
-{
-    return isDatabaseLocked(e) ? kDatabaseLockedText : e.text();
-}
+QString driverErrorText(const QSqlError& e);
 
 } // namespace korva::sql

@@ -1,5 +1,4 @@
 #include "module_application.h"
-#include "silent_abort.h"
 
 #include <QWidget>
 #include <QtGlobal>
@@ -36,55 +35,6 @@ ModuleApplication* ModuleApplication::instance()
 {
     const auto& apps = liveApplications();
     return apps.isEmpty() ? nullptr : apps.last();
-}
-
-CaughtError ModuleApplication::describe(std::exception_ptr error)
-{
-    CaughtError out{QString(), error};
-    if (!error)
-        return out;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        out.message = QString::fromUtf8(e.what());
-    } catch (...) {
-        out.message = QStringLiteral("Erro desconhecido.");
-    }
-    return out;
-}
-
-bool ModuleApplication::isSilentAbort(std::exception_ptr error) noexcept
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const SilentAbort&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
-void ModuleApplication::handleException(QObject* sender, std::exception_ptr error) noexcept
-{
-    if (!error || isSilentAbort(error))
-        return;
-    const CaughtError caught = describe(error);
-    if (!errorHandler_ || handling_) {
-        // No handler yet, or an error while the handler itself runs (a
-        // modal dialog of the handler dispatching events): the default box.
-        showDefault(caught);
-        return;
-    }
-    handling_ = true;
-    try {
-        errorHandler_(sender, caught);
-    } catch (const SilentAbort&) {
-    } catch (...) {
-        showDefault(describe(std::current_exception()));
-    }
-    handling_ = false;
 }
 
 void ModuleApplication::showDefault(const CaughtError& error) noexcept

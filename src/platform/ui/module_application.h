@@ -1,5 +1,6 @@
 #pragma once
 
+#include "error_slot.h"
 #include "message_presenter.h"
 
 #include <QList>
@@ -16,43 +17,20 @@
 
 namespace korva::ui {
 
-// An exception that escaped an event handler of a module window.
-struct CaughtError {
-    QString message;              // its message text (what() as UTF-8; a fixed text for unknown ones)
-    std::exception_ptr exception; // the exception itself: rethrow it to look at its type
-};
-
 // The module's application object. It owns the module's windows and shared
 // objects (whatever is still alive when it goes is destroyed with it, newest
 // first), its hidden application window, the message presenter and the
-// error-handler slot that guarded(...) hands escaping exceptions to.
-class ModuleApplication : public QObject {
+// error-handler slot (ErrorSlot) that guarded(...) hands escaping exceptions
+// to; with no handler installed an error goes to the default error message box.
+class ModuleApplication : public QObject, public ErrorSlot {
     Q_OBJECT
 public:
-    using ErrorHandler = std::function<void(QObject* sender, const CaughtError& error)>;
-
     explicit ModuleApplication(QObject* parent = nullptr);
     ~ModuleApplication() override;
 
     // The application object of the loaded module (the one created last and
     // still alive), or null.
     static ModuleApplication* instance();
-
-    // ---- error-handler slot (empty until somebody installs one)
-    void setErrorHandler(ErrorHandler handler) { errorHandler_ = std::move(handler); }
-    void clearErrorHandler() { errorHandler_ = nullptr; }
-    bool hasErrorHandler() const { return bool(errorHandler_); }
-
-    // Deals with an exception that escaped a handler: a SilentAbort is
-    // dropped; anything else goes to the installed handler or, when there is
-    // none, to the default error message box. An exception raised by the
-    // handler itself is shown in the default error message box. Never throws.
-    void handleException(QObject* sender, std::exception_ptr error) noexcept;
-
-    // Describes an exception (its message text).
-    static CaughtError describe(std::exception_ptr error);
-    // True when the exception is a silent abort (which is never shown).
-    static bool isSilentAbort(std::exception_ptr error) noexcept;
 
     // ---- ownership
     // Takes ownership: a non-widget becomes a child; a parentless widget is
@@ -77,14 +55,13 @@ public:
     MessagePresenter& messages() { return *presenter_; }
     void setMessagePresenter(std::shared_ptr<MessagePresenter> presenter);
 
-private:
-    void showDefault(const CaughtError& error) noexcept;
+protected:
+    void showDefault(const CaughtError& error) noexcept override;
 
-    ErrorHandler errorHandler_;
+private:
     QList<QPointer<QWidget>> windows_;
     QPointer<QWidget> appWindow_;
     std::shared_ptr<MessagePresenter> presenter_;
-    bool handling_ = false;
 };
 
 } // namespace korva::ui

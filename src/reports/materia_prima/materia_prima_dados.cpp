@@ -1,5 +1,6 @@
 #include "materia_prima_dados.h"
 #include "instrucoes_sql.h"
+#include "prazo_pagamento.h"
 
 #include <platform/sql/query.h>
 
@@ -67,6 +68,16 @@ void MateriaPrimaDados::GerarResumoPorPrazo(const ParametrosRelatorio& p, const 
     Q_ResumoPorPrazoPagamento = novoResumoPorPrazo();
     abrirValorPorPrazo(p);
     Q_ResumoPorPrazoPagamento = materia_prima::GerarResumoPorPrazo(Q_ValorPorPrazo, faixas);
+}
+
+void MateriaPrimaDados::GerarResumoPorPrazo(const ParametrosRelatorio& p, Mensagens& mensagens)
+{
+    PrazoPagamento prazos(*db_, mensagens);
+    prazos.abrir();
+    if (prazos.Q_PrazoPagamento().isEmpty())
+        prazos.CriarFaixasPadrao();
+    GerarResumoPorPrazo(p, prazos.faixas());
+    prazos.fechar();
 }
 
 void MateriaPrimaDados::abrirAnalitico(const ParametrosRelatorio& p)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mensagens.h"
 #include "resumo_por_prazo.h"
 
 #include <platform/sql/database.h>
@@ -12,6 +13,9 @@
 #include <QString>
 
 namespace korva::materia_prima {
+
+// The two styles of the report, numbered as the window's radio group.
+enum class EstiloRelatorio { Analitico = 0, Sintetico = 1 };
 
 // The parameters of one run of the raw-material report. Codes of 0 and the
 // state "E" mean all.
@@ -45,6 +49,10 @@ public:
     void abrirSintetico(const ParametrosRelatorio& p);
     bool temDadosSinteticos() const { return !Q_Abate.isEmpty() || !Q_Compras.isEmpty(); }
     void GerarResumoPorPrazo(const ParametrosRelatorio& p, const QList<FaixaPrazo>& faixas);
+    // The same on the ranges as the window shows them: read from the table,
+    // the five defaults written first when it is empty. `mensagens` answers
+    // what the ranges would ask (nothing is asked on this path).
+    void GerarResumoPorPrazo(const ParametrosRelatorio& p, Mensagens& mensagens);
     void abrirAnalitico(const ParametrosRelatorio& p);
 
     // Single statements, for callers that need only one of them.

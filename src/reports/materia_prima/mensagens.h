@@ -16,4 +16,13 @@ public:
     virtual bool confirmacao(const QString& texto) = 0;
 };
 
+// For runs without a window, where nothing asks or warns (the ranges are
+// only read, or written with their defaults): warnings are dropped and every
+// question is answered No.
+class MensagensSemJanela : public Mensagens {
+public:
+    void aviso(const QString&) override {}
+    bool confirmacao(const QString&) override { return false; }
+};
+
 } // namespace korva::materia_prima

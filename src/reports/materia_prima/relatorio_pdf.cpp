@@ -2,7 +2,6 @@
 
 #include "legendas_analitico.h"
 #include "mensagens.h"
-#include "prazo_pagamento.h"
 #include "rb_analitico.h"
 #include "rb_relatorio.h"
 
@@ -18,14 +17,6 @@ const QString SemDadosNoPeriodo::Mensagem = QStringLiteral("Não Existem Dados p
 SemDadosNoPeriodo::SemDadosNoPeriodo() : std::runtime_error(Mensagem.toStdString()) {}
 
 namespace {
-
-// Without a window nobody edits the ranges: a warning would only come from a
-// refused edit, and no question is ever asked.
-class MensagensSemJanela : public Mensagens {
-public:
-    void aviso(const QString&) override {}
-    bool confirmacao(const QString&) override { return false; }
-};
 
 // Passes pages on to the PDF and reports the count after each one.
 class RenderizadorComProgresso : public report::PageRenderer {
@@ -73,12 +64,7 @@ ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const 
         if (!dados.temDadosSinteticos())
             throw SemDadosNoPeriodo();
         MensagensSemJanela mensagens;
-        PrazoPagamento prazos(db, mensagens);
-        prazos.abrir();
-        if (prazos.Q_PrazoPagamento().isEmpty())
-            prazos.CriarFaixasPadrao();
-        dados.GerarResumoPorPrazo(p, prazos.faixas());
-        prazos.fechar();
+        dados.GerarResumoPorPrazo(p, mensagens);
         resultado.segundosConsulta = relogio.nsecsElapsed() / 1e9;
 
         relogio.restart();

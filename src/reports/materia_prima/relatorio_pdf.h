@@ -11,8 +11,6 @@
 
 namespace korva::materia_prima {
 
-enum class EstiloRelatorio { Analitico = 0, Sintetico = 1 };
-
 // The summary style refuses a period without slaughter and without purchases.
 class SemDadosNoPeriodo : public std::runtime_error {
 public:

@@ -175,6 +175,38 @@ TEST_P(QueryOnBackend, BoundCloseOnlyUnbindsAndSelfConnectionRunsAfterConnect)
     EXPECT_EQ(afterConnectRuns, 1);
 }
 
+// The one transaction helper on a plain connection (suite creation) and the
+// one translation of the driver's error, which keeps the database's own text.
+TEST_P(QueryOnBackend, OneTransactionHelperAndOneErrorTranslation)
+{
+    auto count = [this] {
+        QSqlQuery q(host_);
+        EXPECT_TRUE(q.exec(QStringLiteral("select count(*) from t")));
+        q.next();
+        return q.value(0).toInt();
+    };
+    sql::inTransaction(host_, [this] {
+        QSqlQuery q(host_);
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into t (id) values (7)")));
+    });
+    EXPECT_EQ(count(), 4) << "committed";
+
+    try {
+        sql::inTransaction(host_, [this] {
+            QSqlQuery q(host_);
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into t (id) values (8)")));
+            if (!q.exec(QStringLiteral("insert into tabela_que_nao_existe values (1)")))
+                throw sql::SqlError::from(QStringLiteral("Falha ao gravar"), q.lastError());
+        });
+        ADD_FAILURE() << "the failure must come through";
+    } catch (const sql::SqlError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Falha ao gravar: "))) << e.what();
+        EXPECT_TRUE(e.databaseText().contains(QStringLiteral("tabela_que_nao_existe"))) << e.what();
+        EXPECT_FALSE(e.databaseText().startsWith(QStringLiteral("Falha"))) << "the database's own text, without ours";
+    }
+    EXPECT_EQ(count(), 4) << "rolled back";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, QueryOnBackend, ::testing::ValuesIn(test::allBackends()), test::BackendParamName());
 
 TEST(DatabaseUrl, ParsesEachFormAndNeverPrintsThePassword)

@@ -1,4 +1,4 @@
-#include "fixture_materia_prima.h"
+#include <support/fixture_materia_prima.h>
 
 #include <data/query_helpers.h>
 #include <reports/materia_prima/legendas_analitico.h>

@@ -1,6 +1,6 @@
 // Both reports of the hand-computed fixture rendered to PDF on each backend,
 // read back with poppler-utils (pdftotext -layout, pdfinfo, pdftoppm).
-#include "fixture_materia_prima.h"
+#include <support/fixture_materia_prima.h>
 
 #include <reports/materia_prima/relatorio_pdf.h>
 #include <support/suite_fixture.h>

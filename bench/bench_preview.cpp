@@ -1,0 +1,142 @@
+// The preview of the analytic report: how long after the click the first
+// page shows, against the time of the report's query alone.
+//
+//   bench_preview [--lines 200000] [--db URL] [--keep DIR] [--grab FILE.png]
+//
+// Without --db a SQLite demo database of N lines is made first
+// (`korva-report demo-db --lines N --seed 1`). The report covers every
+// company and the whole of 2026. The preview runs on the offscreen platform;
+// once page 1 shows, Esc closes it, which also measures how fast a long
+// generation stops. With --grab the window is left to finish generating and
+// saved as a PNG first (the picture of a generated report).
+#include <data/suite_session.h>
+#include <forms/tf_preview.h>
+#include <platform/report/page_viewer.h>
+#include <reports/materia_prima/legendas_analitico.h>
+#include <reports/materia_prima/materia_prima_dados.h>
+#include <reports/materia_prima/rb_analitico.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <forms/tnumedit.h>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace korva;
+
+namespace {
+
+QString opcao(const QStringList& args, const QString& nome, const QString& padrao = {})
+{
+    const int i = int(args.indexOf(nome));
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : padrao;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QTextStream out(stdout);
+
+    const int linhas = opcao(args, QStringLiteral("--lines"), QStringLiteral("200000")).toInt();
+    const QString grab = opcao(args, QStringLiteral("--grab"));
+    QString url = opcao(args, QStringLiteral("--db"));
+    QTemporaryDir tmp;
+    if (url.isEmpty()) {
+        QString pasta = opcao(args, QStringLiteral("--keep"));
+        if (pasta.isEmpty())
+            pasta = tmp.path();
+        pasta = QDir(pasta).filePath(QStringLiteral("demo-%1").arg(linhas));
+        url = QStringLiteral("sqlite:") + pasta;
+        if (!QDir(pasta).exists(QStringLiteral("korva.sqlite")) && !QFileInfo::exists(pasta + QStringLiteral("/.done"))) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QStringLiteral(KORVA_REPORT_EXE),
+                    {QStringLiteral("demo-db"), QStringLiteral("--db"), url, QStringLiteral("--lines"),
+                     QString::number(linhas), QStringLiteral("--seed"), QStringLiteral("1")});
+            p.waitForFinished(-1);
+            if (p.exitCode() != 0) {
+                std::fprintf(stderr, "demo-db failed\n");
+                return 1;
+            }
+            QFile(pasta + QStringLiteral("/.done")).open(QIODevice::WriteOnly);
+        }
+    }
+
+    materia_prima::ParametrosRelatorio p;
+    p.codigoEmpresa = 0;
+    p.dataInicial = QDate(2026, 1, 1);
+    p.dataFinal = QDate(2026, 12, 31);
+
+    data::SuiteSession sessao(url);
+    QElapsedTimer clique;
+    clique.start();   // the click on "Visualiza"
+    materia_prima::MateriaPrimaDados dados(sessao.database());
+    dados.abrirAnalitico(p);
+    const double consulta = clique.nsecsElapsed() / 1e9;
+    const materia_prima::CabecalhoAnalitico cabecalho = materia_prima::cabecalhoAnaliticoDoBanco(sessao.database(), p);
+    materia_prima::RB_Analitico rb(dados.Q_Analitico, cabecalho);
+    const double dadosLidos = clique.nsecsElapsed() / 1e9;
+
+    forms::TF_Preview w;
+    w.resize(1280, 960);
+    double primeiraPagina = -1, parada = -1;
+    int paginasAoFechar = 0;
+    QElapsedTimer desdeEsc;
+    QObject::connect(w.ppViewer1, &report::PageViewer::pageChanged, &w, [&](int pagina) {
+        if (pagina != 1 || primeiraPagina >= 0)
+            return;
+        primeiraPagina = clique.nsecsElapsed() / 1e9;
+        if (grab.isEmpty()) {
+            // Close at once: Esc in the middle of the generation.
+            QTimer::singleShot(0, &w, [&] {
+                paginasAoFechar = w.ppViewer1->pageCount();
+                desdeEsc.start();
+                QTest::keyClick(w.NumEdit1, Qt::Key_Escape);
+            });
+        }
+    });
+    if (!grab.isEmpty()) {
+        auto* espera = new QTimer(&w);
+        espera->setInterval(20);
+        QObject::connect(espera, &QTimer::timeout, &w, [&] {
+            if (!w.Executed)
+                return;
+            espera->stop();
+            QApplication::processEvents();
+            w.grab().save(grab);
+            paginasAoFechar = w.ppViewer1->pageCount();
+            desdeEsc.start();
+            w.close();
+        });
+        espera->start();
+    }
+    w.Execute(&rb.report());
+    parada = desdeEsc.isValid() ? desdeEsc.nsecsElapsed() / 1e9 : -1;
+
+    out << "Preview of the analytic report, " << linhas << " demo lines (" << dados.Q_Analitico.rowCount()
+        << " rows), SQLite\n";
+    out << QStringLiteral("  query (Q_Analitico)            %1 s\n").arg(consulta, 0, 'f', 3);
+    out << QStringLiteral("  data read (query + captions)   %1 s\n").arg(dadosLidos, 0, 'f', 3);
+    out << QStringLiteral("  click to first page shown      %1 s\n").arg(primeiraPagina, 0, 'f', 3);
+    out << QStringLiteral("  first page after the data      %1 s\n").arg(primeiraPagina - dadosLidos, 0, 'f', 3);
+    out << QStringLiteral("  pages made when closed         %1\n").arg(paginasAoFechar);
+    out << QStringLiteral("  Esc to window gone             %1 s\n").arg(parada, 0, 'f', 3);
+    if (!grab.isEmpty())
+        out << "  screenshot                     " << grab << "\n";
+    return primeiraPagina >= 0 ? 0 : 1;
+}

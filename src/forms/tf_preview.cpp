@@ -1,0 +1,427 @@
+#include "tf_preview.h"
+
+#include "form_look.h"
+#include "tnumedit.h"
+
+#include <platform/report/page_viewer.h>
+#include <platform/report/report.h>
+#include <platform/ui/guarded.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace korva::forms {
+
+QPointer<TF_Preview> F_Preview;
+
+namespace {
+
+// How long the generation may run before the window gets its events again.
+constexpr qint64 kPumpIntervalMs = 40;
+
+qint64 nowMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+QFrame* panel(QWidget* parent, const QString& name, QFrame::Shape shape = QFrame::NoFrame,
+              QFrame::Shadow shadow = QFrame::Plain)
+{
+    auto* f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setFrameShape(shape);
+    f->setFrameShadow(shadow);
+    return f;
+}
+
+QLabel* navyLabel(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, navyColor());
+    l->setPalette(p);
+    l->setFont(formFont());
+    return l;
+}
+
+QToolButton* navButton(QWidget* parent, const QString& name, const QString& hint, const QString& icon, int left)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setIcon(QIcon(iconPath(icon)));
+    b->setIconSize(QSize(16, 16));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setGeometry(left, 19, 25, 25);
+    return b;
+}
+
+} // namespace
+
+TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("F_Preview"));
+    setWindowTitle(QStringLiteral("Visualização"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    setFont(formFont());
+    resize(979, 692);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Toolbar: close, print, divider, then the navigation and zoom groups.
+    ToolBar1 = panel(this, QStringLiteral("ToolBar1"));
+    ToolBar1->setFixedHeight(55);
+    ToolBar1->setAutoFillBackground(true);
+    QPalette white = ToolBar1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    ToolBar1->setPalette(white);
+    auto* bar = new QHBoxLayout(ToolBar1);
+    bar->setContentsMargins(0, 2, 0, 3);
+    bar->setSpacing(0);
+    B_Sair = makeSpeedButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                             QStringLiteral("Fechar a janela"), QStringLiteral("sair"), 65, 50);
+    B_Imprime = makeSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                                QStringLiteral("Imprimir o relatório"), QStringLiteral("imprime"), 65, 50);
+    ToolButton7 = panel(ToolBar1, QStringLiteral("ToolButton7"));
+    ToolButton7->setFixedSize(8, 50);
+    Panel4 = panel(ToolBar1, QStringLiteral("Panel4"));
+    Panel4->setFixedSize(543, 50);
+    bar->addWidget(B_Sair);
+    bar->addWidget(B_Imprime);
+    bar->addWidget(ToolButton7);
+    bar->addWidget(Panel4);
+    bar->addStretch(1);
+
+    Panel2 = panel(Panel4, QStringLiteral("Panel2"), QFrame::Panel, QFrame::Sunken);
+    Panel2->setGeometry(0, 0, 155, 49);
+    Label2 = navyLabel(Panel2, QStringLiteral("Label2"), QStringLiteral("Paginação"));
+    Label2->setAlignment(Qt::AlignHCenter);
+    Label2->setGeometry(2, 2, 151, 15);
+    SpeedButton3 = navButton(Panel2, QStringLiteral("SpeedButton3"), QStringLiteral("Primeira página"),
+                             QStringLiteral("primeira"), 7);
+    SpeedButton4 = navButton(Panel2, QStringLiteral("SpeedButton4"), QStringLiteral("Página anterior"),
+                             QStringLiteral("anterior"), 34);
+    NumEdit1 = new TNumEdit(Panel2);
+    NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
+    NumEdit1->setGeometry(61, 19, 34, 24);
+    NumEdit1->setAlignment(Qt::AlignHCenter);
+    NumEdit1->setDecimals(0);
+    NumEdit1->setShowSeparator(true);
+    NumEdit1->setFont(formFont(10, true));
+    NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
+    NumEdit1->setValue(1);
+    SpeedButton5 = navButton(Panel2, QStringLiteral("SpeedButton5"), QStringLiteral("Próxima página"),
+                             QStringLiteral("proxima"), 98);
+    SpeedButton6 = navButton(Panel2, QStringLiteral("SpeedButton6"), QStringLiteral("Última página"),
+                             QStringLiteral("ultima"), 125);
+
+    Panel3 = panel(Panel4, QStringLiteral("Panel3"), QFrame::Panel, QFrame::Sunken);
+    Panel3->setGeometry(158, 0, 138, 49);
+    Label3 = navyLabel(Panel3, QStringLiteral("Label3"), QStringLiteral("Zoom"));
+    Label3->setAlignment(Qt::AlignHCenter);
+    Label3->setGeometry(2, 2, 134, 15);
+    AdrockComboBox1 = new QComboBox(Panel3);
+    AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
+    AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
+    AdrockComboBox1->addItems({QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
+                               QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
+                               QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
+                               QStringLiteral("150%")});
+    AdrockComboBox1->setGeometry(7, 19, 124, 24);
+    layout->addWidget(ToolBar1);
+    auto* line = panel(this, QStringLiteral("ToolBar1Edge"), QFrame::HLine, QFrame::Sunken);
+    layout->addWidget(line);
+
+    ppViewer1 = new report::PageViewer(this);
+    ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
+    ppViewer1->setBackgroundColor(palette().color(QPalette::Dark));
+    ppViewer1->setPageColor(palette().color(QPalette::Base));
+    ppViewer1->setDeadSpace(30);
+    ppViewer1->setZoomSetting(report::PageViewer::ZoomSetting::PageWidth);
+    layout->addWidget(ppViewer1, 1);
+
+    Panel1 = panel(this, QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(15);
+    L_Status = new QLabel(QStringLiteral("..."), Panel1);
+    L_Status->setObjectName(QStringLiteral("L_Status"));
+    L_Status->setFont(formFont(8, true));
+    L_Status->move(11, 1);
+    L_Status->resize(900, 13);
+    layout->addWidget(Panel1);
+
+    // The page field is the first control in tab order.
+    setTabOrder(NumEdit1, AdrockComboBox1);
+    setTabOrder(AdrockComboBox1, ppViewer1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Imprime1 = PopupMenu1->addAction(QStringLiteral("Imprime"));
+    Imprime1->setObjectName(QStringLiteral("Imprime1"));
+    Imprime1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
+    Irparapgina1 = PopupMenu1->addAction(QStringLiteral("Ir para página ..."));
+    Irparapgina1->setObjectName(QStringLiteral("Irparapgina1"));
+    Irparapgina1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    Zoom1 = PopupMenu1->addAction(QStringLiteral("Zoom"));
+    Zoom1->setObjectName(QStringLiteral("Zoom1"));
+    Zoom1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N3"));
+    Sair1 = PopupMenu1->addAction(QStringLiteral("Sair"));
+    Sair1->setObjectName(QStringLiteral("Sair1"));
+    Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
+    for (QAction* a : {Imprime1, Irparapgina1, Zoom1, Sair1}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);   // shortcuts work without the menu being open
+    }
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
+
+    using ui::guarded;
+    connect(B_Sair, &QToolButton::clicked, this, guarded(this, &TF_Preview::B_SairClick));
+    connect(B_Imprime, &QToolButton::clicked, this, guarded(this, &TF_Preview::B_ImprimeClick));
+    connect(SpeedButton3, &QToolButton::clicked, this, guarded(this, &TF_Preview::SpeedButton3Click));
+    connect(SpeedButton4, &QToolButton::clicked, this, guarded(this, &TF_Preview::SpeedButton4Click));
+    connect(SpeedButton5, &QToolButton::clicked, this, guarded(this, &TF_Preview::SpeedButton5Click));
+    connect(SpeedButton6, &QToolButton::clicked, this, guarded(this, &TF_Preview::SpeedButton6Click));
+    connect(Imprime1, &QAction::triggered, this, guarded(this, &TF_Preview::Imprime1Click));
+    connect(Irparapgina1, &QAction::triggered, this, guarded(this, &TF_Preview::Irparapgina1Click));
+    connect(Zoom1, &QAction::triggered, this, guarded(this, &TF_Preview::Zoom1Click));
+    connect(Sair1, &QAction::triggered, this, guarded(this, &TF_Preview::Sair1Click));
+    connect(AdrockComboBox1, &QComboBox::currentIndexChanged, this,
+            guarded(this, &TF_Preview::AdrockComboBox1Change));
+    connect(NumEdit1, &TNumEdit::OnEnter, this, guarded(this, &TF_Preview::NumEdit1Enter));
+    connect(NumEdit1, &TNumEdit::OnExit, this, guarded(this, &TF_Preview::NumEdit1Exit));
+    NumEdit1->OnKeyDown = [this](int key, Qt::KeyboardModifiers modifiers) {
+        ui::runGuarded(this, [&] { NumEdit1KeyDown(key, modifiers); });
+    };
+    connect(ppViewer1, &report::PageViewer::pageChanged, this, guarded(this, &TF_Preview::ppViewer1PageChange));
+    connect(ppViewer1, &report::PageViewer::statusTextChanged, this,
+            guarded(this, &TF_Preview::ppViewer1StatusChange));
+    ppViewer1->setProgressHandler([this](int pagesMade) { return generationProgress(pagesMade); });
+}
+
+TF_Preview::~TF_Preview()
+{
+    if (F_Preview == this)
+        F_Preview = nullptr;
+}
+
+void TF_Preview::Execute(report::Report* report)
+{
+    ppViewer1->setReport(report);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    exec();
+}
+
+bool TF_Preview::isGenerating() const
+{
+    return ppViewer1->isGenerating();
+}
+
+void TF_Preview::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    stopRequested_ = false;
+    ui::runGuarded(this, [this] { FormShow(); });
+    // The page field takes the focus first, which generates the report.
+    QTimer::singleShot(0, NumEdit1, [edit = QPointer<TNumEdit>(NumEdit1)] {
+        if (!edit || !edit->isVisible() || edit->hasFocus())
+            return;
+        edit->window()->activateWindow();
+        edit->setFocus(Qt::ActiveWindowFocusReason);
+    });
+}
+
+void TF_Preview::closeEvent(QCloseEvent* event)
+{
+    stopRequested_ = true;
+    QDialog::closeEvent(event);
+}
+
+void TF_Preview::done(int result)
+{
+    stopRequested_ = true;
+    QDialog::done(result);
+}
+
+void TF_Preview::FormShow()
+{
+    Executed = false;
+    const QSignalBlocker block(AdrockComboBox1);
+    AdrockComboBox1->setCurrentIndex(0);
+}
+
+bool TF_Preview::generationProgress(int pagesMade)
+{
+    if (stopRequested_)
+        return false;
+    const qint64 now = nowMs();
+    if (pagesMade == 1 || now - lastPump_ >= kPumpIntervalMs) {
+        // The window stays alive while the pages are made: it repaints,
+        // pages, zooms and can be closed, which stops the generation.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        lastPump_ = nowMs();
+    }
+    return !stopRequested_;
+}
+
+void TF_Preview::setPrintEnabled(bool enabled)
+{
+    B_Imprime->setEnabled(enabled);
+    Imprime1->setEnabled(enabled);
+}
+
+void TF_Preview::NumEdit1Enter()
+{
+    if (Executed || ppViewer1->isGenerating() || !ppViewer1->report())
+        return;
+    setPrintEnabled(false);
+    struct Restore {
+        TF_Preview* w;
+        ~Restore() { w->setPrintEnabled(true); }
+    } restore{this};
+    lastPump_ = nowMs();
+    if (ppViewer1->generate())
+        Executed = true;
+}
+
+void TF_Preview::NumEdit1Exit()
+{
+    const QString text = QString::number(NumEdit1->Value(), 'f', 0);
+    bool ok = false;
+    const int page = text.toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("'%1' não é um valor inteiro válido.").arg(text).toStdString());
+    ppViewer1->gotoPage(page);
+}
+
+void TF_Preview::NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    QScrollBar* v = ppViewer1->verticalScrollBar();
+    QScrollBar* h = ppViewer1->horizontalScrollBar();
+    const bool ctrlAlone = (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        NumEdit1Exit();
+        break;
+    case Qt::Key_PageUp:
+        if (v->value() > v->minimum()) {
+            v->setValue(v->value() - 10 * v->singleStep());
+        } else {
+            ppViewer1->priorPage();
+            v->setValue(v->maximum());
+        }
+        break;
+    case Qt::Key_PageDown:
+        if (v->value() < v->maximum()) {
+            v->setValue(v->value() + 10 * v->singleStep());
+        } else {
+            ppViewer1->nextPage();
+            v->setValue(v->minimum());
+        }
+        break;
+    case Qt::Key_End:
+        if (ctrlAlone)
+            ppViewer1->lastPage();
+        else
+            v->setValue(v->maximum());
+        break;
+    case Qt::Key_Home:
+        if (ctrlAlone)
+            ppViewer1->firstPage();
+        else
+            v->setValue(v->minimum());
+        break;
+    case Qt::Key_Left:
+        h->setValue(h->value() - h->singleStep());
+        break;
+    case Qt::Key_Right:
+        h->setValue(h->value() + h->singleStep());
+        break;
+    case Qt::Key_Up:
+        v->setValue(v->value() - v->singleStep());
+        break;
+    case Qt::Key_Down:
+        v->setValue(v->value() + v->singleStep());
+        break;
+    default:
+        break;
+    }
+}
+
+void TF_Preview::ppViewer1PageChange()
+{
+    NumEdit1->setValue(ppViewer1->absolutePageNo());
+}
+
+void TF_Preview::ppViewer1StatusChange()
+{
+    L_Status->setText(ppViewer1->statusText());
+}
+
+void TF_Preview::SpeedButton3Click() { ppViewer1->firstPage(); }
+void TF_Preview::SpeedButton4Click() { ppViewer1->priorPage(); }
+void TF_Preview::SpeedButton5Click() { ppViewer1->nextPage(); }
+void TF_Preview::SpeedButton6Click() { ppViewer1->lastPage(); }
+
+void TF_Preview::B_ImprimeClick()
+{
+    if (ppViewer1->isGenerating())
+        return;
+    ppViewer1->print();
+}
+
+void TF_Preview::Imprime1Click() { B_Imprime->click(); }
+void TF_Preview::B_SairClick() { close(); }
+void TF_Preview::Sair1Click() { B_Sair->click(); }
+void TF_Preview::Irparapgina1Click() { NumEdit1->setFocus(Qt::ShortcutFocusReason); }
+void TF_Preview::Zoom1Click() { AdrockComboBox1->setFocus(Qt::ShortcutFocusReason); }
+
+void TF_Preview::AdrockComboBox1Change()
+{
+    using Zoom = report::PageViewer::ZoomSetting;
+    const QString item = AdrockComboBox1->currentText();
+    if (item == QStringLiteral("Largura da Página")) {
+        ppViewer1->setZoomSetting(Zoom::PageWidth);
+    } else if (item == QStringLiteral("Página Inteira")) {
+        ppViewer1->setZoomSetting(Zoom::WholePage);
+    } else if (item == QStringLiteral("Tamanho Normal")) {
+        ppViewer1->setZoomPercentage(100);
+    } else {
+        QString digits = item;
+        digits.remove(QLatin1Char('%'));
+        bool ok = false;
+        const int percent = digits.toInt(&ok);
+        if (ok)
+            ppViewer1->setZoomPercentage(percent);
+    }
+    NumEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace korva::forms

@@ -1,0 +1,374 @@
+#include "tf_print_form5.h"
+
+#include "file_presenters.h"
+#include "key_preview.h"
+#include "spreadsheet_export.h"
+#include "tf_preview.h"
+#include "tf_relatorio_exportar.h"
+
+#include <platform/report/report.h>
+#include <platform/sql/dataset.h>
+#include <platform/ui/guarded.h>
+#include <platform/ui/language_dispatcher.h>
+#include <platform/ui/message_presenter.h>
+#include <platform/ui/module_application.h>
+#include <platform/ui/silent_abort.h>
+#include <platform/ui/wait_cursor.h>
+#include <platform/xlsx/workbook.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace korva::forms {
+
+QPointer<TF_Print_Form5> F_Print_Form5;
+
+namespace {
+
+const QString kOverwrite =
+    QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
+const QString kExported = QStringLiteral("Relatório exportado com sucesso");
+const QString kAskOpen = QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?");
+const QString kExcel2Failed =
+    QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.");
+const QString kNoSpreadsheetProgram = QStringLiteral(
+    "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum destes softwares estão instalado!");
+
+struct WindowTexts {
+    const char* caption;
+    const char* visualiza;
+    const char* imprime;
+    const char* envia;
+    const char* sair;
+    const char* visualizaHint;
+    const char* imprimeHint;
+    const char* enviaHint;
+    const char* sairHint;
+};
+
+// Portuguese, Spanish, English.
+const WindowTexts kTexts[3] = {
+    {"Relatorio", "&Visualiza", "&Imprime", "&Envia", "&Sair", "Exibir o relatório em vídeo", "Imprimir o relatório",
+     "Enviar E-mail", "Fechar a janela"},
+    {"Reporte", "&Ver", "&Imprime", "&Envia", "&Salir", "Vea el informe en video", "Imprimir el informe",
+     "Enviar correo", "Cierre la ventana"},
+    {"Report", "&View", "&Print", "&Send", "E&xit", "View the report on video", "Print the report", "Send E-mail",
+     "Close the window"},
+};
+
+} // namespace
+
+TF_Print_Form5::TF_Print_Form5(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("F_Print_Form5"));
+    QFont f = formFont();
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, Qt::black);
+    setPalette(p);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(481, 199);
+
+    auto* layout = new QVBoxLayout(this);
+    strip_ = buildToolbarStrip(this, layout);
+    Panel_ToolBar = strip_.Panel_ToolBar;
+    Panel_TopToolBar = strip_.Panel_TopToolBar;
+    Bevel_Panel = strip_.Bevel_Panel;
+    ToolBar1 = strip_.ToolBar1;
+    // This toolbar starts at the left edge, without the separator.
+    strip_.Panel_Separator_1->hide();
+
+    B_Visualiza = makeSpeedButton(ToolBar1, QStringLiteral("B_Visualiza"), {}, {}, QStringLiteral("visualiza"));
+    B_Imprime = makeSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), {}, {}, QStringLiteral("imprime"));
+    B_Exportar = makeSpeedButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
+                                 QStringLiteral("Exportar"), QStringLiteral("exportar"));
+    B_Envia = makeSpeedButton(ToolBar1, QStringLiteral("B_Envia"), {}, {}, QStringLiteral("envia"));
+    B_Sair = makeSpeedButton(ToolBar1, QStringLiteral("B_Sair"), {}, {}, QStringLiteral("sair"));
+    for (QToolButton* b : {B_Visualiza, B_Imprime, B_Exportar, B_Envia, B_Sair})
+        strip_.addButton(b);
+    ToolButton1 = strip_.addDivider(QStringLiteral("ToolButton1"), 8);
+    B_Exportar->hide();
+    B_Envia->hide();
+
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("ClientArea"));
+    layout->addWidget(client_, 1);
+
+    applyLanguage(1);
+    connect(B_Sair, &QToolButton::clicked, this, ui::guarded(this, &TF_Print_Form5::B_SairClick));
+
+    keyPreview_ = new KeyPreview(this, [this](QKeyEvent* e) {
+        QChar key = keyCharOf(e);
+        if (key != QChar(13))
+            return false;
+        bool swallow = false;
+        ui::runGuarded(this, [&] {
+            FormKeyPress(key);
+            swallow = key.isNull();
+        });
+        return swallow;
+    });
+
+    FormCreate();
+}
+
+TF_Print_Form5::~TF_Print_Form5()
+{
+    if (F_Print_Form5 == this)
+        F_Print_Form5 = nullptr;
+}
+
+void TF_Print_Form5::FormCreate()
+{
+    // 1. Pending window messages first.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // 2. The handlers of the two report buttons (the window's own ones; a
+    // derived window may replace them before the first click).
+    EventoVisualizaFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
+    EventoImprimeFilho = [this](QObject* sender) { B_ImprimeClick(sender); };
+    // 3. The buttons run them through the guard.
+    connect(B_Visualiza, &QToolButton::clicked, this,
+            ui::guarded(this, [this] { ExecutaVisualizaFilho(B_Visualiza); }));
+    connect(B_Imprime, &QToolButton::clicked, this, ui::guarded(this, [this] { ExecutaImprimeFilho(B_Imprime); }));
+    // 4.
+    BotaoClicado = false;
+}
+
+void TF_Print_Form5::executeGuarded(const ClickEvent& handler, QObject* sender)
+{
+    // The focused control finishes its exit handling before the report.
+    if (QWidget* active = focusWidget())
+        active->clearFocus();
+    if (BotaoClicado)
+        ui::silentAbort();
+    BotaoClicado = true;
+    struct Release {
+        bool& flag;
+        ~Release() { flag = false; }
+    } release{BotaoClicado};
+    if (handler)
+        handler(sender);
+}
+
+void TF_Print_Form5::ExecutaVisualizaFilho(QObject* Sender)
+{
+    executeGuarded(EventoVisualizaFilho, Sender);
+}
+
+void TF_Print_Form5::ExecutaImprimeFilho(QObject* Sender)
+{
+    executeGuarded(EventoImprimeFilho, Sender);
+}
+
+void TF_Print_Form5::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        ui::runGuarded(this, [this] { FormShow(); });
+}
+
+void TF_Print_Form5::FormKeyPress(QChar& key)
+{
+    enterAsTab(this, key);
+}
+
+void TF_Print_Form5::B_SairClick()
+{
+    close();
+}
+
+void TF_Print_Form5::ToolButton6Click()
+{
+    close();
+}
+
+QPrintDialog* TF_Print_Form5::PrintDialog1()
+{
+    if (!printDialog_) {
+        printer_ = std::make_unique<QPrinter>();
+        printDialog_ = new QPrintDialog(printer_.get(), this);
+        printDialog_->setObjectName(QStringLiteral("PrintDialog1"));
+        printDialog_->setOption(QAbstractPrintDialog::PrintPageRange, true);
+    }
+    return printDialog_;
+}
+
+void TF_Print_Form5::B_ConfiguraClick()
+{
+    PrintDialog1()->exec();
+}
+
+// ---- language
+
+void TF_Print_Form5::setLanguageDispatcher(ui::LanguageDispatcher* dispatcher)
+{
+    if (dispatcher_)
+        disconnect(dispatcher_, nullptr, this, nullptr);
+    dispatcher_ = dispatcher;
+    if (!dispatcher)
+        return;
+    connect(dispatcher, &ui::LanguageDispatcher::activeLanguageChanged, this,
+            [this](int language) { applyLanguage(language); });
+    applyLanguage(dispatcher->activeLanguage());
+}
+
+void TF_Print_Form5::applyLanguage(int language)
+{
+    if (language < 1 || language > 3)
+        return;   // no translation for it: the texts stay
+    language_ = language;
+    const WindowTexts& t = kTexts[language - 1];
+    setWindowTitle(QString::fromUtf8(t.caption));
+    B_Visualiza->setText(QString::fromUtf8(t.visualiza));
+    B_Imprime->setText(QString::fromUtf8(t.imprime));
+    B_Envia->setText(QString::fromUtf8(t.envia));
+    B_Sair->setText(QString::fromUtf8(t.sair));
+    B_Visualiza->setToolTip(QString::fromUtf8(t.visualizaHint));
+    B_Imprime->setToolTip(QString::fromUtf8(t.imprimeHint));
+    B_Envia->setToolTip(QString::fromUtf8(t.enviaHint));
+    B_Sair->setToolTip(QString::fromUtf8(t.sairHint));
+}
+
+MessageBoxTexts TF_Print_Form5::messageBoxTexts(int language)
+{
+    switch (language) {
+    case 2:
+        return {QStringLiteral("Advertencia"), QStringLiteral("Error"), QStringLiteral("Información"),
+                QStringLiteral("Confirmar"), QStringLiteral("&Sí"), QStringLiteral("&No"), QStringLiteral("OK"),
+                QStringLiteral("Cancelar"), QStringLiteral("&Abortar"), QStringLiteral("&Reintente"),
+                QStringLiteral("&Pasar por alto"), QStringLiteral("&Todo"), QStringLiteral("N&o a todo"),
+                QStringLiteral("Sí &a todo"), QStringLiteral("&Ayudar")};
+    case 3:
+    default:
+        // Portuguese keeps the English titles and buttons of the standard boxes.
+        return {QStringLiteral("Warning"), QStringLiteral("Error"), QStringLiteral("Information"),
+                QStringLiteral("Confirm"), QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("OK"),
+                QStringLiteral("Cancel"), QStringLiteral("&Abort"), QStringLiteral("&Retry"),
+                QStringLiteral("&Ignore"), QStringLiteral("&All"), QStringLiteral("N&o to All"),
+                QStringLiteral("Yes to &All"), QStringLiteral("&Help")};
+    }
+}
+
+// ---- operations
+
+void TF_Print_Form5::Preview(QObject*, report::Report* Report)
+{
+    auto* w = new TF_Preview();
+    if (auto* app = ui::ModuleApplication::instance())
+        app->adopt(w);
+    F_Preview = w;
+    struct Release {
+        TF_Preview* w;
+        ~Release() { w->deleteLater(); }
+    } release{w};
+    w->Execute(Report);
+}
+
+bool TF_Print_Form5::mayWrite(const QString& caminho)
+{
+    if (!QFileInfo::exists(caminho))
+        return true;
+    return ui::messageBox(kOverwrite, ui::MessageKind::Warning, ui::MessageButtons::YesNo, this)
+        == ui::MessageResult::Yes;
+}
+
+void TF_Print_Form5::exportar_excel(const sql::DataSet& Q_Registro, const QString& caminho, int NumeroTotalColunas)
+{
+    if (!mayWrite(caminho))
+        return;
+    {
+        xlsx::Workbook book(caminho);
+        xlsx::Worksheet& sheet = book.addWorksheet();
+        ui::WaitCursor wait(ui::WaitCursor::Kind::SqlWait);
+        writeTypedByText(sheet, Q_Registro, NumeroTotalColunas);
+        book.save();
+    }
+    ui::messageBox(kExported, ui::MessageKind::Information, ui::MessageButtons::Ok, this);
+}
+
+void TF_Print_Form5::exportar_excel2(const sql::DataSet& Q_Registro, const QString& caminho)
+{
+    QString fileName;
+    try {
+        xlsx::Workbook book(caminho);
+        xlsx::Worksheet& sheet = book.addWorksheet(QStringLiteral("Relatório"));
+        book.addWorksheet();   // the writer's further, empty sheet
+        writeTypedByField(sheet, Q_Registro);
+        book.save();
+        fileName = book.fileName();
+    } catch (const std::exception& e) {
+        qWarning("exportar_excel2: %s", e.what());
+        ui::messageBox(kExcel2Failed, ui::MessageKind::Information, ui::MessageButtons::Ok, this);
+        return;
+    }
+    if (ui::messageBox(kAskOpen, ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, this)
+        == ui::MessageResult::Yes)
+        AbrirPlanilha(fileName);
+}
+
+void TF_Print_Form5::exportar_pdf(report::Report* ppRelatorio, const QString& caminho)
+{
+    if (!ppRelatorio)
+        throw std::invalid_argument("Não há relatório para exportar.");
+    if (!mayWrite(caminho))
+        return;
+    ppRelatorio->setDeviceType(report::DeviceType::PdfFile);
+    ppRelatorio->setFileName(caminho);
+    ppRelatorio->setShowPrintDialog(false);
+    ppRelatorio->print(this);
+    ui::messageBox(kExported, ui::MessageKind::Information, ui::MessageButtons::Ok, this);
+}
+
+void TF_Print_Form5::exportar_relatorio(const sql::DataSet* Q_Registro, report::Report* ppRelatorio,
+                                        int NumeroTotalColunas)
+{
+    auto* dlg = new TF_RelatorioExportar();
+    if (auto* app = ui::ModuleApplication::instance())
+        app->adopt(dlg);
+    F_RelatorioExportar = dlg;
+    struct Release {
+        TF_RelatorioExportar* w;
+        ~Release() { w->deleteLater(); }
+    } release{dlg};
+    dlg->Q_Registro = Q_Registro;
+    dlg->ppRelatorio = ppRelatorio;
+    dlg->NumeroTotalColunas = NumeroTotalColunas;
+    dlg->exec();
+}
+
+void TF_Print_Form5::AbrirPlanilha(const QString& fileName)
+{
+    const auto attempt = [&](bool (TF_Print_Form5::*way)(const QString&)) noexcept {
+        try {
+            return (this->*way)(fileName);
+        } catch (...) {
+            return false;   // any failure: the next way
+        }
+    };
+    if (!attempt(&TF_Print_Form5::AbrirNoExcel) && !attempt(&TF_Print_Form5::AbrirNoOpenOffice))
+        ui::messageBox(kNoSpreadsheetProgram, ui::MessageKind::Warning, ui::MessageButtons::Ok, this);
+}
+
+bool TF_Print_Form5::AbrirNoExcel(const QString& fileName)
+{
+    // The desktop's program for spreadsheets.
+    return programLauncher().launch(QStringLiteral("xdg-open"), {QFileInfo(fileName).absoluteFilePath()});
+}
+
+bool TF_Print_Form5::AbrirNoOpenOffice(const QString& fileName)
+{
+    const QStringList args{QStringLiteral("--calc"), QFileInfo(fileName).absoluteFilePath()};
+    return programLauncher().launch(QStringLiteral("soffice"), args)
+        || programLauncher().launch(QStringLiteral("libreoffice"), args);
+}
+
+} // namespace korva::forms

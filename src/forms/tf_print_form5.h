@@ -1,0 +1,118 @@
+#pragma once
+
+#include "form_look.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QPrintDialog;
+class QPrinter;
+class QToolButton;
+
+namespace korva::report { class Report; }
+namespace korva::sql { class DataSet; }
+namespace korva::ui { class LanguageDispatcher; }
+
+namespace korva::forms {
+
+class KeyPreview;
+
+// Texts of the standard message boxes in one language.
+struct MessageBoxTexts {
+    QString warning, error, information, confirmation;
+    QString yes, no, ok, cancel, abort, retry, ignore, all, noToAll, yesToAll, help;
+};
+
+// The base of the suite's report windows: the white toolbar with preview,
+// print and close, the click guard on the two report buttons, the
+// three-language texts, and the operations derived windows call — preview,
+// spreadsheet export (two ways), PDF export and the export dialog.
+class TF_Print_Form5 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Print_Form5(QWidget* parent = nullptr);
+    ~TF_Print_Form5() override;
+
+    QFrame* Panel_ToolBar;
+    QFrame* Panel_TopToolBar;
+    QFrame* Bevel_Panel;
+    QFrame* ToolBar1;
+    QToolButton* B_Visualiza;
+    QToolButton* B_Imprime;
+    QToolButton* B_Exportar;
+    QToolButton* B_Envia;
+    QToolButton* B_Sair;
+    QFrame* ToolButton1;
+    QPrintDialog* PrintDialog1();   // made on first use; page range enabled
+
+    QWidget* clientArea() const { return client_; }
+
+    // The handlers the click guard calls for the two report buttons, with the
+    // clicking button as sender. By default they call B_VisualizaClick and
+    // B_ImprimeClick; a derived window may point both at one handler.
+    using ClickEvent = std::function<void(QObject* sender)>;
+    ClickEvent EventoVisualizaFilho;
+    ClickEvent EventoImprimeFilho;
+
+    // Published handlers.
+    void FormCreate();
+    virtual void FormShow() {}
+    void FormKeyPress(QChar& key);
+    virtual void B_VisualizaClick(QObject* /*sender*/) {}
+    virtual void B_ImprimeClick(QObject* /*sender*/) {}
+    void B_SairClick();
+    void B_ConfiguraClick();
+    void ToolButton6Click();
+
+    // Operations.
+    void Preview(QObject* Sender, report::Report* Report);
+    void exportar_excel(const sql::DataSet& Q_Registro, const QString& caminho, int NumeroTotalColunas);
+    void exportar_excel2(const sql::DataSet& Q_Registro, const QString& caminho);
+    void exportar_pdf(report::Report* ppRelatorio, const QString& caminho);
+    void exportar_relatorio(const sql::DataSet* Q_Registro, report::Report* ppRelatorio, int NumeroTotalColunas);
+
+    // True while a guarded click handler runs.
+    bool botaoClicado() const { return BotaoClicado; }
+
+    // Follows the shared language dispatcher (1 Portuguese, 2 Spanish,
+    // 3 English): switches the window's texts now and on every change.
+    void setLanguageDispatcher(ui::LanguageDispatcher* dispatcher);
+    void applyLanguage(int language);
+    int language() const { return language_; }
+    static MessageBoxTexts messageBoxTexts(int language);
+
+    // The guarded click handlers (what the two buttons are bound to).
+    void ExecutaVisualizaFilho(QObject* Sender);
+    void ExecutaImprimeFilho(QObject* Sender);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Shows a spreadsheet file: the desktop's program for it, else the office
+    // suite, else a warning. Never raises.
+    void AbrirPlanilha(const QString& fileName);
+    bool AbrirNoExcel(const QString& fileName);
+    bool AbrirNoOpenOffice(const QString& fileName);
+    // The overwrite question: true when the file may be written.
+    bool mayWrite(const QString& caminho);
+
+    ToolbarStrip strip_;
+    QWidget* client_;
+
+private:
+    void executeGuarded(const ClickEvent& handler, QObject* sender);
+
+    bool BotaoClicado = false;
+    int language_ = 1;
+    QPointer<ui::LanguageDispatcher> dispatcher_;
+    std::unique_ptr<QPrinter> printer_;
+    QPrintDialog* printDialog_ = nullptr;
+    KeyPreview* keyPreview_;
+};
+
+// The auxiliary print window of the export dialog.
+extern QPointer<TF_Print_Form5> F_Print_Form5;
+
+} // namespace korva::forms

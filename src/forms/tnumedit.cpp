@@ -1,0 +1,227 @@
+#include "tnumedit.h"
+
+#include "num_edit_logic.h"
+
+#include <platform/ui/message_presenter.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace korva::forms {
+
+TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent)
+{
+    QLineEdit::setAlignment(FAlignment | Qt::AlignVCenter);
+    setContextMenuPolicy(Qt::NoContextMenu);   // pasting goes through the key filter only
+    setValue(0);
+}
+
+double TNumEdit::Value() const
+{
+    if (!objectName().isEmpty() && text() == objectName())
+        return 0;
+    return parseNumEditText(text(), NumberSeparators::fromLocale().decimal);
+}
+
+void TNumEdit::setValue(double value)
+{
+    setText(formatNumEditFixed(value, FDecimals, NumberSeparators::fromLocale().decimal));
+    if (hasFocus())
+        selectAll();
+    update();
+}
+
+void TNumEdit::rewriteText()
+{
+    setValue(Value());
+}
+
+void TNumEdit::setDecimals(int decimals)
+{
+    const double value = Value();
+    FDecimals = std::clamp(decimals, 0, 255);
+    setValue(value);
+}
+
+void TNumEdit::setAlignment(Qt::Alignment alignment)
+{
+    alignment &= Qt::AlignHorizontal_Mask;
+    if (alignment == FAlignment)
+        return;
+    FAlignment = alignment;
+    QLineEdit::setAlignment(FAlignment | Qt::AlignVCenter);
+    if (hasFocus())
+        selectAll();
+    update();
+}
+
+void TNumEdit::setShowSeparator(bool show)
+{
+    if (show == FShowSeparator)
+        return;
+    FShowSeparator = show;
+    update();
+}
+
+bool TNumEdit::inRange() const
+{
+    if (FMinValue == 0 && FMaxValue == 0)
+        return true;
+    const double v = Value();
+    return v <= FMaxValue && v >= FMinValue;
+}
+
+QString TNumEdit::displayText() const
+{
+    const NumberSeparators seps = NumberSeparators::fromLocale();
+    return FShowSeparator ? formatNumEditGrouped(Value(), FDecimals, seps)
+                          : formatNumEditFixed(Value(), FDecimals, seps.decimal);
+}
+
+void TNumEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (OnKeyDown)
+        OnKeyDown(event->key(), event->modifiers());
+
+    QChar key;
+    if (event->matches(QKeySequence::Copy))
+        key = QChar(numkey::CtrlC);
+    else if (event->matches(QKeySequence::Paste))
+        key = QChar(numkey::CtrlV);
+    else if (event->matches(QKeySequence::Cut))
+        key = QChar(numkey::CtrlX);
+    else if (event->key() == Qt::Key_Backspace)
+        key = QChar(numkey::Backspace);
+    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        key = QChar(numkey::Enter);
+    else if (!event->text().isEmpty() && event->text().front().isPrint()
+             && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        key = event->text().front();
+
+    if (key.isNull()) {
+        // Navigation, Delete and the like: the edit's own handling.
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    handleKeyChar(key);
+}
+
+void TNumEdit::handleKeyChar(QChar key)
+{
+    if (OnKeyPress) {
+        OnKeyPress(key);
+        if (key.isNull())
+            return;
+    }
+    if (isReadOnly()) {
+        if (key == QChar(numkey::CtrlC))
+            copy();
+        return;
+    }
+    const QChar sep = NumberSeparators::fromLocale().decimal;
+    NumEditState state;
+    state.text = text();
+    state.selLength = int(selectedText().size());
+    state.selStart = state.selLength > 0 ? selectionStart() : cursorPosition();
+
+    const NumKeyResult r = filterNumEditKey(state, key, FDecimals, sep);
+    if (r.beep)
+        ui::beep();
+    if (!r.key.isNull()) {
+        QClipboard* cb = QGuiApplication::clipboard();
+        QString clip = r.key == QChar(numkey::CtrlV) && cb ? cb->text() : QString();
+        applyNumEditKey(state, r.key, FDecimals, sep, clip);
+        if ((r.key == QChar(numkey::CtrlC) || r.key == QChar(numkey::CtrlX)) && cb && !clip.isEmpty())
+            cb->setText(clip);
+    }
+    if (state.text != text())
+        setText(state.text);
+    if (state.selLength > 0)
+        setSelection(state.selStart, state.selLength);
+    else
+        setCursorPosition(state.selStart);
+}
+
+void TNumEdit::focusInEvent(QFocusEvent* event)
+{
+    setText(formatNumEditFixed(Value(), FDecimals, NumberSeparators::fromLocale().decimal));
+    QLineEdit::focusInEvent(event);
+    emit OnEnter();
+    // The line edit places the caret after a focus change; select afterwards.
+    selectAll();
+    QTimer::singleShot(0, this, [self = QPointer<TNumEdit>(this)] {
+        if (self && self->hasFocus())
+            self->selectAll();
+    });
+}
+
+void TNumEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (inRange()) {
+        update();
+        emit OnExit();
+        return;
+    }
+    if (OnOutOfRange)
+        OnOutOfRange(this);
+    else
+        ui::beep();
+    selectAll();
+    // The focus comes back once the focus change under way is over.
+    QTimer::singleShot(0, this, [self = QPointer<TNumEdit>(this)] {
+        if (self && self->isVisible() && self->isEnabled()) {
+            self->setFocus(Qt::OtherFocusReason);
+            self->selectAll();
+        }
+    });
+}
+
+void TNumEdit::mousePressEvent(QMouseEvent* event)
+{
+    const bool hadFocus = hasFocus();
+    QLineEdit::mousePressEvent(event);
+    if (!hadFocus)
+        selectAll();
+}
+
+void TNumEdit::paintEvent(QPaintEvent* event)
+{
+    if (hasFocus()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+
+    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    const QMargins m = textMargins();
+    r = r.marginsRemoved(m);
+    const int hMargin = 2;   // the edit's own left margin
+    p.setFont(font());
+    QColor color = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
+    p.setPen(color);
+    const QString s = displayText();
+    const int width = p.fontMetrics().horizontalAdvance(s);
+    int x = r.left() + hMargin;
+    if (FAlignment & Qt::AlignRight)
+        x = r.right() - width - hMargin - 1;
+    else if (FAlignment & Qt::AlignHCenter)
+        x = (r.left() + r.right() - width) / 2;
+    p.setClipRect(r);
+    const int y = r.top() + (r.height() - p.fontMetrics().height()) / 2 + p.fontMetrics().ascent();
+    p.drawText(x, y, s);
+}
+
+} // namespace korva::forms

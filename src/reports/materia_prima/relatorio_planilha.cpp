@@ -1,0 +1,205 @@
+#include "relatorio_planilha.h"
+
+#include "materia_prima_dados.h"
+#include "mensagens.h"
+#include "prazo_pagamento.h"
+
+#include <platform/xlsx/workbook.h>
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <iterator>
+
+namespace korva::materia_prima {
+
+namespace {
+
+// The layout's display formats in the spreadsheet's notation.
+const char* const kInteiro = "#,##0;-#,##0";
+const char* const kDuasCasas = "#,##0.00;-#,##0.00";
+const char* const kTresCasas = "#,##0.000;-#,##0.000";
+const char* const kData = "dd/mm/yyyy";
+
+// One column of a sheet: caption, field, and how its cells are typed: a
+// number format (numbers), kData (dates), or nullptr (as the field comes:
+// numbers as numbers, anything else as text).
+struct Coluna {
+    const char* titulo;
+    const char* campo;
+    const char* formato;
+    double largura;
+};
+
+// The analytic detail band, left to right (RB_Analitico's columns); the
+// supplier's name, printed under the supplier's caption, gets its own.
+const Coluna kAnalitico[] = {
+    {"Seção", "QUEBRA", nullptr, 18},
+    {"Data", "DATA", kData, 11},
+    {"Fornecedor", "CODIGO_FORNECEDOR", nullptr, 11},
+    {"Nome do Fornecedor", "NOME_FORNECEDOR", nullptr, 30},
+    {"Município", "CIDADE_FORNECEDOR", nullptr, 20},
+    {"UF", "UF_FORNECEDOR", nullptr, 5},
+    {"Rastr.", "RASTREADO", nullptr, 7},
+    {"Qtde", "QTDE_NOTA", kInteiro, 9},
+    {"Peso", "PESO_NOTA", kTresCasas, 14},
+    {"Descrição", "DESCRICAO_PRODUTO", nullptr, 22},
+    {"Preço", "VALOR_UNITARIO", kDuasCasas, 12},
+    {"Prazo", "PRAZO_MEDIO", kInteiro, 8},
+    {"@ / Cab", "ARROBA_CABECA", kDuasCasas, 10},
+    {"Valor", "VALOR_COMPRA_BRUTO", kDuasCasas, 15},
+    {"ICMS", "VALOR_ICMS", kDuasCasas, 13},
+    {"Km", "KM_NEGOCIADO", kInteiro, 8},
+    {"Vlr Frete", "VALOR_FRETE", kDuasCasas, 12},
+    {"Assessor", "ASSESSOR", nullptr, 22},
+    {"Comissão", "COMISSAO", kDuasCasas, 12},
+    {"Custo Total", "TOTAL", kDuasCasas, 15},
+    {"Cabeça", "VALOR_CABECA", kDuasCasas, 12},
+    {"@", "VALOR_ARROBA", kDuasCasas, 10},
+    {"KG", "VALOR_KG", kDuasCasas, 9},
+};
+
+const Coluna kAbate[] = {
+    {"Grupo", "DESCRICAO_GRUPO_ESPECIE", nullptr, 14},
+    {"Sexo", "TIPO_SEXO", nullptr, 10},
+    {"Espécie", "DESCRICAO_GENERO", nullptr, 18},
+    {"Cabeças", "CABECAS", kInteiro, 10},
+    {"Peso Vivo", "PESO_VIVO", kTresCasas, 14},
+    {"Peso Morto", "PESO_MORTO", kTresCasas, 14},
+    {"Quebra / Rend.", "QUEBRA_RENDIMENTO", kTresCasas, 14},
+    {"Kg / Cabeça", "PESO_CABECA", kTresCasas, 12},
+    {"@ / Cabeça", "ARROBA_CABECA", kDuasCasas, 11},
+    {"Valor Compra", "VALOR_COMPRA_BRUTO", kDuasCasas, 15},
+    {"Frete", "VALOR_FRETE", kDuasCasas, 13},
+    {"Comissão", "COMISSAO", kDuasCasas, 13},
+    {"Total", "VALOR_TOTAL", kDuasCasas, 15},
+    {"Custo / Cab", "VALOR_CABECA", kDuasCasas, 12},
+    {"Custo / @", "VALOR_ARROBA", kDuasCasas, 11},
+    {"Custo / KG", "VALOR_PESO", kDuasCasas, 11},
+};
+
+const Coluna kCompras[] = {
+    {"Código", "CODIGO_PRODUTO", nullptr, 9},
+    {"Produto", "DESCRICAO_PRODUTO", nullptr, 30},
+    {"Quantidade", "QTDE_NOTA", kInteiro, 12},
+    {"Peso", "PESO_NOTA", kTresCasas, 14},
+    {"Valor Total", "VALOR_NOTA", kDuasCasas, 16},
+};
+
+const Coluna kResumo[] = {
+    {"Prazo Pagamento", "DESCRICAO", nullptr, 30},
+    {"Abate", "VALOR_ABATE", kDuasCasas, 16},
+    {"Abate %", "PERCENTUAL_ABATE", kInteiro, 9},
+    {"Compra", "VALOR_COMPRA", kDuasCasas, 16},
+    {"Compra %", "PERCENTUAL_COMPRA", kInteiro, 10},
+    {"Total", "VALOR_RESUMO", kDuasCasas, 16},
+    {"Total %", "PERCENTUAL_RESUMO", kInteiro, 9},
+};
+
+template <size_t N>
+int escreverTabela(xlsx::Worksheet& folha, const sql::DataSet& dados, const Coluna (&colunas)[N])
+{
+    int indices[N];
+    for (size_t c = 0; c < N; ++c) {
+        indices[c] = dados.fieldIndex(QString::fromUtf8(colunas[c].campo));   // a missing field is an error
+        folha.setColumnWidth(int(c), colunas[c].largura);
+        folha.writeText(0, int(c), QString::fromUtf8(colunas[c].titulo));
+    }
+    for (int r = 0; r < dados.rowCount(); ++r) {
+        const std::vector<QVariant>& linha = dados.row(r);
+        for (size_t c = 0; c < N; ++c) {
+            const QVariant& v = linha[size_t(indices[c])];
+            if (!v.isValid() || v.isNull())
+                continue;   // an empty cell
+            const char* formato = colunas[c].formato;
+            if (formato == kData) {
+                const QDateTime dt = sql::DataSet::toDateTime(v);
+                if (dt.isValid())
+                    folha.writeDateTime(r + 1, int(c), dt, QString::fromLatin1(kData));
+                else
+                    folha.writeText(r + 1, int(c), v.toString());
+            } else if (formato || v.metaType().id() == QMetaType::Double) {
+                folha.writeNumber(r + 1, int(c), sql::DataSet::toNumber(v),
+                                  formato ? QString::fromLatin1(formato) : QString());
+            } else {
+                folha.writeText(r + 1, int(c), sql::DataSet::toText(v));
+            }
+        }
+    }
+    folha.freezeRows(1);
+    folha.autofilter(0, 0, std::max(0, dados.rowCount()), int(N) - 1);
+    return dados.rowCount();
+}
+
+} // namespace
+
+int escreverPlanilhaAnalitica(xlsx::Workbook& planilha, const sql::DataSet& Q_Analitico)
+{
+    return escreverTabela(planilha.addWorksheet(kPlanilhaRelatorio), Q_Analitico, kAnalitico);
+}
+
+int escreverPlanilhaSintetica(xlsx::Workbook& planilha, const sql::DataSet& Q_Abate, const sql::DataSet& Q_Compras,
+                              const sql::DataSet& Q_ResumoPorPrazoPagamento)
+{
+    int linhas = escreverTabela(planilha.addWorksheet(kPlanilhaAbate), Q_Abate, kAbate);
+    linhas += escreverTabela(planilha.addWorksheet(kPlanilhaCompras), Q_Compras, kCompras);
+    xlsx::Worksheet& resumo = planilha.addWorksheet(kPlanilhaResumo);
+    const int faixas = escreverTabela(resumo, Q_ResumoPorPrazoPagamento, kResumo);
+    linhas += faixas;
+    if (faixas > 0) {
+        xlsx::ColumnChart grafico;
+        grafico.title = QStringLiteral("Distribuição por Prazo de Pagamento");
+        grafico.xAxisTitle = QStringLiteral("Prazo de pagamento");
+        grafico.yAxisTitle = QStringLiteral("Valor");
+        grafico.valueFormat = QString::fromLatin1(kDuasCasas);
+        grafico.series = {
+            xlsx::ChartSeries{QStringLiteral("Abate"), kPlanilhaResumo, 1, faixas, 0, 1},
+            xlsx::ChartSeries{QStringLiteral("Compra"), kPlanilhaResumo, 1, faixas, 0, 3},
+        };
+        planilha.insertColumnChart(resumo, faixas + 3, 0, grafico);
+    }
+    return linhas;
+}
+
+namespace {
+// Nothing is asked without a window.
+class SemPerguntas : public Mensagens {
+public:
+    void aviso(const QString&) override {}
+    bool confirmacao(const QString&) override { return false; }
+};
+} // namespace
+
+ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
+                                         const QString& arquivo)
+{
+    ResultadoPlanilha r;
+    QElapsedTimer relogio;
+    relogio.start();
+    MateriaPrimaDados dados(db);
+    if (estilo == EstiloRelatorio::Sintetico) {
+        dados.abrirSintetico(p);
+        if (!dados.temDadosSinteticos())
+            throw SemDadosNoPeriodo();
+        SemPerguntas mensagens;
+        PrazoPagamento prazos(db, mensagens);
+        prazos.abrir();
+        if (prazos.Q_PrazoPagamento().isEmpty())
+            prazos.CriarFaixasPadrao();
+        dados.GerarResumoPorPrazo(p, prazos.faixas());
+        prazos.fechar();
+    } else {
+        dados.abrirAnalitico(p);
+    }
+    r.segundosConsulta = relogio.nsecsElapsed() / 1e9;
+    relogio.restart();
+    xlsx::Workbook planilha(arquivo);
+    r.linhas = estilo == EstiloRelatorio::Sintetico
+        ? escreverPlanilhaSintetica(planilha, dados.Q_Abate, dados.Q_Compras, dados.Q_ResumoPorPrazoPagamento)
+        : escreverPlanilhaAnalitica(planilha, dados.Q_Analitico);
+    planilha.save();
+    r.segundosPlanilha = relogio.nsecsElapsed() / 1e9;
+    return r;
+}
+
+} // namespace korva::materia_prima

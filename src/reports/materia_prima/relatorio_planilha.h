@@ -1,0 +1,51 @@
+#pragma once
+
+#include "relatorio_pdf.h"
+
+#include <platform/sql/database.h>
+#include <platform/sql/dataset.h>
+
+#include <QString>
+
+namespace korva::xlsx { class Workbook; }
+
+namespace korva::materia_prima {
+
+// The report's figures as a workbook a controller can work with: numbers as
+// numbers with the layout's number formats, dates as dates, each sheet with
+// a frozen header row and an autofilter.
+
+// The analytic style: one sheet "Relatório" holding a column "Seção" (FÊMEAS
+// ABATIDAS / MACHOS ABATIDOS / COMPRAS) and the printed detail columns in
+// their printed order, under their printed captions. Returns the rows written.
+int escreverPlanilhaAnalitica(xlsx::Workbook& planilha, const sql::DataSet& Q_Analitico);
+
+// The summary style: one sheet per section — "Abate" (slaughter by sex and
+// species), "Compras" (purchases by product) and "Resumo por Prazo" (the
+// payment-term summary, with a column chart of how slaughter and purchases
+// spread over the payment terms). Returns the rows written.
+int escreverPlanilhaSintetica(xlsx::Workbook& planilha, const sql::DataSet& Q_Abate, const sql::DataSet& Q_Compras,
+                              const sql::DataSet& Q_ResumoPorPrazoPagamento);
+
+struct ResultadoPlanilha {
+    int linhas = 0;                  // rows written under the headers, all sheets
+    double segundosConsulta = 0.0;   // opening the data sets (and the ranges)
+    double segundosPlanilha = 0.0;   // writing the workbook
+};
+
+// The report's figures to a workbook without a window, its data opened as
+// the report window does (summary: SemDadosNoPeriodo for a period without
+// slaughter and purchases, the five default payment-term ranges written when
+// the table is empty; analytic: a header row alone for an empty period). The
+// file is written whole or not at all. Raises sql::SqlError, xlsx::XlsxError,
+// SemDadosNoPeriodo.
+ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
+                                         const QString& arquivo);
+
+// The sheet names.
+inline const QString kPlanilhaRelatorio = QStringLiteral("Relatório");
+inline const QString kPlanilhaAbate = QStringLiteral("Abate");
+inline const QString kPlanilhaCompras = QStringLiteral("Compras");
+inline const QString kPlanilhaResumo = QStringLiteral("Resumo por Prazo");
+
+} // namespace korva::materia_prima

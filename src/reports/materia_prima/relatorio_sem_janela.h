@@ -1,0 +1,46 @@
+#pragma once
+
+#include "materia_prima_dados.h"
+#include "relatorio_pdf.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+namespace korva::materia_prima {
+
+// One run of the report without a window, as the headless commands ask for it.
+struct PedidoRelatorio {
+    QString url;                                      // the suite database (sqlite:DIR, URI or conninfo)
+    EstiloRelatorio estilo = EstiloRelatorio::Sintetico;
+    ParametrosRelatorio parametros;
+    // The session's current company, whose logo the analytic header shows;
+    // when not given, the report's company (none for "all companies").
+    std::optional<double> empresaSessao;
+
+    double empresaDaSessao() const { return empresaSessao.value_or(parametros.codigoEmpresa); }
+};
+
+// A company code that names no company.
+class EmpresaInexistente : public std::runtime_error {
+public:
+    explicit EmpresaInexistente(double codigo);
+};
+
+// The report to a PDF file: opens a session on the suite (data::SuiteSession),
+// refuses a company code other than 0 that names no company
+// (EmpresaInexistente), makes empresaDaSessao() the session's current company
+// when it is above 0, and writes the file with gerarRelatorioPdf. Raises what
+// that raises.
+ResultadoPdf gerarRelatorioPdf(const PedidoRelatorio& pedido, const QString& arquivo, const OpcoesPdf& opcoes = {});
+
+// The report's data sets as JSON, one key per data set: Q_Analitico for the
+// analytic style; Q_Relatorio, Q_Abate, Q_Compras and
+// Q_ResumoPorPrazoPagamento for the summary (the payment-term summary only
+// when the period has data, on the ranges as the window shows them). Rows are
+// objects keyed by the column names in capitals (paraJson). Raises
+// sql::SqlError.
+QJsonObject dadosRelatorioJson(const PedidoRelatorio& pedido);
+
+} // namespace korva::materia_prima

@@ -1,0 +1,534 @@
+#include <forms/file_presenters.h>
+#include <forms/spreadsheet_export.h>
+#include <forms/tf_preview.h>
+#include <forms/tf_print_form5.h>
+#include <forms/tf_relatorio_exportar.h>
+#include <forms/tnumedit.h>
+
+#include <platform/report/report.h>
+#include <platform/sql/dataset.h>
+#include <platform/ui/guarded.h>
+#include <platform/ui/language_dispatcher.h>
+#include <platform/ui/message_presenter.h>
+#include <platform/ui/module_application.h>
+#include <platform/xlsx/xlsx_readback.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace korva;
+using namespace korva::forms;
+using korva::test::cellOf;
+using korva::test::readWorkbook;
+using korva::test::sheetOf;
+using Kind = ui::MessageKind;
+
+namespace {
+
+const QString kOverwrite =
+    QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
+const QString kExported = QStringLiteral("Relatório exportado com sucesso");
+
+class RecordingLauncher : public ProgramLauncher {
+public:
+    bool launch(const QString& program, const QStringList& arguments) override
+    {
+        calls << (QStringList{program} + arguments);
+        return succeedFor.contains(program);
+    }
+    QList<QStringList> calls;
+    QStringList succeedFor;
+};
+
+class ChosenFile : public SaveDialogPresenter {
+public:
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&, const QString& suffix) override
+    {
+        seenSuffix = suffix;
+        // As the file dialog does: the default extension when none was typed.
+        return typed.contains(QLatin1Char('.')) || typed.isEmpty() ? typed : typed + QLatin1Char('.') + suffix;
+    }
+    QString typed;
+    QString seenSuffix;
+};
+
+// Purchases as a query returns them (hand-made: two rows and a row of nulls).
+sql::DataSet purchases()
+{
+    sql::DataSet ds;
+    ds.addField(QStringLiteral("CODIGO"), sql::FieldType::Number, QStringLiteral("Código"));
+    ds.addField(QStringLiteral("FORNECEDOR"), sql::FieldType::Text, QStringLiteral("Fornecedor"));
+    ds.addField(QStringLiteral("DATA"), sql::FieldType::Date, QStringLiteral("Data"));
+    ds.addField(QStringLiteral("VALOR"), sql::FieldType::Number, QStringLiteral("Valor"));
+    ds.addField(QStringLiteral("LOTE"), sql::FieldType::Text, QStringLiteral("Lote"));
+    ds.addField(QStringLiteral("ENTREGA"), sql::FieldType::Text, QStringLiteral("Entrega"));
+    ds.appendRow({12.0, QStringLiteral("Fazenda Boa Vista Ltda"), QDate(2026, 3, 7), 1234.5, QStringLiteral("12"),
+                  QStringLiteral("09/03/2026")});
+    ds.appendRow({7.0, QStringLiteral("Ana"), QDate(2026, 1, 31), -0.25, QStringLiteral("L-7"), QStringLiteral("x")});
+    ds.appendRow({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    return ds;
+}
+
+class PrintForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        app_.setMessagePresenter(messages_);
+        app_.setErrorHandler([this](QObject*, const ui::CaughtError& e) { errors_ << e.message; });
+        setProgramLauncher(launcher_);
+        setSaveDialogPresenter(saveDialog_);
+        ASSERT_TRUE(dir_.isValid());
+    }
+    void TearDown() override
+    {
+        setProgramLauncher(nullptr);
+        setSaveDialogPresenter(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
+    QStringList shownTexts() const
+    {
+        QStringList out;
+        for (const auto& s : messages_->shown())
+            out << s.text;
+        return out;
+    }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    ui::ModuleApplication app_;
+    std::shared_ptr<ui::ScriptedMessagePresenter> messages_ = std::make_shared<ui::ScriptedMessagePresenter>();
+    std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
+    std::shared_ptr<ChosenFile> saveDialog_ = std::make_shared<ChosenFile>();
+    QStringList errors_;
+    QTemporaryDir dir_;
+};
+
+// A report window as the report windows derive it: one handler for both
+// buttons, which runs a nested event loop as a long query does.
+class ReportWindow : public TF_Print_Form5 {
+public:
+    ReportWindow()
+    {
+        auto* l = new QVBoxLayout(clientArea());
+        code = new TNumEdit(clientArea());
+        code->setDecimals(0);
+        l->addWidget(code);
+        connect(code, &TNumEdit::OnExit, this, [this] { log << QStringLiteral("exit"); });
+        EventoImprimeFilho = EventoVisualizaFilho;
+    }
+    void B_VisualizaClick(QObject* sender) override
+    {
+        log << (sender == B_Visualiza ? QStringLiteral("visualiza") : QStringLiteral("imprime"));
+        if (duringHandler) {
+            auto inside = std::move(duringHandler);
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&] {
+                inside();
+                loop.quit();
+            });
+            loop.exec();
+        }
+        if (fail)
+            throw std::runtime_error("consulta falhou");
+    }
+    TNumEdit* code;
+    QStringList log;
+    std::function<void()> duringHandler;
+    bool fail = false;
+};
+
+TEST_F(PrintForm, ASecondClickWhileTheFirstRunsIsIgnoredAndTheGuardIsReleasedAfterSuccessAndFailure)
+{
+    ReportWindow w;
+    w.show();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    w.code->setFocus();
+    QApplication::processEvents();
+
+    w.duringHandler = [&] {
+        EXPECT_TRUE(w.botaoClicado());
+        QTest::mouseClick(w.B_Imprime, Qt::LeftButton);   // delivered while the first click runs
+    };
+    QTest::mouseClick(w.B_Visualiza, Qt::LeftButton);
+    EXPECT_EQ(w.log, (QStringList{QStringLiteral("exit"), QStringLiteral("visualiza")}))
+        << "the focused field's exit handling runs first; the second click is dropped";
+    EXPECT_FALSE(w.botaoClicado());
+    EXPECT_TRUE(messages_->shown().isEmpty());
+    EXPECT_TRUE(errors_.isEmpty());
+
+    w.log.clear();
+    w.fail = true;
+    QTest::mouseClick(w.B_Imprime, Qt::LeftButton);
+    EXPECT_EQ(w.log, QStringList{QStringLiteral("imprime")});
+    EXPECT_EQ(errors_, QStringList{QStringLiteral("consulta falhou")});
+    EXPECT_FALSE(w.botaoClicado()) << "released after a failure too";
+
+    w.fail = false;
+    w.log.clear();
+    QTest::mouseClick(w.B_Visualiza, Qt::LeftButton);
+    EXPECT_EQ(w.log, QStringList{QStringLiteral("visualiza")});
+}
+
+TEST_F(PrintForm, TextsFollowTheLanguageDispatcher)
+{
+    TF_Print_Form5 w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Relatorio"));
+    EXPECT_EQ(w.size(), QSize(481, 199));
+    EXPECT_FALSE(w.B_Exportar->isVisibleTo(&w));
+    EXPECT_FALSE(w.B_Envia->isVisibleTo(&w));
+    ui::LanguageDispatcher languages;
+    w.setLanguageDispatcher(&languages);
+    languages.setActiveLanguage(2);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Reporte"));
+    EXPECT_EQ(w.B_Visualiza->text(), QStringLiteral("&Ver"));
+    EXPECT_EQ(w.B_Sair->toolTip(), QStringLiteral("Cierre la ventana"));
+    languages.setActiveLanguage(3);
+    EXPECT_EQ(w.B_Sair->text(), QStringLiteral("E&xit"));
+    EXPECT_EQ(w.B_Visualiza->toolTip(), QStringLiteral("View the report on video"));
+    EXPECT_EQ(w.B_Imprime->text(), QStringLiteral("&Print"));
+    languages.setActiveLanguage(4);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Report")) << "no texts for language 4: they stay";
+    languages.setActiveLanguage(1);
+    EXPECT_EQ(w.B_Visualiza->toolTip(), QStringLiteral("Exibir o relatório em vídeo"));
+    EXPECT_EQ(TF_Print_Form5::messageBoxTexts(2).ignore, QStringLiteral("&Pasar por alto"));
+    EXPECT_EQ(TF_Print_Form5::messageBoxTexts(1).yesToAll, QStringLiteral("Yes to &All"));
+}
+
+TEST_F(PrintForm, ExportarExcelTypesEachCellFromItsText)
+{
+    TF_Print_Form5 w;
+    const sql::DataSet data = purchases();
+    const QString file = path(QStringLiteral("compras.xlsx"));
+    w.exportar_excel(data, file, 0);
+    EXPECT_EQ(shownTexts(), QStringList{kExported});
+    EXPECT_EQ(messages_->shown().front().kind, Kind::Information);
+
+    const QJsonObject s = sheetOf(readWorkbook(file), 0);
+    const struct {
+        const char* cell;
+        QVariant value;
+        const char* type;
+    } cells[] = {
+        {"A1", QStringLiteral("Código"), "s"},
+        {"F1", QStringLiteral("Entrega"), "s"},
+        {"A2", 12.0, "n"},
+        {"B2", QStringLiteral("Fazenda Boa Vista Ltda"), "s"},
+        {"C2", QStringLiteral("2026-03-07T00:00:00"), "d"},
+        {"D2", 1234.5, "n"},
+        {"E2", 12.0, "n"},                                      // the text "12" is a number here
+        {"F2", QStringLiteral("2026-03-09T00:00:00"), "d"},     // and a date text a date
+        {"D3", -0.25, "n"},
+        {"E3", QStringLiteral("L-7"), "s"},
+    };
+    for (const auto& c : cells) {
+        const QJsonArray got = cellOf(s, QString::fromUtf8(c.cell));
+        ASSERT_FALSE(got.isEmpty()) << c.cell;
+        EXPECT_EQ(got.at(0).toVariant(), c.value) << c.cell;
+        EXPECT_EQ(got.at(1).toString(), QString::fromUtf8(c.type)) << c.cell;
+    }
+    EXPECT_TRUE(cellOf(s, "A4").isEmpty()) << "a null is an empty cell";
+    EXPECT_TRUE(cellOf(s, "B4").isEmpty());
+    EXPECT_EQ(s.value("max_row").toInt(), 3) << "the row of nulls writes nothing";
+    // Widths: wide enough for the captions (+3) and the values (+10).
+    const QJsonObject widths = s.value("widths").toObject();
+    EXPECT_DOUBLE_EQ(widths.value("B").toDouble(), korva::test::fileColumnWidth(22 + 10));
+    EXPECT_DOUBLE_EQ(widths.value("C").toDouble(), korva::test::fileColumnWidth(10 + 10));
+    EXPECT_FALSE(widths.contains("A")) << "'Código' and '12' fit the default width";
+
+    // Only the first N columns.
+    w.exportar_excel(data, path(QStringLiteral("duas.xlsx")), 2);
+    const QJsonObject two = sheetOf(readWorkbook(path(QStringLiteral("duas.xlsx"))), 0);
+    EXPECT_FALSE(cellOf(two, "B2").isEmpty());
+    EXPECT_TRUE(cellOf(two, "C1").isEmpty());
+    EXPECT_TRUE(cellOf(two, "C2").isEmpty());
+
+    // An empty query: a workbook without even a header, and success.
+    messages_->clear();
+    sql::DataSet empty = purchases();
+    empty.clearRows();
+    w.exportar_excel(empty, path(QStringLiteral("vazia.xlsx")), 0);
+    EXPECT_EQ(shownTexts(), QStringList{kExported});
+    EXPECT_TRUE(sheetOf(readWorkbook(path(QStringLiteral("vazia.xlsx"))), 0).value("cells").toObject().isEmpty());
+}
+
+TEST_F(PrintForm, RefusedOverwriteKeepsTheFileAndAFailedWriteNeverReportsSuccess)
+{
+    TF_Print_Form5 w;
+    const QString file = path(QStringLiteral("existe.xlsx"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("planilha antiga");
+    }
+    messages_->answer(ui::MessageResult::No);
+    w.exportar_excel(purchases(), file, 0);
+    ASSERT_EQ(messages_->shown().size(), 1);
+    EXPECT_EQ(messages_->shown().front().text, kOverwrite);
+    EXPECT_EQ(messages_->shown().front().kind, Kind::Warning);
+    EXPECT_EQ(messages_->shown().front().buttons, ui::MessageButtons::YesNo);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("planilha antiga"));
+    f.close();
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("existe.xlsx")});
+
+    messages_->clear();
+    messages_->answer(ui::MessageResult::Yes);
+    w.exportar_excel(purchases(), file, 0);
+    EXPECT_EQ(shownTexts(), (QStringList{kOverwrite, kExported}));
+    EXPECT_FALSE(cellOf(sheetOf(readWorkbook(file), 0), "A1").isEmpty());
+
+    // A folder that is not there: the error names the file, no success.
+    messages_->clear();
+    ui::runGuarded(&w, [&] { w.exportar_excel(purchases(), path(QStringLiteral("falta/x.xlsx")), 0); });
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(errors_.front().contains(QStringLiteral("x.xlsx"))) << errors_.front().toStdString();
+    EXPECT_TRUE(messages_->shown().isEmpty());
+}
+
+TEST_F(PrintForm, ExportarExcel2TypesByFieldOffersToOpenAndReportsItsOwnFailure)
+{
+    TF_Print_Form5 w;
+    const QString file = path(QStringLiteral("relatorio.xlsx"));
+    messages_->answer(ui::MessageResult::Yes);
+    launcher_->succeedFor = {QStringLiteral("xdg-open")};
+    w.exportar_excel2(purchases(), file);
+    ASSERT_EQ(messages_->shown().size(), 1);
+    EXPECT_EQ(messages_->shown().front().text, QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"));
+    EXPECT_EQ(messages_->shown().front().kind, Kind::Confirmation);
+    ASSERT_EQ(launcher_->calls.size(), 1);
+    EXPECT_EQ(launcher_->calls.front(), (QStringList{QStringLiteral("xdg-open"), file}));
+
+    const QJsonObject book = readWorkbook(file);
+    ASSERT_EQ(book.value("sheets").toArray().size(), 2);
+    const QJsonObject s = sheetOf(book, 0);
+    EXPECT_EQ(s.value("name").toString(), QStringLiteral("Relatório"));
+    EXPECT_TRUE(sheetOf(book, 1).value("cells").toObject().isEmpty());
+    const struct {
+        const char* cell;
+        QVariant value;
+        const char* type;
+    } cells[] = {
+        {"A1", QStringLiteral("Código"), "s"},
+        {"A2", 12.0, "n"},
+        {"C2", QStringLiteral("2026-03-07T00:00:00"), "d"},
+        {"E2", QStringLiteral("12"), "s"},            // a text field stays text
+        {"F2", QStringLiteral("09/03/2026"), "s"},
+        {"A4", 0.0, "n"},                             // null number: 0
+        {"D4", 0.0, "n"},
+        {"C4", QStringLiteral("00:00:00"), "d"},      // null date: the date-time 0
+    };
+    for (const auto& c : cells) {
+        const QJsonArray got = cellOf(s, QString::fromUtf8(c.cell));
+        ASSERT_FALSE(got.isEmpty()) << c.cell;
+        EXPECT_EQ(got.at(0).toVariant(), c.value) << c.cell;
+        EXPECT_EQ(got.at(1).toString(), QString::fromUtf8(c.type)) << c.cell;
+    }
+    EXPECT_TRUE(cellOf(s, "B4").isEmpty()) << "a null text is an empty text";
+
+    // Neither program can be started: the warning, and the call returns.
+    messages_->clear();
+    launcher_->calls.clear();
+    launcher_->succeedFor.clear();
+    messages_->answer(ui::MessageResult::Yes);
+    w.exportar_excel2(purchases(), file);
+    ASSERT_EQ(messages_->shown().size(), 2);
+    EXPECT_EQ(messages_->shown().at(1).text,
+              QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum "
+                             "destes softwares estão instalado!"));
+    EXPECT_EQ(messages_->shown().at(1).kind, Kind::Warning);
+    ASSERT_GE(launcher_->calls.size(), 2);
+    EXPECT_EQ(launcher_->calls.at(1), (QStringList{QStringLiteral("soffice"), QStringLiteral("--calc"), file}));
+
+    // An empty query writes the header row only.
+    messages_->clear();
+    sql::DataSet empty = purchases();
+    empty.clearRows();
+    w.exportar_excel2(empty, path(QStringLiteral("so_cabecalho.xlsx")));
+    const QJsonObject header = sheetOf(readWorkbook(path(QStringLiteral("so_cabecalho.xlsx"))), 0);
+    EXPECT_EQ(header.value("cells").toObject().size(), 6);
+
+    // A write that fails: its own message, no question, nothing left behind.
+    messages_->clear();
+    w.exportar_excel2(purchases(), path(QStringLiteral("falta/r.xlsx")));
+    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado "
+                                                       "o programa: Office ou OpenOffice.")});
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+// A one-page report with a title, for the PDF export.
+struct TitledReport {
+    sql::DataSet data;
+    report::Report rep;
+    TitledReport()
+    {
+        rep.pageSetup().setPaperSize(report::PageSetup::kPaperA4);
+        rep.pageSetup().setMargins(10.0);
+        data.addField(QStringLiteral("N"), sql::FieldType::Number);
+        data.appendRow({1.0});
+        rep.setDataSet(&data);
+        rep.title().setHeightMm(10);
+        rep.title().addLabel(QStringLiteral("Compras de matéria-prima"), {0, 0, 120, 0},
+                             report::ReportFont{QStringLiteral("Arial"), 12, true});
+    }
+};
+
+QString pdfText(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_F(PrintForm, ExportarPdfAsksBeforeOverwritingAndWritesTheReport)
+{
+    TF_Print_Form5 w;
+    TitledReport r;
+    const QString file = path(QStringLiteral("relatorio.pdf"));
+    w.exportar_pdf(&r.rep, file);
+    EXPECT_EQ(shownTexts(), QStringList{kExported});
+    EXPECT_TRUE(pdfText(file).contains(QStringLiteral("Compras de matéria-prima")));
+
+    messages_->clear();
+    const QByteArray before = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    w.exportar_pdf(&r.rep, file);   // answered No (nothing queued)
+    EXPECT_EQ(shownTexts(), QStringList{kOverwrite});
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(PrintForm, ExportDialogSavesThroughTheAuxiliaryPrintWindow)
+{
+    TitledReport r;
+    const sql::DataSet data = purchases();
+    TF_RelatorioExportar dlg;
+    dlg.Q_Registro = &data;
+    dlg.ppRelatorio = &r.rep;
+    QPointer<TF_Print_Form5> aux = dlg.printForm();
+    ASSERT_TRUE(aux);
+    EXPECT_EQ(F_Print_Form5, aux.data());
+    EXPECT_FALSE(aux->isVisible());
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Exportar"));
+    EXPECT_EQ(dlg.B_Localiza->text(), QStringLiteral("&Salvar"));
+    EXPECT_FALSE(dlg.b_detalhe->isVisible());
+    EXPECT_FALSE(dlg.b_imprime->isVisible());
+    EXPECT_EQ(dlg.cxComboFormaExportar->currentText(), QStringLiteral("Excel"));
+
+    // No path: the message, the focus on the path.
+    dlg.activateWindow();
+    QApplication::setActiveWindow(&dlg);
+    dlg.B_Localiza->click();
+    EXPECT_EQ(shownTexts(),
+              QStringList{QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!")});
+    EXPECT_EQ(messages_->shown().front().kind, Kind::Information);
+    EXPECT_TRUE(dlg.caminho->hasFocus());
+
+    // The save dialog adds "xlsx"; Excel writes it twice without asking.
+    saveDialog_->typed = path(QStringLiteral("relatorio"));
+    dlg.b_arquivo->click();
+    EXPECT_EQ(saveDialog_->seenSuffix, QStringLiteral("xlsx"));
+    EXPECT_EQ(dlg.caminho->text(), path(QStringLiteral("relatorio.xlsx")));
+    messages_->clear();
+    dlg.B_Localiza->click();
+    dlg.B_Localiza->click();
+    EXPECT_EQ(shownTexts(), (QStringList{QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"),
+                                         QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?")}));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("relatorio.xlsx"))));
+
+    // PDF: ".pdf" always appended; the second time it asks.
+    messages_->clear();
+    dlg.cxComboFormaExportar->setCurrentIndex(1);
+    dlg.B_Localiza->click();
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("relatorio.xlsx.pdf"))));
+    dlg.B_Localiza->click();
+    EXPECT_EQ(shownTexts(), (QStringList{kExported, kOverwrite}));
+    EXPECT_TRUE(dlg.isVisible()) << "the dialog stays open after saving";
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(';').toStdString();
+}
+
+// Runs `action` once the window that `window` returns is shown.
+void whenVisible(std::function<QWidget*()> window, std::function<void()> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, window = std::move(window), action = std::move(action)] {
+        QWidget* w = window();
+        if (!w || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start();
+}
+
+TEST_F(PrintForm, ExportarRelatorioAndPreviewReleaseTheirWindows)
+{
+    TF_Print_Form5 w;
+    TitledReport r;
+    const sql::DataSet data = purchases();
+    QPointer<TF_RelatorioExportar> seen;
+    QPointer<TF_Print_Form5> aux;
+    whenVisible([] { return static_cast<QWidget*>(F_RelatorioExportar.data()); }, [&] {
+        seen = F_RelatorioExportar;
+        EXPECT_EQ(seen->Q_Registro, &data);
+        EXPECT_EQ(seen->ppRelatorio, &r.rep);
+        EXPECT_EQ(seen->NumeroTotalColunas, 4);
+        aux = seen->printForm();
+        seen->B_Sair->click();
+    });
+    w.exportar_relatorio(&data, &r.rep, 4);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(seen) << "released when it closes";
+    EXPECT_FALSE(aux) << "and the auxiliary print window with it";
+
+    QPointer<TF_Preview> preview;
+    whenVisible([] { return static_cast<QWidget*>(F_Preview.data()); }, [&] {
+        preview = F_Preview;
+        QTimer::singleShot(50, preview, [&] { preview->close(); });
+    });
+    w.Preview(&w, &r.rep);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(preview);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(';').toStdString();
+}
+
+TEST(SpreadsheetText, NumbersAndDatesUnderTheLocale)
+{
+    const QLocale ptBr(QLocale::Portuguese, QLocale::Brazil);
+    EXPECT_EQ(textToFloat(QStringLiteral("12,5"), ptBr), 12.5);
+    EXPECT_EQ(textToFloat(QStringLiteral(" -3 "), ptBr), -3.0);
+    EXPECT_EQ(textToFloat(QStringLiteral("1,5E3"), ptBr), 1500.0);
+    EXPECT_FALSE(textToFloat(QStringLiteral("1.234,5"), ptBr)) << "no grouping";
+    EXPECT_FALSE(textToFloat(QStringLiteral("12.5"), ptBr));
+    EXPECT_FALSE(textToFloat(QString(), ptBr));
+    EXPECT_EQ(textToDate(QStringLiteral("7/3/2026")), QDateTime(QDate(2026, 3, 7), QTime(0, 0)));
+    EXPECT_EQ(textToDate(QStringLiteral("07/03/26 14:05")), QDateTime(QDate(2026, 3, 7), QTime(14, 5)));
+    EXPECT_FALSE(textToDate(QStringLiteral("31/02/2026")));
+    EXPECT_EQ(fieldDisplayText(1234.5, ptBr), QStringLiteral("1234,5"));
+    EXPECT_EQ(fieldDisplayText(QStringLiteral("2026-03-07 00:00:00"), ptBr), QStringLiteral("07/03/2026"));
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+#include <forms/tf_preview.h>
+#include <forms/tnumedit.h>
+
+#include <platform/report/page_viewer.h>
+#include <platform/report/report.h>
+#include <platform/sql/dataset.h>
+#include <platform/ui/message_presenter.h>
+#include <platform/ui/module_application.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+using namespace korva;
+using namespace korva::forms;
+using korva::report::PageViewer;
+
+namespace {
+
+class CancelledPrintDialog : public report::PrintDialogPresenter {
+public:
+    bool exec(QPrinter&, int pageCount, bool, QWidget*) override
+    {
+        ++calls;
+        seenPageCount = pageCount;
+        return false;
+    }
+    int calls = 0;
+    int seenPageCount = -1;
+};
+
+// A report of `rows` numbered detail lines, 5 mm each (about 50 per page).
+struct NumberedReport {
+    sql::DataSet data;
+    report::Report rep;
+    int rowsLaidOut = 0;
+    std::function<void()> eachRow;
+
+    explicit NumberedReport(int rows)
+    {
+        data.addField(QStringLiteral("N"), sql::FieldType::Number);
+        data.reserve(rows);
+        for (int i = 1; i <= rows; ++i)
+            data.appendRow({double(i)});
+        rep.pageSetup().setPaperSize(report::PageSetup::kPaperA4);
+        rep.pageSetup().setMargins(10.0);
+        rep.setDataSet(&data);
+        rep.pageHeader().setHeightMm(10);
+        rep.pageHeader().addLabel(QStringLiteral("Relação numerada"), {0, 0, 80, 0},
+                                  report::ReportFont{QStringLiteral("Arial"), 12, true});
+        rep.detail().setHeightMm(5);
+        rep.detail().addDBText(QStringLiteral("N"), {0, 0, 20, 0}, report::ReportFont{QStringLiteral("Arial"), 8});
+        rep.detail().setBeforePrint([this](report::Band&) {
+            ++rowsLaidOut;
+            if (eachRow)
+                eachRow();
+        });
+    }
+};
+
+// Runs `step` every few milliseconds while the window runs its modal loop,
+// until it returns true (then the window is expected to close).
+void driveWhileShown(TF_Preview& w, std::function<bool()> step)
+{
+    auto* timer = new QTimer(&w);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, &w, [timer, step = std::move(step)] {
+        if (step())
+            timer->stop();
+    });
+    timer->start();
+}
+
+class Preview : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        app_.setMessagePresenter(messages_);
+        app_.setErrorHandler([this](QObject*, const ui::CaughtError& e) { errors_ << e.message; });
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    ui::ModuleApplication app_;
+    std::shared_ptr<ui::ScriptedMessagePresenter> messages_ = std::make_shared<ui::ScriptedMessagePresenter>();
+    QStringList errors_;
+};
+
+TEST_F(Preview, OpensOnPageOneAtPageWidthAndPagesByButtonsKeysAndShortcuts)
+{
+    NumberedReport r(150);
+    TF_Preview w;
+    auto dialog = std::make_shared<CancelledPrintDialog>();
+    w.ppViewer1->setPrintDialogPresenter(dialog);
+    w.resize(900, 700);
+    int stage = 0;
+    QStringList failures;
+    auto check = [&](bool ok, const QString& what) {
+        if (!ok)
+            failures << what;
+    };
+    driveWhileShown(w, [&] {
+        if (!w.Executed)
+            return false;
+        TNumEdit* page = w.NumEdit1;
+        QScrollBar* v = w.ppViewer1->verticalScrollBar();
+        switch (stage++) {
+        case 0:
+            check(w.ppViewer1->pageCount() == 3, QStringLiteral("3 pages, got %1").arg(w.ppViewer1->pageCount()));
+            check(w.ppViewer1->absolutePageNo() == 1, QStringLiteral("page 1 first"));
+            check(w.AdrockComboBox1->currentText() == QStringLiteral("Largura da Página"), QStringLiteral("zoom item"));
+            check(w.ppViewer1->zoomSetting() == PageViewer::ZoomSetting::PageWidth, QStringLiteral("page width"));
+            check(page->Value() == 1, QStringLiteral("page field 1"));
+            check(w.L_Status->text() == QStringLiteral("Página 1 de 3"), QStringLiteral("status: ") + w.L_Status->text());
+            check(page->hasFocus(), QStringLiteral("page field focused"));
+            w.SpeedButton5->click();
+            check(page->Value() == 2, QStringLiteral("next page button"));
+            QTest::keyClick(page, Qt::Key_End, Qt::ControlModifier);
+            check(w.ppViewer1->absolutePageNo() == 3 && page->Value() == 3, QStringLiteral("Ctrl+End"));
+            QTest::keyClick(page, Qt::Key_Home, Qt::ControlModifier);
+            check(w.ppViewer1->absolutePageNo() == 1 && page->Value() == 1, QStringLiteral("Ctrl+Home"));
+            // Type a page number and press Enter.
+            page->selectAll();
+            QTest::keyClick(page, Qt::Key_2);
+            QTest::keyClick(page, Qt::Key_Return);
+            check(w.ppViewer1->absolutePageNo() == 2, QStringLiteral("typed page 2"));
+            // Page Down scrolls inside the page, then turns it.
+            QTest::keyClick(page, Qt::Key_Home);
+            check(v->value() == 0, QStringLiteral("Home scrolls to the top"));
+            QTest::keyClick(page, Qt::Key_PageDown);
+            check(v->value() == std::min(v->maximum(), 10 * v->singleStep()), QStringLiteral("Page Down: 10 steps"));
+            QTest::keyClick(page, Qt::Key_Down);
+            QTest::keyClick(page, Qt::Key_End);
+            check(v->value() == v->maximum() && v->maximum() > 0, QStringLiteral("End scrolls to the bottom"));
+            QTest::keyClick(page, Qt::Key_PageDown);
+            check(w.ppViewer1->absolutePageNo() == 3 && v->value() == 0, QStringLiteral("Page Down at the bottom"));
+            QTest::keyClick(page, Qt::Key_End);
+            QTest::keyClick(page, Qt::Key_PageDown);
+            check(w.ppViewer1->absolutePageNo() == 3 && v->value() == 0,
+                  QStringLiteral("Page Down at the bottom of the last page stays there, at its top"));
+            QTest::keyClick(page, Qt::Key_PageUp);
+            check(w.ppViewer1->absolutePageNo() == 2 && v->value() == v->maximum(),
+                  QStringLiteral("Page Up at the top: previous page, at its bottom"));
+            // Zoom by the list; Tamanho Normal and 100% are the same.
+            w.AdrockComboBox1->setCurrentText(QStringLiteral("Tamanho Normal"));
+            {
+                const double normal = w.ppViewer1->scale();
+                w.AdrockComboBox1->setCurrentText(QStringLiteral("100%"));
+                check(w.ppViewer1->scale() == normal, QStringLiteral("Tamanho Normal = 100%"));
+                w.AdrockComboBox1->setCurrentText(QStringLiteral("Página Inteira"));
+                check(w.ppViewer1->zoomSetting() == PageViewer::ZoomSetting::WholePage, QStringLiteral("whole page"));
+                w.AdrockComboBox1->setCurrentText(QStringLiteral("50%"));
+                check(w.ppViewer1->zoomPercentage() == 50, QStringLiteral("50%"));
+            }
+            check(page->hasFocus(), QStringLiteral("the zoom list hands the focus back to the page field"));
+            QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+            check(w.AdrockComboBox1->hasFocus(), QStringLiteral("Ctrl+Z"));
+            QTest::keyClick(&w, Qt::Key_G, Qt::ControlModifier);
+            check(page->hasFocus(), QStringLiteral("Ctrl+G"));
+            QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+            check(dialog->calls == 1 && dialog->seenPageCount == 3, QStringLiteral("Ctrl+P prints through the dialog"));
+            QTest::keyClick(page, Qt::Key_Escape);
+            return true;
+        }
+        return true;
+    });
+    w.Execute(&r.rep);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(stage, 1);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QStringLiteral("; ")).toStdString();
+    EXPECT_GE(messages_->beeps(), 1) << "the Enter character reaches the page field and is refused";
+}
+
+class PreviewCached : public Preview, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PreviewCached, ShowsPageOneWhileGeneratingAndEscStopsAtOnce)
+{
+    const int total = 200000;
+    NumberedReport r(total);
+    r.rep.setCachePages(GetParam());
+    // Each row takes a little while, so the whole report would take seconds.
+    r.eachRow = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.nsecsElapsed() < 20000) {
+        }
+    };
+    TF_Preview w;
+    w.resize(900, 700);
+    int stage = 0;
+    QStringList failures;
+    auto check = [&](bool ok, const QString& what) {
+        if (!ok)
+            failures << what;
+    };
+    driveWhileShown(w, [&] {
+        if (!w.isGenerating() || w.ppViewer1->pageCount() < 3)
+            return false;
+        switch (stage++) {
+        case 0:
+            check(w.ppViewer1->absolutePageNo() == 1 && w.ppViewer1->currentPage() != nullptr,
+                  QStringLiteral("page 1 shown while generating"));
+            check(w.NumEdit1->Value() == 1, QStringLiteral("page field 1"));
+            check(w.L_Status->text().contains(QStringLiteral("gerando")), QStringLiteral("status: ") + w.L_Status->text());
+            check(!w.B_Imprime->isEnabled(), QStringLiteral("no printing meanwhile"));
+            w.SpeedButton5->click();
+            check(w.ppViewer1->absolutePageNo() == 2 && w.NumEdit1->Value() == 2, QStringLiteral("paging meanwhile"));
+            check(w.ppViewer1->currentPage() != nullptr && w.ppViewer1->currentPage()->number == 2,
+                  QStringLiteral("page 2 is there"));
+            return false;
+        case 1:
+            w.SpeedButton6->click();   // the last page made so far
+            check(w.ppViewer1->currentPage() != nullptr
+                      && w.ppViewer1->currentPage()->number == w.ppViewer1->absolutePageNo(),
+                  QStringLiteral("the newest page is there"));
+            check(w.NumEdit1->Value() == w.ppViewer1->absolutePageNo(), QStringLiteral("page field follows"));
+            return false;
+        default:
+            QTest::keyClick(w.NumEdit1, Qt::Key_Escape);
+            return true;
+        }
+    });
+    w.Execute(&r.rep);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
+    EXPECT_GE(stage, 3);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.isGenerating());
+    EXPECT_FALSE(w.Executed);
+    EXPECT_LT(r.rowsLaidOut, total / 4) << "the generation stopped when the window closed";
+    EXPECT_EQ(w.ppViewer1->pageCount(), 0);
+    EXPECT_TRUE(w.B_Imprime->isEnabled());
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QStringLiteral("; ")).toStdString();
+
+    // Shown again, it generates anew.
+    r.eachRow = nullptr;
+    r.rowsLaidOut = 0;
+    NumberedReport small(60);
+    driveWhileShown(w, [&] {
+        if (!w.Executed)
+            return false;
+        w.close();
+        return true;
+    });
+    w.Execute(&small.rep);
+    EXPECT_EQ(small.rowsLaidOut, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PreviewCached, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Cached" : "NotCached"; });
+
+TEST_F(Preview, AnEngineErrorReachesTheErrorHandlerAndLeavesTheViewerEmpty)
+{
+    NumberedReport r(300);
+    r.eachRow = [&r] {
+        if (r.rowsLaidOut == 120)
+            throw std::runtime_error("falha no relatório");
+    };
+    TF_Preview w;
+    driveWhileShown(w, [&] {
+        if (errors_.isEmpty())
+            return false;
+        w.close();
+        return true;
+    });
+    w.Execute(&r.rep);
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_EQ(errors_.front(), QStringLiteral("falha no relatório"));
+    EXPECT_FALSE(w.Executed);
+    EXPECT_EQ(w.ppViewer1->pageCount(), 0);
+    EXPECT_FALSE(w.isGenerating());
+}
+
+} // namespace

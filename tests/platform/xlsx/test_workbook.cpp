@@ -1,0 +1,134 @@
+#include <platform/xlsx/workbook.h>
+
+#include "xlsx_readback.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace korva::xlsx;
+using korva::test::cellOf;
+using korva::test::readWorkbook;
+using korva::test::sheetOf;
+
+namespace {
+
+QStringList leftovers(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+TEST(Workbook, TypedCellsWidthsFrozenHeaderFilterAndChartReadBackByAnotherReader)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("figuras.xlsx"));
+    {
+        Workbook book(file);
+        Worksheet& s = book.addWorksheet(QStringLiteral("Relatório"));
+        s.setColumnWidth(0, 14.5);
+        s.writeText(0, 0, QStringLiteral("Fornecedor \"A\" & Cia"));
+        s.writeText(0, 1, QStringLiteral("Valor"));
+        s.writeText(0, 2, QStringLiteral("Data"));
+        s.writeNumber(1, 0, 42);
+        s.writeNumber(1, 1, 1234.5, QStringLiteral("#,##0.00"));
+        s.writeDateTime(1, 2, QDateTime(QDate(2026, 3, 7), QTime(0, 0)));
+        s.writeDateTime(2, 2, QDateTime(QDate(2026, 3, 7), QTime(12, 0)));
+        s.writeText(2, 0, QString());
+        s.freezeRows(1);
+        s.autofilter(0, 0, 2, 2);
+        Worksheet& other = book.addWorksheet();
+        other.writeDateSerial(0, 0, 0);
+        book.insertColumnChart(s, 4, 0, ColumnChart{QStringLiteral("Título"), {}, {}, {},
+                                                    {ChartSeries{QStringLiteral("Valor"), QStringLiteral("Relatório"), 1, 2, 0, 1}}});
+        EXPECT_FALSE(QFile::exists(file)) << "nothing under the name before save()";
+        book.save();
+    }
+    EXPECT_EQ(leftovers(dir.path()), QStringList{QStringLiteral("figuras.xlsx")});
+    EXPECT_EQ(QFile(file).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+
+    const QJsonObject wb = readWorkbook(file);
+    const QJsonObject s = sheetOf(wb, 0);
+    EXPECT_EQ(s.value("name").toString(), QStringLiteral("Relatório"));
+    EXPECT_EQ(sheetOf(wb, 1).value("name").toString(), QStringLiteral("Sheet2"));
+    EXPECT_EQ(cellOf(s, "A1").at(0).toString(), QStringLiteral("Fornecedor \"A\" & Cia"));
+    EXPECT_EQ(cellOf(s, "A1").at(1).toString(), QStringLiteral("s"));
+    EXPECT_EQ(cellOf(s, "A2").at(0).toDouble(), 42);
+    EXPECT_EQ(cellOf(s, "A2").at(1).toString(), QStringLiteral("n"));
+    EXPECT_EQ(cellOf(s, "B2").at(0).toDouble(), 1234.5);
+    EXPECT_EQ(cellOf(s, "B2").at(2).toString(), QStringLiteral("#,##0.00"));
+    EXPECT_EQ(cellOf(s, "C2").at(0).toString(), QStringLiteral("2026-03-07T00:00:00"));
+    EXPECT_EQ(cellOf(s, "C2").at(1).toString(), QStringLiteral("d"));
+    EXPECT_EQ(cellOf(s, "C2").at(2).toString(), QStringLiteral("dd/mm/yyyy"));
+    EXPECT_EQ(cellOf(s, "C3").at(0).toString(), QStringLiteral("2026-03-07T12:00:00"));
+    EXPECT_TRUE(cellOf(s, "A3").isEmpty());
+    EXPECT_DOUBLE_EQ(s.value("widths").toObject().value("A").toDouble(), korva::test::fileColumnWidth(14.5));
+    EXPECT_EQ(s.value("freeze").toString(), QStringLiteral("A2"));
+    EXPECT_EQ(s.value("autofilter").toString(), QStringLiteral("A1:C3"));
+    EXPECT_EQ(s.value("charts").toInt(), 1);
+}
+
+TEST(Workbook, RowsOutOfOrderAreRefusedNotSilentlyLost)
+{
+    QTemporaryDir dir;
+    Workbook book(dir.filePath(QStringLiteral("x.xlsx")));
+    Worksheet& s = book.addWorksheet(QStringLiteral("A"));
+    s.writeNumber(5, 0, 1);
+    EXPECT_THROW(s.writeNumber(4, 0, 1), XlsxError);
+}
+
+TEST(Workbook, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("antigo.xlsx"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("conteudo antigo");
+    }
+    // The disk fills up while the workbook is written.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    {
+        Workbook book(file);
+        Worksheet& s = book.addWorksheet(QStringLiteral("Dados"));
+        for (int r = 0; r < 20000; ++r)
+            s.writeText(r, 0, QStringLiteral("linha %1 com um texto comprido para encher o disco").arg(r));
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+        try {
+            book.save();
+            ADD_FAILURE() << "no error";
+        } catch (const XlsxError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("antigo.xlsx"))) << e.message().toStdString();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("conteudo antigo"));
+    EXPECT_EQ(leftovers(dir.path()), QStringList{QStringLiteral("antigo.xlsx")});
+}
+
+TEST(Workbook, AMissingFolderIsNamedInTheError)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("nao/existe/x.xlsx"));
+    try {
+        Workbook book(file);
+        FAIL() << "no error";
+    } catch (const XlsxError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("x.xlsx")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não existe")));
+    }
+    // An abandoned workbook leaves nothing behind.
+    { Workbook book(dir.filePath(QStringLiteral("abandonado.xlsx"))); }
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+}
+
+} // namespace
