@@ -1,5 +1,8 @@
 #include "command.h"
 
+#include <platform/sql/database_url.h>
+#include <platform/sql/sql_error.h>
+
 namespace korva::cli {
 
 namespace {
@@ -55,6 +58,17 @@ QString CommandArgs::required(const QString& name) const
     if (v.isEmpty())
         throw UsageError(QStringLiteral("falta a opção --%1").arg(name));
     return v;
+}
+
+QString CommandArgs::databaseUrl() const
+{
+    const QString url = required(QStringLiteral("db"));
+    try {
+        sql::DatabaseUrl::parse(url);
+    } catch (const sql::SqlError& e) {
+        throw UsageError(QStringLiteral("--db: %1").arg(e.message()));
+    }
+    return url;
 }
 
 qint64 CommandArgs::integer(const QString& name, qint64 fallback, qint64 min, qint64 max) const

@@ -30,6 +30,9 @@ public:
     QString value(const QString& name, const QString& fallback = {}) const;
     // Throws UsageError when the option is absent or empty.
     QString required(const QString& name) const;
+    // The database URL of --db: present and well formed, or UsageError
+    // naming the position or key that is wrong (never a value).
+    QString databaseUrl() const;
     // A whole number within [min, max]; `fallback` when absent. Throws UsageError.
     qint64 integer(const QString& name, qint64 fallback, qint64 min, qint64 max) const;
 

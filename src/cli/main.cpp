@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <exception>
@@ -33,6 +34,18 @@ QString dbArgument(const QStringList& args)
             return args[i].mid(5);
     }
     return {};
+}
+
+// Flushes the command's output to the end: false (with a message) when any
+// of it could not be written (a full disk, a closed pipe, /dev/full).
+bool flushed(QTextStream& out, QTextStream& err, const QString& command)
+{
+    out.flush();
+    const bool ok = out.status() == QTextStream::Ok && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!ok)
+        err << "korva-report " << command << ": não foi possível escrever a saída: "
+            << QString::fromLocal8Bit(std::strerror(errno ? errno : EIO)) << "\n";
+    return ok;
 }
 
 } // namespace
@@ -82,9 +95,15 @@ int main(int argc, char** argv)
         err << "korva-report: comando desconhecido: " << name << " (veja korva-report --help)\n";
         return 2;
     }
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        out << "uso: korva-report " << it->second.usage << "\n    " << it->second.summary << "\n";
+        return flushed(out, err, name) ? 0 : 1;
+    }
     try {
         const int status = it->second.run(args, out);
-        out.flush();
+        // Output that did not reach its file is a failed run, whatever the command said.
+        if (!flushed(out, err, name))
+            return 1;
         return status;
     } catch (const korva::cli::UsageError& e) {
         out.flush();

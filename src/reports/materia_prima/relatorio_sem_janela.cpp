@@ -8,12 +8,14 @@
 namespace korva::materia_prima {
 
 EmpresaInexistente::EmpresaInexistente(double codigo)
-    : std::runtime_error(QStringLiteral("a empresa %1 não existe").arg(codigo).toStdString())
+    : std::runtime_error(QStringLiteral("a empresa %1 não existe").arg(codigo, 0, 'f', 0).toStdString())
 {
 }
 
 ResultadoPdf gerarRelatorioPdf(const PedidoRelatorio& pedido, const QString& arquivo, const OpcoesPdf& opcoes)
 {
+    // The file first: a folder that cannot take it fails before any query.
+    ArquivoPdf destino(arquivo);
     data::SuiteSession sessao(pedido.url);
     const double empresa = pedido.parametros.codigoEmpresa;
     if (empresa != 0
@@ -22,7 +24,7 @@ ResultadoPdf gerarRelatorioPdf(const PedidoRelatorio& pedido, const QString& arq
         throw EmpresaInexistente(empresa);
     if (pedido.empresaDaSessao() > 0)
         sessao.setCompany(pedido.empresaDaSessao());
-    return gerarRelatorioPdf(sessao.database(), pedido.estilo, pedido.parametros, arquivo, opcoes);
+    return gerarRelatorioPdf(sessao.database(), pedido.estilo, pedido.parametros, destino, opcoes);
 }
 
 QJsonObject dadosRelatorioJson(const PedidoRelatorio& pedido)
