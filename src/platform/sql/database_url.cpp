@@ -56,18 +56,21 @@ const PgKeywords& pgKeywords()
     return keywords;
 }
 
-// A key may be named in a message when it is a plain identifier (a key is
-// never a secret, but a text that is not a key may be one).
+// A key is named in a message when it is a known key, or has the shape of
+// one (letters and underscores: a misspelled key such as "passwd"); a text
+// that merely sits where a key should be may be a secret, and is not named.
 QString nameOfKey(const QString& key)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,39}$"));
-    return plain.match(key).hasMatch() ? QStringLiteral("\"%1\"").arg(key) : QStringLiteral("(ilegível)");
+    static const QRegularExpression keyShape(QStringLiteral("^[A-Za-z_]{1,24}$"));
+    if (pgKeywords().all.contains(key.toLower()) || keyShape.match(key).hasMatch())
+        return QStringLiteral(" \"%1\"").arg(key);
+    return {};
 }
 
 void checkKey(const QString& key, qsizetype position)
 {
     if (!pgKeywords().all.contains(key))
-        throw SqlError(kInvalid + QStringLiteral("chave desconhecida %1 na posição %2.").arg(nameOfKey(key)).arg(position + 1));
+        throw SqlError(kInvalid + QStringLiteral("chave desconhecida%1 na posição %2.").arg(nameOfKey(key)).arg(position + 1));
 }
 
 void checkPort(const QString& port, const QString& where)
@@ -101,6 +104,8 @@ QMap<QString, QString> parseConninfo(const QString& text)
             throw SqlError(kInvalid + QStringLiteral("esperado chave=valor na posição %1.").arg(keyStart + 1));
         if (key.isEmpty())
             throw SqlError(kInvalid + QStringLiteral("chave vazia na posição %1.").arg(keyStart + 1));
+        const QString lowered = key.toLower();
+        checkKey(lowered, keyStart);
         ++i;
         while (i < n && isConninfoSpace(text[i]))
             ++i;
@@ -122,7 +127,7 @@ QMap<QString, QString> parseConninfo(const QString& text)
                 value += text[i++];
             }
             if (!closed)
-                throw SqlError(kInvalid + QStringLiteral("aspas não fechadas no valor da chave %1 (posição %2).")
+                throw SqlError(kInvalid + QStringLiteral("aspas não fechadas no valor da chave%1 (posição %2).")
                                               .arg(nameOfKey(key))
                                               .arg(keyStart + 1));
         } else {
@@ -132,8 +137,6 @@ QMap<QString, QString> parseConninfo(const QString& text)
                 value += text[i++];
             }
         }
-        const QString lowered = key.toLower();
-        checkKey(lowered, keyStart);
         if (lowered == QLatin1String("port") && !value.isEmpty())
             checkPort(value, QStringLiteral("(chave port, posição %1)").arg(keyStart + 1));
         out.insert(lowered, value);
@@ -355,10 +358,15 @@ DatabaseUrl DatabaseUrl::parse(const QString& urlText)
     }
     // A scheme that is not ours (a typo, a JDBC URL): never read as a conninfo.
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]{0,19}):"));
+    // The scheme is named only when it has the shape of one (no digits: what
+    // stands before a ':' may be a user name and its password).
+    static const QRegularExpression schemeShape(QStringLiteral("^[A-Za-z][A-Za-z+.-]{0,19}$"));
     if (const auto m = scheme.match(url); m.hasMatch() || url.contains(QLatin1String("://")))
         throw SqlError(QStringLiteral("URL de banco de dados não reconhecida (esquema desconhecido%1): use sqlite:PASTA, "
                                       "postgresql://... ou host=... dbname=...")
-                           .arg(m.hasMatch() ? QStringLiteral(" \"%1:\"").arg(m.captured(1)) : QString()));
+                           .arg(m.hasMatch() && schemeShape.match(m.captured(1)).hasMatch()
+                                    ? QStringLiteral(" \"%1:\"").arg(m.captured(1))
+                                    : QString()));
     if (url.contains(QLatin1Char('='))) {
         out.backend = Backend::PostgreSQL;
         out.pg = parseConninfo(urlText);
@@ -419,7 +427,7 @@ QSqlDatabase DatabaseUrl::addConnection(const QString& connectionName) const
             || k == QLatin1String("password") || k == QLatin1String("port"))
             continue;
         if (it.value().contains(QLatin1Char(';')))
-            throw SqlError(QStringLiteral("O valor da chave %1 da URL de banco de dados não pode conter ';'.").arg(nameOfKey(k)));
+            throw SqlError(QStringLiteral("O valor da chave%1 da URL de banco de dados não pode conter ';'.").arg(nameOfKey(k)));
         options << k + QLatin1Char('=') + quoteConninfoValue(it.value());
     }
     if (!pg.contains(QStringLiteral("connect_timeout")))
