@@ -1,6 +1,11 @@
 #include "command.h"
 
+#include <platform/error/error.h>
 #include <platform/sql/database_url.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <platform/sql/sql_error.h>
 
 namespace korva::cli {
@@ -80,6 +85,14 @@ qint64 CommandArgs::integer(const QString& name, qint64 fallback, qint64 min, qi
     if (!ok || v < min || v > max)
         throw UsageError(QStringLiteral("--%1 deve ser um número inteiro entre %2 e %3").arg(name).arg(min).arg(max));
     return v;
+}
+
+void checkOutputFolder(const QString& file)
+{
+    const QFileInfo info(file);
+    QTemporaryFile probe(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+    if (!probe.open())
+        throw FileError(QStringLiteral("Não foi possível gravar %1: %2").arg(file, probe.errorString()));
 }
 
 bool registerCommand(Command command)

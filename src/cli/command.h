@@ -40,6 +40,11 @@ private:
     std::map<QString, QString> values_;
 };
 
+// Fails at once (korva::FileError) when the folder of an output file is
+// missing or cannot take a new file: a temporary file is made there and
+// removed again, before any query runs.
+void checkOutputFolder(const QString& file);
+
 struct Command {
     QString name;
     QString usage;   // e.g. "init-db --db URL"

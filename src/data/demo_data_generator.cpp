@@ -31,8 +31,6 @@ QString ts(const QDate& d, const QTime& t = QTime(0, 0))
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"));
 }
 
-QVariant nullValue() { return QVariant(); }
-
 struct Company {
     int code;
     const char* name;
@@ -271,321 +269,432 @@ QByteArray demoLogoBmp()
     return b;
 }
 
-DemoDataSummary DemoDataGenerator::fill(QSqlDatabase& db)
-{
-    if (options_.lines < 1)
-        throw sql::SqlError(QStringLiteral("O número de linhas de abate deve ser ao menos 1."));
-    DemoRandom rnd(options_.seed);
-    DemoDataSummary sum;
-    const qint64 n = options_.lines;
+namespace {
 
-    auto inserter = [&](const char* table, std::initializer_list<const char*> columns) {
+int cityCep(int cityIndex, int k) { return 10000000 + cityIndex * 1000 + k * 10; }
+
+// The draw weights of a table of rows with a `weight`.
+template <class Row, std::size_t N>
+std::vector<double> weightsOf(const Row (&rows)[N])
+{
+    std::vector<double> w;
+    for (const Row& r : rows)
+        w.push_back(r.weight);
+    return w;
+}
+
+// A catalogue as it is written: its table, its columns and its rows.
+struct CatalogueTable {
+    const char* table;
+    std::vector<const char*> columns;
+    std::vector<std::vector<QVariant>> rows;
+};
+
+QVariant orNull(double v) { return v == 0 ? QVariant() : QVariant(v); }
+
+// The fixed catalogues, in the order they are written (a table before the
+// ones that refer to it).
+std::vector<CatalogueTable> catalogueTables()
+{
+    std::vector<CatalogueTable> t;
+    auto& empresa = t.emplace_back(CatalogueTable{"korva_fis.empresa", {"codigo_empresa", "razao_social", "nome_fantasia", "cnpj", "logotipo"}, {}});
+    for (const Company& c : kCompanies)
+        empresa.rows.push_back({c.code, QString::fromUtf8(c.name), QString::fromUtf8(c.tradeName), QString::fromLatin1(c.cnpj),
+                                c.logo ? QVariant(demoLogoBmp()) : QVariant(QMetaType(QMetaType::QByteArray))});
+
+    auto& estado = t.emplace_back(CatalogueTable{"korva_mat.estado", {"uf", "descricao"}, {}});
+    for (const State& s : kStates)
+        estado.rows.push_back({QString::fromLatin1(s.uf), QString::fromUtf8(s.name)});
+
+    auto& cidade = t.emplace_back(CatalogueTable{"korva_fin.cidade", {"id_cidade", "codigo", "descricao", "uf"}, {}});
+    auto& cep = t.emplace_back(CatalogueTable{"korva_fin.cep", {"cep", "codigo_cidade", "logradouro"}, {}});
+    for (int i = 0; i < int(std::size(kCities)); ++i) {
+        cidade.rows.push_back({i + 1, kCities[i].code, QString::fromUtf8(kCities[i].name), QString::fromLatin1(kCities[i].uf)});
+        for (int k = 0; k < kCepsPerCity; ++k)
+            cep.rows.push_back({cityCep(i, k), kCities[i].code, QStringLiteral("RODOVIA KM %1").arg(10 + k * 17)});
+    }
+    cep.rows.push_back({kCepWithoutCity, QVariant(), QStringLiteral("ZONA RURAL (SEM MUNICÍPIO CADASTRADO)")});
+
+    t.push_back({"korva_pec.genero", {"id_genero", "descricao"}, {{1, QStringLiteral("BOVINO")}, {2, QStringLiteral("BUBALINO")}}});
+
+    auto& especie = t.emplace_back(CatalogueTable{"korva_pec.especie_gado", {"id_especie_gado", "descricao", "sexo", "id_genero"}, {}});
+    auto& classe = t.emplace_back(
+        CatalogueTable{"korva_pec.classificacao_pesagem", {"id_classificacao_pesagem", "id_especie_gado", "descricao"}, {}});
+    for (const Species& s : kSpecies) {
+        especie.rows.push_back({s.id, QString::fromUtf8(s.name), QString::fromLatin1(s.sex), s.genus});
+        for (int k = 0; k < 2; ++k)
+            classe.rows.push_back({s.id * 10 + k + 1, s.id, QString::fromUtf8(s.classes[k])});
+    }
+
+    auto& tipificacao = t.emplace_back(CatalogueTable{"korva_pec.tipificacao_gado", {"id_tipificacao_gado", "sigla", "descricao"}, {}});
+    for (const Typing& x : kTypings)
+        tipificacao.rows.push_back({x.id, QString::fromLatin1(x.sigla), QString::fromUtf8(x.name)});
+
+    auto& tipoComissao = t.emplace_back(CatalogueTable{
+        "korva_pec.tipo_comissao",
+        {"id_tipo_comissao", "descricao", "metodo_calculo", "valor_cabeca_femea_vivo", "valor_cabeca_macho_vivo",
+         "valor_cabeca_femea_morto", "valor_cabeca_macho_morto", "percentual_preco_pago"},
+        {}});
+    for (const CommissionType& c : kCommissionTypes)
+        tipoComissao.rows.push_back({c.id, QString::fromUtf8(c.name), c.method ? QVariant(QString::fromLatin1(c.method)) : QVariant(),
+                                     orNull(c.femLive), orNull(c.maleLive), orNull(c.femDead), orNull(c.maleDead),
+                                     orNull(c.percent)});
+
+    auto& entidade = t.emplace_back(CatalogueTable{"korva_ven.entidade", {"id_entidade", "nome"}, {}});
+    auto& assessor = t.emplace_back(CatalogueTable{"korva_pec.assessor_pecuario", {"id_entidade", "id_tipo_comissao"}, {}});
+    for (const Agent& a : kAgents) {
+        entidade.rows.push_back({a.entity, QString::fromUtf8(a.name)});
+        assessor.rows.push_back({a.entity, a.commissionType ? QVariant(a.commissionType) : QVariant()});
+    }
+
+    auto& formaPagamento = t.emplace_back(CatalogueTable{"korva_mat.forma_pagamento", {"codigo_forma_pagamento", "descricao", "dias"}, {}});
+    for (const PaymentForm& f : kPaymentForms)
+        formaPagamento.rows.push_back({f.code, QString::fromUtf8(f.name), f.days < 0 ? QVariant() : QVariant(double(f.days))});
+
+    auto& produto = t.emplace_back(CatalogueTable{"korva_ven.produto", {"codigo_produto", "sequencial_produto", "descricao", "unidade"}, {}});
+    for (const Product& x : kProducts)
+        produto.rows.push_back({x.code, x.sequential, QString::fromUtf8(x.name), QString::fromLatin1(x.unit)});
+    return t;
+}
+
+// One fill of an empty suite: the random source, the running ids and the
+// suppliers and properties that later rows refer to. The sections run in a
+// fixed order, so the data depend on the options alone.
+class DemoFill {
+public:
+    DemoFill(QSqlDatabase& db, const DemoDataOptions& options) : db_(db), rnd_(options.seed), n_(options.lines) {}
+
+    DemoDataSummary run()
+    {
+        writeCatalogues();
+        writeSuppliers();
+        writeRuralProperties();
+        writeCattlePurchases();
+        writeReceptions();
+        writePendingPostings();
+        analyze();
+        return sum_;
+    }
+
+private:
+    BatchInserter inserter(const char* table, const std::vector<const char*>& columns)
+    {
         QStringList cols;
         for (const char* c : columns)
             cols << QString::fromLatin1(c);
-        return BatchInserter(db, QString::fromLatin1(table), cols);
-    };
-
-    // ---- companies, places, catalogues
-    BatchInserter empresa = inserter("korva_fis.empresa", {"codigo_empresa", "razao_social", "nome_fantasia", "cnpj", "logotipo"});
-    for (const Company& c : kCompanies) {
-        empresa.add({c.code, QString::fromUtf8(c.name), QString::fromUtf8(c.tradeName), QString::fromLatin1(c.cnpj),
-                     c.logo ? QVariant(demoLogoBmp()) : QVariant(QMetaType(QMetaType::QByteArray))});
-        ++sum.companies;
+        return BatchInserter(db_, QString::fromLatin1(table), cols);
     }
-    empresa.flush();
 
-    BatchInserter estado = inserter("korva_mat.estado", {"uf", "descricao"});
-    for (const State& s : kStates)
-        estado.add({QString::fromLatin1(s.uf), QString::fromUtf8(s.name)});
-    estado.flush();
-
-    BatchInserter cidade = inserter("korva_fin.cidade", {"id_cidade", "codigo", "descricao", "uf"});
-    BatchInserter cep = inserter("korva_fin.cep", {"cep", "codigo_cidade", "logradouro"});
-    const int cityCount = int(std::size(kCities));
-    auto cityCep = [](int cityIndex, int k) { return 10000000 + cityIndex * 1000 + k * 10; };
-    for (int i = 0; i < cityCount; ++i) {
-        cidade.add({i + 1, kCities[i].code, QString::fromUtf8(kCities[i].name), QString::fromLatin1(kCities[i].uf)});
-        for (int k = 0; k < kCepsPerCity; ++k)
-            cep.add({cityCep(i, k), kCities[i].code, QStringLiteral("RODOVIA KM %1").arg(10 + k * 17)});
+    void writeCatalogues()
+    {
+        for (CatalogueTable& t : catalogueTables()) {
+            BatchInserter b = inserter(t.table, t.columns);
+            for (auto& row : t.rows)
+                b.add(std::move(row));
+            b.flush();
+        }
+        sum_.companies = qint64(std::size(kCompanies));
     }
-    cep.add({kCepWithoutCity, nullValue(), QStringLiteral("ZONA RURAL (SEM MUNICÍPIO CADASTRADO)")});
-    cidade.flush();
-    cep.flush();
 
-    BatchInserter genero = inserter("korva_pec.genero", {"id_genero", "descricao"});
-    genero.add({1, QStringLiteral("BOVINO")});
-    genero.add({2, QStringLiteral("BUBALINO")});
-    genero.flush();
+    // Cattle farmers and raw-material suppliers.
+    void writeSuppliers();
+    // One or two per farmer, in the farmer's state.
+    void writeRuralProperties();
+    // Orders, payment forms, lots and priced lines, freight, settlements,
+    // invoices and agents' ledger entries.
+    void writeCattlePurchases();
+    struct Purchases;
+    struct Order;
+    Order drawOrder(Purchases& w);
+    void writePaymentForms(Purchases& w, const Order& o);
+    qint64 writeLotsAndLines(Purchases& w, Order& o, qint64 remaining);  // returns the lines still to write
+    void writeFreight(Purchases& w, const Order& o);
+    void writeSettlements(Purchases& w, const Order& o);
+    // Receptions of other raw material, with their invoices.
+    void writeReceptions();
+    // Failed accounting postings waiting to be listed.
+    void writePendingPostings();
+    // Statistics for the query planner, so that the first report runs well.
+    void analyze();
 
-    BatchInserter especie = inserter("korva_pec.especie_gado", {"id_especie_gado", "descricao", "sexo", "id_genero"});
-    BatchInserter classe = inserter("korva_pec.classificacao_pesagem", {"id_classificacao_pesagem", "id_especie_gado", "descricao"});
-    for (const Species& s : kSpecies) {
-        especie.add({s.id, QString::fromUtf8(s.name), QString::fromLatin1(s.sex), s.genus});
-        for (int k = 0; k < 2; ++k)
-            classe.add({s.id * 10 + k + 1, s.id, QString::fromUtf8(s.classes[k])});
-    }
-    especie.flush();
-    classe.flush();
+    QSqlDatabase& db_;
+    DemoRandom rnd_;
+    const qint64 n_;
+    DemoDataSummary sum_;
+    std::vector<SupplierRow> farmers_, industries_;
+    std::vector<std::vector<int>> propertiesOf_;
+    qint64 invoiceSeq_ = 0;
+    int invoiceNumber_ = 120000;
+    std::vector<double> companyWeights_ = weightsOf(kCompanies);
+};
 
-    BatchInserter tipificacao = inserter("korva_pec.tipificacao_gado", {"id_tipificacao_gado", "sigla", "descricao"});
-    for (const Typing& t : kTypings)
-        tipificacao.add({t.id, QString::fromLatin1(t.sigla), QString::fromUtf8(t.name)});
-    tipificacao.flush();
-
-    BatchInserter tipoComissao = inserter("korva_pec.tipo_comissao",
-                                          {"id_tipo_comissao", "descricao", "metodo_calculo", "valor_cabeca_femea_vivo",
-                                           "valor_cabeca_macho_vivo", "valor_cabeca_femea_morto", "valor_cabeca_macho_morto",
-                                           "percentual_preco_pago"});
-    for (const CommissionType& c : kCommissionTypes) {
-        auto orNull = [](double v) { return v == 0 ? QVariant() : QVariant(v); };
-        tipoComissao.add({c.id, QString::fromUtf8(c.name), c.method ? QVariant(QString::fromLatin1(c.method)) : QVariant(),
-                          orNull(c.femLive), orNull(c.maleLive), orNull(c.femDead), orNull(c.maleDead), orNull(c.percent)});
-    }
-    tipoComissao.flush();
-
-    BatchInserter entidade = inserter("korva_ven.entidade", {"id_entidade", "nome"});
-    BatchInserter assessor = inserter("korva_pec.assessor_pecuario", {"id_entidade", "id_tipo_comissao"});
-    for (const Agent& a : kAgents) {
-        entidade.add({a.entity, QString::fromUtf8(a.name)});
-        assessor.add({a.entity, a.commissionType ? QVariant(a.commissionType) : QVariant()});
-    }
-    entidade.flush();
-    assessor.flush();
-
-    BatchInserter formaPagamento = inserter("korva_mat.forma_pagamento", {"codigo_forma_pagamento", "descricao", "dias"});
-    for (const PaymentForm& f : kPaymentForms)
-        formaPagamento.add({f.code, QString::fromUtf8(f.name), f.days < 0 ? QVariant() : QVariant(double(f.days))});
-    formaPagamento.flush();
-
-    BatchInserter produto = inserter("korva_ven.produto", {"codigo_produto", "sequencial_produto", "descricao", "unidade"});
-    for (const Product& p : kProducts)
-        produto.add({p.code, p.sequential, QString::fromUtf8(p.name), QString::fromLatin1(p.unit)});
-    produto.flush();
-
-    // ---- suppliers: cattle farmers and raw-material suppliers
+void DemoFill::writeSuppliers()
+{
     BatchInserter fornecedor = inserter("korva_mat.fornecedor", {"codigo_fornecedor", "razao_social", "cpf_cnpj", "cep", "cidade", "uf"});
     auto addSupplier = [&](int code, const QString& name, const QString& doc, int cityIndex, int cepCode) {
         if (cityIndex >= 0)
             fornecedor.add({code, name, doc, cepCode, QString::fromUtf8(kCities[cityIndex].name), QString::fromLatin1(kCities[cityIndex].uf)});
         else
             fornecedor.add({code, name, doc, cepCode, QStringLiteral("ZONA RURAL"), QStringLiteral("MT")});
-        ++sum.suppliers;
+        ++sum_.suppliers;
     };
-    const int farmerCount = int(std::clamp<qint64>(n / 50, 25, 4000));
-    std::vector<SupplierRow> farmers;
+    const int cityCount = int(std::size(kCities));
+    const int farmerCount = int(std::clamp<qint64>(n_ / 50, 25, 4000));
     for (int i = 0; i < farmerCount; ++i) {
-        const int city = int(rnd.between(0, cityCount - 1));
+        const int city = int(rnd_.between(0, cityCount - 1));
         const int code = 10001 + i;
         // One draw per statement: the order of draws must not depend on the compiler.
-        const auto first = rnd.between(0, std::size(kFirstNames) - 1);
-        const auto middle = rnd.between(0, std::size(kMiddleNames) - 1);
-        const auto last = rnd.between(0, std::size(kLastNames) - 1);
+        const auto first = rnd_.between(0, std::size(kFirstNames) - 1);
+        const auto middle = rnd_.between(0, std::size(kMiddleNames) - 1);
+        const auto last = rnd_.between(0, std::size(kLastNames) - 1);
         const QString name = QString::fromUtf8(kFirstNames[first]) + QLatin1Char(' ') + QString::fromUtf8(kMiddleNames[middle])
                              + QString::fromUtf8(kLastNames[last]);
-        const int c = cityCep(city, int(rnd.between(0, kCepsPerCity - 1)));
-        addSupplier(code, name, digits(rnd, 11), city, c);
-        farmers.push_back({code, city, c});
+        const int c = cityCep(city, int(rnd_.between(0, kCepsPerCity - 1)));
+        addSupplier(code, name, digits(rnd_, 11), city, c);
+        farmers_.push_back({code, city, c});
     }
-    const int industryCount = int(std::clamp<qint64>(n / 200, 8, 400));
-    std::vector<SupplierRow> industries;
+    const int industryCount = int(std::clamp<qint64>(n_ / 200, 8, 400));
     for (int i = 0; i < industryCount; ++i) {
         const int code = 50001 + i;
         const QString name = QString::fromUtf8(kIndustryWords[i % std::size(kIndustryWords)]) + QLatin1Char(' ')
-                             + QString::fromUtf8(kIndustryKinds[rnd.between(0, std::size(kIndustryKinds) - 1)])
+                             + QString::fromUtf8(kIndustryKinds[rnd_.between(0, std::size(kIndustryKinds) - 1)])
                              + (i >= int(std::size(kIndustryWords)) ? QStringLiteral(" - FILIAL %1").arg(i / std::size(kIndustryWords) + 1) : QString());
         if (i == 0) {
             // A supplier whose postal code leads to no city.
-            addSupplier(code, name, digits(rnd, 14), -1, kCepWithoutCity);
-            industries.push_back({code, -1, kCepWithoutCity});
+            addSupplier(code, name, digits(rnd_, 14), -1, kCepWithoutCity);
+            industries_.push_back({code, -1, kCepWithoutCity});
             continue;
         }
         // The second one sits in Mato Grosso do Sul (state code in small letters).
-        const int city = i == 1 ? 5 : int(rnd.between(0, cityCount - 1));
-        const int c = cityCep(city, int(rnd.between(0, kCepsPerCity - 1)));
-        addSupplier(code, name, digits(rnd, 14), city, c);
-        industries.push_back({code, city, c});
+        const int city = i == 1 ? 5 : int(rnd_.between(0, cityCount - 1));
+        const int c = cityCep(city, int(rnd_.between(0, kCepsPerCity - 1)));
+        addSupplier(code, name, digits(rnd_, 14), city, c);
+        industries_.push_back({code, city, c});
     }
     fornecedor.flush();
+}
 
-    // ---- rural properties: one or two per farmer, in the farmer's state
+void DemoFill::writeRuralProperties()
+{
     BatchInserter propriedade = inserter("korva_pec.propriedade_rural", {"id_propriedade_rural", "codigo_fornecedor", "descricao", "cep"});
-    std::vector<std::vector<int>> propertiesOf(farmers.size());
+    propertiesOf_.assign(farmers_.size(), {});
     int nextProperty = 1;
-    for (size_t f = 0; f < farmers.size(); ++f) {
-        const int count = rnd.chance(0.3) ? 2 : 1;
+    for (size_t f = 0; f < farmers_.size(); ++f) {
+        const int count = rnd_.chance(0.3) ? 2 : 1;
         for (int k = 0; k < count; ++k) {
             int cepCode;
             if (f == 3 && k == 0) {
                 cepCode = kCepWithoutCity; // a property whose postal code has no city
             } else {
                 std::vector<int> sameState;
-                for (int c = 0; c < cityCount; ++c)
-                    if (qstrcmp(kCities[c].uf, kCities[farmers[f].cityIndex].uf) == 0)
+                for (int c = 0; c < int(std::size(kCities)); ++c)
+                    if (qstrcmp(kCities[c].uf, kCities[farmers_[f].cityIndex].uf) == 0)
                         sameState.push_back(c);
-                const int city = sameState[size_t(rnd.between(0, qint64(sameState.size()) - 1))];
-                cepCode = cityCep(city, int(rnd.between(0, kCepsPerCity - 1)));
+                const int city = sameState[size_t(rnd_.between(0, qint64(sameState.size()) - 1))];
+                cepCode = cityCep(city, int(rnd_.between(0, kCepsPerCity - 1)));
             }
-            propriedade.add({nextProperty, farmers[f].code,
-                             QStringLiteral("FAZENDA ") + QString::fromUtf8(kFarmNames[rnd.between(0, std::size(kFarmNames) - 1)]), cepCode});
-            propertiesOf[f].push_back(nextProperty++);
+            propriedade.add({nextProperty, farmers_[f].code,
+                             QStringLiteral("FAZENDA ") + QString::fromUtf8(kFarmNames[rnd_.between(0, std::size(kFarmNames) - 1)]), cepCode});
+            propertiesOf_[f].push_back(nextProperty++);
         }
     }
     propriedade.flush();
+}
 
-    // ---- cattle purchases
-    BatchInserter ordem = inserter("korva_pec.ordem_compra_gado", {"id_ordem_compra_gado", "codigo_empresa", "codigo_fornecedor",
+// What the cattle purchases write into, and their running ids.
+struct DemoFill::Purchases {
+    explicit Purchases(DemoFill& fill) : fill(fill) { typingWeights.push_back(kNoTypingWeight); }
+    DemoFill& fill;
+    BatchInserter ordem = fill.inserter("korva_pec.ordem_compra_gado", {"id_ordem_compra_gado", "codigo_empresa", "codigo_fornecedor",
                                                                    "data_ordem", "peso_morto", "funrural_livre", "id_entidade_acessor"});
-    BatchInserter fpOrdem = inserter("korva_pec.forma_pagamento_ordem_compra",
+    BatchInserter fpOrdem = fill.inserter("korva_pec.forma_pagamento_ordem_compra",
                                      {"id_forma_pagamento_ordem_compra", "id_ordem_compra_gado", "codigo_forma_pagamento", "percentual"});
-    BatchInserter recebimento = inserter("korva_pec.recebimento_gado",
+    BatchInserter recebimento = fill.inserter("korva_pec.recebimento_gado",
                                          {"id_recebimento_gado", "id_ordem_compra_gado", "id_propriedade_rural", "data_recebimento",
                                           "quantidade", "km_negociado", "km_negociado_terra", "valor_frete"});
-    BatchInserter acerto = inserter("korva_pec.acerto", {"id_acerto", "id_ordem_compra_gado", "id_propriedade_rural", "data_acerto",
+    BatchInserter acerto = fill.inserter("korva_pec.acerto", {"id_acerto", "id_ordem_compra_gado", "id_propriedade_rural", "data_acerto",
                                                          "cancelado", "aliquota_funrural"});
-    BatchInserter nota = inserter("korva_mat.nota_entrada", {"sequencial_nota_entrada", "codigo_empresa", "codigo_fornecedor",
+    BatchInserter nota = fill.inserter("korva_mat.nota_entrada", {"sequencial_nota_entrada", "codigo_empresa", "codigo_fornecedor",
                                                              "numero_nota", "serie", "data_emissao", "tipo"});
-    BatchInserter acertoNota = inserter("korva_pec.acerto_nota_fiscal",
+    BatchInserter acertoNota = fill.inserter("korva_pec.acerto_nota_fiscal",
                                         {"id_acerto_nota_fiscal", "id_acerto", "sequencial_nota_entrada", "aliquota_icms"});
-    BatchInserter lote = inserter("korva_pec.lote_abate", {"id_lote_abate", "id_ordem_compra_gado", "data", "rastreado"});
-    BatchInserter acertoLote = inserter("korva_pec.acerto_lote", {"id_acerto_lote", "id_acerto", "id_lote_abate"});
-    BatchInserter preco = inserter("korva_pec.lote_abate_preco",
+    BatchInserter lote = fill.inserter("korva_pec.lote_abate", {"id_lote_abate", "id_ordem_compra_gado", "data", "rastreado"});
+    BatchInserter acertoLote = fill.inserter("korva_pec.acerto_lote", {"id_acerto_lote", "id_acerto", "id_lote_abate"});
+    BatchInserter preco = fill.inserter("korva_pec.lote_abate_preco",
                                    {"id_lote_abate_preco", "id_lote_abate", "id_classificacao_pesagem", "id_tipificacao_gado",
                                     "tipo_peso", "quantidade", "peso", "peso_liquido", "valor_unitario"});
-    BatchInserter contaCorrente = inserter("korva_ven.conta_corrente_entidade",
+    BatchInserter contaCorrente = fill.inserter("korva_ven.conta_corrente_entidade",
                                            {"id_conta_corrente_entidade", "id_entidade", "id_acerto", "data", "historico", "valor"});
-
-    std::vector<double> companyWeights, speciesWeights, typingWeights, formWeights, typeWeights;
-    for (const Company& c : kCompanies)
-        companyWeights.push_back(c.weight);
-    for (const Species& s : kSpecies)
-        speciesWeights.push_back(s.weight);
-    for (const Typing& t : kTypings)
-        typingWeights.push_back(t.weight);
-    typingWeights.push_back(kNoTypingWeight);
-    for (const PaymentForm& f : kPaymentForms)
-        formWeights.push_back(f.weight);
-    for (const ReceptionType& t : kReceptionTypes)
-        typeWeights.push_back(t.weight);
-
-    qint64 orderId = 0, settlementId = 0, invoiceSeq = 0, settlementInvoiceId = 0, lotId = 0, lotLinkId = 0, lineId = 0;
+    const std::vector<double> speciesWeights = weightsOf(kSpecies);
+    std::vector<double> typingWeights = weightsOf(kTypings);
+    const std::vector<double> formWeights = weightsOf(kPaymentForms);
+    qint64 orderId = 0, settlementId = 0, settlementInvoiceId = 0, lotId = 0, lotLinkId = 0, lineId = 0;
     qint64 freightId = 0, formLinkId = 0, ledgerId = 0;
-    int invoiceNumber = 120000;
-    qint64 remaining = n;
-    while (remaining > 0) {
-        const qint64 id = ++orderId;
-        ++sum.orders;
-        const int company = kCompanies[rnd.weighted(companyWeights)].code;
-        const size_t farmer = size_t(rnd.between(0, qint64(farmers.size()) - 1));
-        const int property = propertiesOf[farmer][size_t(rnd.between(0, qint64(propertiesOf[farmer].size()) - 1))];
-        const QDate slaughter = randomWorkday(rnd);
-        const bool deadWeight = rnd.chance(0.4);
-        const bool funruralFree = rnd.chance(0.3);
-        const int agentIndex = rnd.chance(0.75) ? int(rnd.between(0, std::size(kAgents) - 1)) : -1;
-        ordem.add({id, company, farmers[farmer].code, ts(slaughter.addDays(-rnd.between(1, 10))), deadWeight ? 1 : 0,
-                   funruralFree ? 1 : 0, agentIndex >= 0 ? QVariant(kAgents[agentIndex].entity) : QVariant()});
 
-        // Payment forms: none for some orders, one or two for the others.
-        if (!rnd.chance(0.12)) {
-            const size_t first = rnd.weighted(formWeights);
-            const bool two = rnd.chance(0.15);
-            fpOrdem.add({++formLinkId, id, kPaymentForms[first].code, two ? 50.0 : 100.0});
-            if (two) {
-                const size_t second = (first + 1 + size_t(rnd.between(0, std::size(kPaymentForms) - 2))) % std::size(kPaymentForms);
-                fpOrdem.add({++formLinkId, id, kPaymentForms[second].code, 50.0});
-            }
-        }
+    void flush()
+    {
+        for (BatchInserter* b : {&ordem, &fpOrdem, &recebimento, &acerto, &nota, &acertoNota, &lote, &acertoLote, &preco, &contaCorrente})
+            b->flush();
+    }
+};
 
-        // Lots and their priced lines.
-        const qint64 planned = std::min<qint64>(remaining, rnd.between(1, 5));
-        remaining -= planned;
-        const int lotCount = planned >= 2 && rnd.chance(0.25) ? 2 : 1;
-        std::vector<qint64> lots;
-        double heads = 0;
-        for (int l = 0; l < lotCount; ++l) {
-            lots.push_back(++lotId);
-            lote.add({lotId, id, ts(slaughter.addDays(l)), rnd.chance(0.4) ? 1 : 0});
-        }
-        const double basePrice = rnd.real(230, 320);
-        for (qint64 k = 0; k < planned; ++k) {
-            const qint64 lot = lots[size_t(k % lotCount)];
-            const Species& sp = kSpecies[rnd.weighted(speciesWeights)];
-            const int classification = sp.id * 10 + int(rnd.between(1, 2));
-            const size_t typing = rnd.weighted(typingWeights);
-            const QVariant typingId = typing < std::size(kTypings) ? QVariant(kTypings[typing].id) : QVariant();
-            const int q = int(rnd.between(1, 60));
-            const double live = std::round(q * rnd.real(sp.liveMin, sp.liveMax));
-            const double dead = round1(live * rnd.real(0.52, 0.56));
-            const double price = round2(basePrice * sp.priceFactor * rnd.real(0.98, 1.02));
-            const double liveNet = round1(live * (1 - rnd.real(0, 0.03))); // fasting discount
-            if (deadWeight) {
-                preco.add({++lineId, lot, classification, typingId, QStringLiteral("M"), q, dead, dead, price});
-                if (!rnd.chance(0.15)) {
-                    preco.add({++lineId, lot, classification, typingId, QStringLiteral("V"), q, live, liveNet, price});
-                    ++sum.weighingLines;
-                }
-            } else {
-                preco.add({++lineId, lot, classification, typingId, QStringLiteral("V"), q, live, liveNet, price});
-                preco.add({++lineId, lot, classification, typingId, QStringLiteral("M"), q, dead, dead, price});
-                ++sum.weighingLines;
-            }
-            ++sum.slaughterLines;
-            heads += q;
-        }
+// One cattle purchase order as drawn.
+struct DemoFill::Order {
+    qint64 id = 0;
+    int company = 0;
+    size_t farmer = 0;
+    int property = 0;
+    QDate slaughter;
+    bool deadWeight = false;
+    int agentIndex = -1;
+    std::vector<qint64> lots;
+    double heads = 0;
+};
 
-        // Cattle reception with freight.
-        const double trucks = rnd.chance(0.08) ? 0 : (rnd.chance(0.05) ? 2 : 1);
-        for (int t = 0; t < int(trucks); ++t) {
-            const double km = std::round(rnd.real(30, 650));
-            const QVariant kmDirt = rnd.chance(0.4) ? QVariant() : QVariant(std::round(rnd.real(0, 60)));
-            const int hour = int(rnd.between(5, 20));
-            const int minute = int(rnd.between(0, 59));
-            recebimento.add({++freightId, id, property, ts(slaughter.addDays(-1), QTime(hour, minute)),
-                             std::round(heads / trucks), km, kmDirt, round2(km * rnd.real(4.5, 7.5))});
-        }
+DemoFill::Order DemoFill::drawOrder(Purchases& w)
+{
+    Order o;
+    o.id = ++w.orderId;
+    ++sum_.orders;
+    o.company = kCompanies[rnd_.weighted(companyWeights_)].code;
+    o.farmer = size_t(rnd_.between(0, qint64(farmers_.size()) - 1));
+    o.property = propertiesOf_[o.farmer][size_t(rnd_.between(0, qint64(propertiesOf_[o.farmer].size()) - 1))];
+    o.slaughter = randomWorkday(rnd_);
+    o.deadWeight = rnd_.chance(0.4);
+    const bool funruralFree = rnd_.chance(0.3);
+    o.agentIndex = rnd_.chance(0.75) ? int(rnd_.between(0, std::size(kAgents) - 1)) : -1;
+    w.ordem.add({o.id, o.company, farmers_[o.farmer].code, ts(o.slaughter.addDays(-rnd_.between(1, 10))), o.deadWeight ? 1 : 0,
+               funruralFree ? 1 : 0, o.agentIndex >= 0 ? QVariant(kAgents[o.agentIndex].entity) : QVariant()});
+    return o;
+}
 
-        // Settlements: normally one; some were cancelled and done again, a
-        // few are only cancelled.
-        const double kind = rnd.unit();
-        const int settlements = kind < 0.04 ? 2 : 1;
-        const bool onlyCancelled = kind >= 0.04 && kind < 0.05;
-        const double funrural = rnd.chance(0.8) ? 1.5 : 2.05;
-        const double icmsRates[] = {0, 7, 12};
-        const double icmsWeights[] = {35, 25, 40};
-        for (int s = 0; s < settlements; ++s) {
-            const bool cancelled = onlyCancelled || (settlements == 2 && s == 0);
-            const qint64 sid = ++settlementId;
-            ++sum.settlements;
-            acerto.add({sid, id, property, ts(slaughter.addDays(rnd.between(1, 5))), cancelled ? 1 : 0, funrural});
-            for (qint64 lot : lots)
-                acertoLote.add({++lotLinkId, sid, lot});
-            const double icms = icmsRates[rnd.weighted(icmsWeights)];
-            const double invoiceKind = rnd.unit();
-            const int invoices = invoiceKind < 0.7 ? 1 : (invoiceKind < 0.9 ? 2 : 3);
-            for (int v = 0; v < invoices; ++v) {
-                QVariant type;
-                if (v == 0 && rnd.chance(0.02))
-                    type = QStringLiteral("D"); // returned: the whole settlement stays out of the report
-                else if (v > 0)
-                    type = rnd.chance(0.7) ? QVariant(QStringLiteral("C")) : QVariant();
-                nota.add({++invoiceSeq, company, farmers[farmer].code, ++invoiceNumber, QStringLiteral("1"), ts(slaughter), type});
-                acertoNota.add({++settlementInvoiceId, sid, invoiceSeq, v == 0 ? icms : icmsRates[rnd.weighted(icmsWeights)]});
-            }
-            if (agentIndex >= 0 && kAgents[agentIndex].commissionType == 1) {
-                contaCorrente.add({++ledgerId, kAgents[agentIndex].entity, sid, ts(slaughter.addDays(2)),
-                                   QStringLiteral("COMISSÃO ORDEM %1").arg(id), round2(heads * rnd.real(8, 16))});
-                if (rnd.chance(0.2))
-                    contaCorrente.add({++ledgerId, kAgents[agentIndex].entity, sid, ts(slaughter.addDays(3)),
-                                       QStringLiteral("AJUSTE DE COMISSÃO ORDEM %1").arg(id), round2(-rnd.real(20, 150))});
-            }
+void DemoFill::writePaymentForms(Purchases& w, const Order& o)
+{
+    // Payment forms: none for some orders, one or two for the others.
+    if (!rnd_.chance(0.12)) {
+        const size_t first = rnd_.weighted(w.formWeights);
+        const bool two = rnd_.chance(0.15);
+        w.fpOrdem.add({++w.formLinkId, o.id, kPaymentForms[first].code, two ? 50.0 : 100.0});
+        if (two) {
+            const size_t second = (first + 1 + size_t(rnd_.between(0, std::size(kPaymentForms) - 2))) % std::size(kPaymentForms);
+            w.fpOrdem.add({++w.formLinkId, o.id, kPaymentForms[second].code, 50.0});
         }
     }
-    // An advance to an agent, tied to no settlement.
-    contaCorrente.add({++ledgerId, kAgents[0].entity, QVariant(), ts(kFirstDay), QStringLiteral("ADIANTAMENTO DE COMISSÃO"), 1500.0});
-    for (BatchInserter* b : {&ordem, &fpOrdem, &recebimento, &acerto, &nota, &acertoNota, &lote, &acertoLote, &preco, &contaCorrente})
-        b->flush();
+}
 
-    // ---- receptions of other raw material
+qint64 DemoFill::writeLotsAndLines(Purchases& w, Order& o, qint64 remaining)
+{
+    // Lots and their priced lines.
+    const qint64 planned = std::min<qint64>(remaining, rnd_.between(1, 5));
+    remaining -= planned;
+    const int lotCount = planned >= 2 && rnd_.chance(0.25) ? 2 : 1;
+    for (int l = 0; l < lotCount; ++l) {
+        o.lots.push_back(++w.lotId);
+        w.lote.add({w.lotId, o.id, ts(o.slaughter.addDays(l)), rnd_.chance(0.4) ? 1 : 0});
+    }
+    const double basePrice = rnd_.real(230, 320);
+    for (qint64 k = 0; k < planned; ++k) {
+        const qint64 lot = o.lots[size_t(k % lotCount)];
+        const Species& sp = kSpecies[rnd_.weighted(w.speciesWeights)];
+        const int classification = sp.id * 10 + int(rnd_.between(1, 2));
+        const size_t typing = rnd_.weighted(w.typingWeights);
+        const QVariant typingId = typing < std::size(kTypings) ? QVariant(kTypings[typing].id) : QVariant();
+        const int q = int(rnd_.between(1, 60));
+        const double live = std::round(q * rnd_.real(sp.liveMin, sp.liveMax));
+        const double dead = round1(live * rnd_.real(0.52, 0.56));
+        const double price = round2(basePrice * sp.priceFactor * rnd_.real(0.98, 1.02));
+        const double liveNet = round1(live * (1 - rnd_.real(0, 0.03))); // fasting discount
+        if (o.deadWeight) {
+            w.preco.add({++w.lineId, lot, classification, typingId, QStringLiteral("M"), q, dead, dead, price});
+            if (!rnd_.chance(0.15)) {
+                w.preco.add({++w.lineId, lot, classification, typingId, QStringLiteral("V"), q, live, liveNet, price});
+                ++sum_.weighingLines;
+            }
+        } else {
+            w.preco.add({++w.lineId, lot, classification, typingId, QStringLiteral("V"), q, live, liveNet, price});
+            w.preco.add({++w.lineId, lot, classification, typingId, QStringLiteral("M"), q, dead, dead, price});
+            ++sum_.weighingLines;
+        }
+        ++sum_.slaughterLines;
+        o.heads += q;
+    }
+    return remaining;
+}
+
+void DemoFill::writeFreight(Purchases& w, const Order& o)
+{
+    // Cattle reception with freight.
+    const double trucks = rnd_.chance(0.08) ? 0 : (rnd_.chance(0.05) ? 2 : 1);
+    for (int t = 0; t < int(trucks); ++t) {
+        const double km = std::round(rnd_.real(30, 650));
+        const QVariant kmDirt = rnd_.chance(0.4) ? QVariant() : QVariant(std::round(rnd_.real(0, 60)));
+        const int hour = int(rnd_.between(5, 20));
+        const int minute = int(rnd_.between(0, 59));
+        w.recebimento.add({++w.freightId, o.id, o.property, ts(o.slaughter.addDays(-1), QTime(hour, minute)),
+                         std::round(o.heads / trucks), km, kmDirt, round2(km * rnd_.real(4.5, 7.5))});
+    }
+}
+
+void DemoFill::writeSettlements(Purchases& w, const Order& o)
+{
+    // Settlements: normally one; some were cancelled and done again, a
+    // few are only cancelled.
+    const double kind = rnd_.unit();
+    const int settlements = kind < 0.04 ? 2 : 1;
+    const bool onlyCancelled = kind >= 0.04 && kind < 0.05;
+    const double funrural = rnd_.chance(0.8) ? 1.5 : 2.05;
+    const double icmsRates[] = {0, 7, 12};
+    const double icmsWeights[] = {35, 25, 40};
+    for (int s = 0; s < settlements; ++s) {
+        const bool cancelled = onlyCancelled || (settlements == 2 && s == 0);
+        const qint64 sid = ++w.settlementId;
+        ++sum_.settlements;
+        w.acerto.add({sid, o.id, o.property, ts(o.slaughter.addDays(rnd_.between(1, 5))), cancelled ? 1 : 0, funrural});
+        for (qint64 lot : o.lots)
+            w.acertoLote.add({++w.lotLinkId, sid, lot});
+        const double icms = icmsRates[rnd_.weighted(icmsWeights)];
+        const double invoiceKind = rnd_.unit();
+        const int invoices = invoiceKind < 0.7 ? 1 : (invoiceKind < 0.9 ? 2 : 3);
+        for (int v = 0; v < invoices; ++v) {
+            QVariant type;
+            if (v == 0 && rnd_.chance(0.02))
+                type = QStringLiteral("D"); // returned: the whole settlement stays out of the report
+            else if (v > 0)
+                type = rnd_.chance(0.7) ? QVariant(QStringLiteral("C")) : QVariant();
+            w.nota.add({++invoiceSeq_, o.company, farmers_[o.farmer].code, ++invoiceNumber_, QStringLiteral("1"), ts(o.slaughter), type});
+            w.acertoNota.add({++w.settlementInvoiceId, sid, invoiceSeq_, v == 0 ? icms : icmsRates[rnd_.weighted(icmsWeights)]});
+        }
+        if (o.agentIndex >= 0 && kAgents[o.agentIndex].commissionType == 1) {
+            w.contaCorrente.add({++w.ledgerId, kAgents[o.agentIndex].entity, sid, ts(o.slaughter.addDays(2)),
+                               QStringLiteral("COMISSÃO ORDEM %1").arg(o.id), round2(o.heads * rnd_.real(8, 16))});
+            if (rnd_.chance(0.2))
+                w.contaCorrente.add({++w.ledgerId, kAgents[o.agentIndex].entity, sid, ts(o.slaughter.addDays(3)),
+                                   QStringLiteral("AJUSTE DE COMISSÃO ORDEM %1").arg(o.id), round2(-rnd_.real(20, 150))});
+        }
+    }
+}
+
+void DemoFill::writeCattlePurchases()
+{
+    Purchases w(*this);
+    qint64 remaining = n_;
+    while (remaining > 0) {
+        Order o = drawOrder(w);
+        writePaymentForms(w, o);
+        remaining = writeLotsAndLines(w, o, remaining);
+        writeFreight(w, o);
+        writeSettlements(w, o);
+    }
+    // An advance to an agent, tied to no settlement.
+    w.contaCorrente.add({++w.ledgerId, kAgents[0].entity, QVariant(), ts(kFirstDay), QStringLiteral("ADIANTAMENTO DE COMISSÃO"), 1500.0});
+    w.flush();
+}
+
+void DemoFill::writeReceptions()
+{
+    BatchInserter nota = inserter("korva_mat.nota_entrada", {"sequencial_nota_entrada", "codigo_empresa", "codigo_fornecedor",
+                                                             "numero_nota", "serie", "data_emissao", "tipo"});
+    const std::vector<double> typeWeights = weightsOf(kReceptionTypes);
     BatchInserter recepcao = inserter("korva_pec.recepcao_materia_prima",
                                       {"id_recepcao_materia_prima", "codigo_empresa", "codigo_fornecedor", "sequencial_nota_entrada",
                                        "numero_nota_entrada", "data_recepcao", "tipo_recepcao", "prazo_medio", "cancelado"});
@@ -595,38 +704,38 @@ DemoDataSummary DemoDataGenerator::fill(QSqlDatabase& db)
                                            "qtde_recepcao", "peso_recepcao", "aliquota_icms", "valor_frete"});
     qint64 receptionId = 0, receptionLineId = 0;
     auto addReception = [&](int company, const QString& when, const char* type) {
-        const SupplierRow& supplier = industries[size_t(rnd.between(0, qint64(industries.size()) - 1))];
+        const SupplierRow& supplier = industries_[size_t(rnd_.between(0, qint64(industries_.size()) - 1))];
         const qint64 rid = ++receptionId;
-        ++sum.receptions;
-        const int number = ++invoiceNumber;
-        nota.add({++invoiceSeq, company, supplier.code, number, QStringLiteral("1"), when.left(10) + QStringLiteral(" 00:00:00"), QVariant()});
-        const QVariant term = rnd.chance(0.05) ? QVariant() : QVariant(double(kTerms[rnd.weighted(kTermWeights)]));
-        recepcao.add({rid, company, supplier.code, invoiceSeq, number, when, QString::fromLatin1(type), term, rnd.chance(0.03) ? 1 : 0});
-        const int lines = int(rnd.between(1, 3));
+        ++sum_.receptions;
+        const int number = ++invoiceNumber_;
+        nota.add({++invoiceSeq_, company, supplier.code, number, QStringLiteral("1"), when.left(10) + QStringLiteral(" 00:00:00"), QVariant()});
+        const QVariant term = rnd_.chance(0.05) ? QVariant() : QVariant(double(kTerms[rnd_.weighted(kTermWeights)]));
+        recepcao.add({rid, company, supplier.code, invoiceSeq_, number, when, QString::fromLatin1(type), term, rnd_.chance(0.03) ? 1 : 0});
+        const int lines = int(rnd_.between(1, 3));
         for (int l = 0; l < lines; ++l) {
-            const Product& p = kProducts[rnd.between(0, std::size(kProducts) - 1)];
-            const double units = double(rnd.between(p.unitsMin, p.unitsMax));
-            const double weight = round1(units * p.kgPerUnit * rnd.real(0.98, 1.02));
-            const double receivedUnits = rnd.chance(0.9) ? units : std::floor(units * rnd.real(0.9, 1.0));
-            const double receivedWeight = round1(weight * rnd.real(0.97, 1.0));
+            const Product& p = kProducts[rnd_.between(0, std::size(kProducts) - 1)];
+            const double units = double(rnd_.between(p.unitsMin, p.unitsMax));
+            const double weight = round1(units * p.kgPerUnit * rnd_.real(0.98, 1.02));
+            const double receivedUnits = rnd_.chance(0.9) ? units : std::floor(units * rnd_.real(0.9, 1.0));
+            const double receivedWeight = round1(weight * rnd_.real(0.97, 1.0));
             const double icmsRates[] = {0, 7, 12, 18};
             recepcaoItem.add({++receptionLineId, rid, p.sequential, p.code, QString::fromUtf8(p.name), units, weight,
-                              round2(rnd.real(p.priceMin, p.priceMax)), receivedUnits, receivedWeight,
-                              icmsRates[rnd.between(0, 3)], rnd.chance(0.3) ? 0.0 : round2(rnd.real(50, 900))});
-            ++sum.receptionLines;
+                              round2(rnd_.real(p.priceMin, p.priceMax)), receivedUnits, receivedWeight,
+                              icmsRates[rnd_.between(0, 3)], rnd_.chance(0.3) ? 0.0 : round2(rnd_.real(50, 900))});
+            ++sum_.receptionLines;
         }
     };
-    const qint64 receptions = std::max<qint64>(30, n / 8);
+    const qint64 receptions = std::max<qint64>(30, n_ / 8);
     for (qint64 r = 0; r < receptions; ++r) {
-        const QDate day = randomWorkday(rnd);
+        const QDate day = randomWorkday(rnd_);
         QTime time(0, 0);
-        if (rnd.chance(0.35)) {
-            const int hour = int(rnd.between(6, 18));
-            const int minute = int(rnd.between(0, 59));
-            const int second = int(rnd.between(0, 59));
+        if (rnd_.chance(0.35)) {
+            const int hour = int(rnd_.between(6, 18));
+            const int minute = int(rnd_.between(0, 59));
+            const int second = int(rnd_.between(0, 59));
             time = QTime(hour, minute, second);
         }
-        addReception(kCompanies[rnd.weighted(companyWeights)].code, ts(day, time), kReceptionTypes[rnd.weighted(typeWeights)].code);
+        addReception(kCompanies[rnd_.weighted(companyWeights_)].code, ts(day, time), kReceptionTypes[rnd_.weighted(typeWeights)].code);
     }
     // Receptions stamped with a time of day on the last day of a month.
     for (const Company& c : kCompanies) {
@@ -637,8 +746,10 @@ DemoDataSummary DemoDataGenerator::fill(QSqlDatabase& db)
     nota.flush();
     recepcao.flush();
     recepcaoItem.flush();
+}
 
-    // ---- failed accounting postings waiting to be listed
+void DemoFill::writePendingPostings()
+{
     BatchInserter pendencia = inserter("korva_fis.contabilizacao_pendencia",
                                        {"id_contabilizacao_pendencia", "codigo_empresa", "data", "chave", "especie", "documento",
                                         "descricao_erro", "situacao"});
@@ -653,9 +764,20 @@ DemoDataSummary DemoDataGenerator::fill(QSqlDatabase& db)
     pendencia.add({3, 2, ts(QDate(2026, 3, 31)), 120012, QStringLiteral("NF ENTRADA"), QStringLiteral("120012/1"),
                    QStringLiteral("Período contábil fechado."), QStringLiteral("P")});
     pendencia.flush();
+}
 
-    analyzeSuiteTables(db);
-    return sum;
+void DemoFill::analyze()
+{
+    analyzeSuiteTables(db_);
+}
+
+} // namespace
+
+DemoDataSummary DemoDataGenerator::fill(QSqlDatabase& db)
+{
+    if (options_.lines < 1)
+        throw sql::SqlError(QStringLiteral("O número de linhas de abate deve ser ao menos 1."));
+    return DemoFill(db, options_).run();
 }
 
 void analyzeSuiteTables(QSqlDatabase& db)

@@ -199,13 +199,22 @@ void stage(const SuiteCreateOptions& options, const QString& name)
         options.afterStage(name);
 }
 
-// Runs the backend's scripts (":/db/<backend>/suite_<stage>.sql") in order,
-// stores the role password's hash and lets the caller fill the tables.
+// The script of a creation stage: ":/db/<backend>/suite_<stage>.sql"; the
+// fixed contents ("data") are one text for every backend.
+QString stageScript(const QString& backend, const QString& stageName)
+{
+    if (stageName == QLatin1String("data"))
+        return QStringLiteral(":/db/suite_data.sql");
+    return QStringLiteral(":/db/%1/suite_%2.sql").arg(backend, stageName);
+}
+
+// Runs the backend's stage scripts in order, stores the role password's hash
+// and lets the caller fill the tables.
 void fillSuite(QSqlDatabase& db, const SuiteCreateOptions& options, const QStringList& stages,
                const QString& backend, const QString& rolePasswordTable)
 {
     for (const QString& st : stages) {
-        execScript(db, QStringLiteral(":/db/%1/suite_%2.sql").arg(backend, st));
+        execScript(db, stageScript(backend, st));
         stage(options, st);
     }
     if (!options.rolePassword.isEmpty()) {

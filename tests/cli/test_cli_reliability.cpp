@@ -17,6 +17,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -195,11 +197,14 @@ TEST_P(CliOnSuite, RenderFailsOnTheOutputFolderBeforeTouchingTheDatabase)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& db : {missingDb, suite().url()}) {
-            const CliRun r = korvaReport({"render", "--db", db, "--style", "analytic", "--company", "1", "--from",
-                                          "2026-03-01", "--to", "2026-03-31", "--pdf", c.pdf});
+        for (const auto& [db, command, option, file] :
+             {std::tuple{missingDb, "render", "--pdf", c.pdf}, std::tuple{suite().url(), "render", "--pdf", c.pdf},
+              std::tuple{missingDb, "export", "--xlsx", c.pdf}}) {
+            SCOPED_TRACE(command);
+            const CliRun r = korvaReport({command, "--db", db, "--style", "analytic", "--company", "1", "--from",
+                                          "2026-03-01", "--to", "2026-03-31", option, file});
             EXPECT_EQ(r.status, 1) << r.err.toStdString();
-            EXPECT_TRUE(r.err.contains(c.pdf)) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(file)) << r.err.toStdString();
             EXPECT_FALSE(r.err.contains(QStringLiteral("SQLite"))) << r.err.toStdString();
             EXPECT_TRUE(QDir(tmp.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
         }
@@ -212,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(B, CliOnSuite, ::testing::ValuesIn(korva::test::allBack
 
 TEST(CliArguments, HelpForEveryCommandExitsWithZero)
 {
-    for (const char* command : {"init-db", "demo-db", "data", "render"}) {
+    for (const char* command : {"init-db", "demo-db", "data", "render", "export"}) {
         for (const char* help : {"--help", "-h"}) {
             SCOPED_TRACE(std::string(command) + " " + help);
             const CliRun r = korvaReport({QString::fromLatin1(command), QString::fromLatin1(help)});
@@ -232,6 +237,7 @@ TEST(CliArguments, AnUnparsableDbIsABadArgumentInEveryCommand)
         {"demo-db", {"--lines", "10"}},
         {"data", report + QStringList{"--json"}},
         {"render", report + QStringList{"--pdf", "/tmp/nunca-escrito.pdf"}},
+        {"export", report + QStringList{"--xlsx", "/tmp/nunca-escrita.xlsx"}},
     };
     for (const auto& [command, rest] : commands) {
         for (const char* db : {"postgresql://u:hunter2xyz@h:99999/k", "mysql://h/k", "host=h passwd=hunter2xyz",

@@ -415,6 +415,13 @@ TEST_F(PrintForm, ExportarPdfAsksBeforeOverwritingAndWritesTheReport)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+
+    // A folder that is not there: the engine's error, no success message.
+    messages_->clear();
+    ui::runGuarded(&w, [&] { w.exportar_pdf(&r.rep, path(QStringLiteral("falta/r.pdf"))); });
+    EXPECT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(messages_->shown().isEmpty());
+    EXPECT_FALSE(QDir(path(QStringLiteral("falta"))).exists());
 }
 
 TEST_F(PrintForm, ExportDialogSavesThroughTheAuxiliaryPrintWindow)

@@ -38,7 +38,9 @@ public:
     using Connector = std::function<QSqlDatabase(const ParamList& params, const QString& connectionName)>;
     using AfterConnect = std::function<void(Database&)>;
 
-    explicit Database(const QString& aliasName = QStringLiteral("Data_Base"), QObject* parent = nullptr);
+    // Registers the object under `aliasName` (case-insensitive; a later object
+    // with the same alias takes the alias over).
+    explicit Database(const QString& aliasName, QObject* parent = nullptr);
     ~Database() override;
 
     Database(const Database&) = delete;

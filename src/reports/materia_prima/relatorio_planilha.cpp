@@ -2,7 +2,9 @@
 
 #include "materia_prima_dados.h"
 #include "mensagens.h"
-#include "prazo_pagamento.h"
+
+#include <data/query_helpers.h>
+#include <data/suite_session.h>
 
 #include <platform/xlsx/workbook.h>
 
@@ -161,14 +163,18 @@ int escreverPlanilhaSintetica(xlsx::Workbook& planilha, const sql::DataSet& Q_Ab
     return linhas;
 }
 
-namespace {
-// Nothing is asked without a window.
-class SemPerguntas : public Mensagens {
-public:
-    void aviso(const QString&) override {}
-    bool confirmacao(const QString&) override { return false; }
-};
-} // namespace
+ResultadoPlanilha gerarRelatorioPlanilha(const PedidoRelatorio& pedido, const QString& arquivo)
+{
+    data::SuiteSession sessao(pedido.url);
+    const double empresa = pedido.parametros.codigoEmpresa;
+    if (empresa != 0
+        && data::BuscaValor(sessao.database(), QStringLiteral("KORVA_FIS.EMPRESA"), QStringLiteral("CODIGO_EMPRESA"),
+                            QStringLiteral("CODIGO_EMPRESA"), QString(), empresa).isNull())
+        throw EmpresaInexistente(empresa);
+    if (pedido.empresaDaSessao() > 0)
+        sessao.setCompany(pedido.empresaDaSessao());
+    return gerarRelatorioPlanilha(sessao.database(), pedido.estilo, pedido.parametros, arquivo);
+}
 
 ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
                                          const QString& arquivo)
@@ -181,13 +187,8 @@ ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio esti
         dados.abrirSintetico(p);
         if (!dados.temDadosSinteticos())
             throw SemDadosNoPeriodo();
-        SemPerguntas mensagens;
-        PrazoPagamento prazos(db, mensagens);
-        prazos.abrir();
-        if (prazos.Q_PrazoPagamento().isEmpty())
-            prazos.CriarFaixasPadrao();
-        dados.GerarResumoPorPrazo(p, prazos.faixas());
-        prazos.fechar();
+        MensagensSemJanela mensagens;
+        dados.GerarResumoPorPrazo(p, mensagens);
     } else {
         dados.abrirAnalitico(p);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "relatorio_pdf.h"
+#include "relatorio_sem_janela.h"
 
 #include <platform/sql/database.h>
 #include <platform/sql/dataset.h>
@@ -41,6 +42,11 @@ struct ResultadoPlanilha {
 // SemDadosNoPeriodo.
 ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
                                          const QString& arquivo);
+
+// The same on the suite database of a headless request: opens a session,
+// refuses a company code other than 0 that names no company
+// (EmpresaInexistente) and makes the request's session company current.
+ResultadoPlanilha gerarRelatorioPlanilha(const PedidoRelatorio& pedido, const QString& arquivo);
 
 // The sheet names.
 inline const QString kPlanilhaRelatorio = QStringLiteral("Relatório");

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -353,6 +354,61 @@ TEST(PdfText, NoFileUntilTheEndAndNoneWhenAbandoned)
         pdf.end();
     }
     EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {file}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+}
+
+// A font Qt has from memory (an application font) has no file to embed: its
+// glyphs are drawn as outlines, where they belong.
+TEST(PdfText, AFontWithoutAFileIsDrawnAsOutlines)
+{
+    QFile fontFile(QStringLiteral("/usr/share/qt6/doc/global/template/style/icomoon.ttf"));  // qt6-base-dev
+    if (!fontFile.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no font file outside fontconfig's folders";
+    const int id = QFontDatabase::addApplicationFontFromData(fontFile.readAll());
+    ASSERT_GE(id, 0);
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    ASSERT_FALSE(families.isEmpty());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("icones.pdf"));
+    Page page;
+    page.number = 1;
+    page.setup.setPaperSize(PageSetup::kPaperA4);
+    TextPrimitive icons;
+    icons.boxMm = QRectF(20, 20, 100, 20);
+    icons.text = QString(QChar(0xe600)) + QChar(0xe601) + QChar(0xe602);
+    icons.font = ReportFont{families.front(), 40};
+    page.primitives.emplace_back(icons);
+    TextPrimitive caption;
+    caption.boxMm = QRectF(20, 60, 100, 6);
+    caption.text = QStringLiteral("Legenda");
+    page.primitives.emplace_back(caption);
+    {
+        PdfRenderer pdf(file);
+        pdf.begin(page.setup);
+        pdf.renderPage(page);
+        pdf.end();
+    }
+    QFontDatabase::removeApplicationFont(id);
+    const std::vector<QImage> pages = pagesOf(file, dir.filePath(QStringLiteral("icones")));
+    ASSERT_EQ(pages.size(), 1u);
+    // Ink where the icons are (100 dpi: 20 mm = 79 px), none above them.
+    auto ink = [&](const QRectF& mm) {
+        const QRect r(int(mm.x() / 25.4 * 100), int(mm.y() / 25.4 * 100), int(mm.width() / 25.4 * 100),
+                      int(mm.height() / 25.4 * 100));
+        int dark = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                dark += qGray(pages[0].pixel(x, y)) < 128;
+        return dark;
+    };
+    EXPECT_GT(ink(QRectF(20, 20, 100, 20)), 200);
+    EXPECT_EQ(ink(QRectF(20, 5, 100, 14)), 0);
+    // The rest of the page keeps its text; the one font in the file is the caption's.
+    EXPECT_TRUE(run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")}).contains(QStringLiteral("Legenda")));
+    const QStringList fonts = run(QStringLiteral("pdffonts"), {file}).split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(fonts.size(), 1) << fonts.join('\n').toStdString();
+    EXPECT_TRUE(fonts.front().contains(QStringLiteral("LiberationSans"))) << fonts.front().toStdString();
 }
 
 // Lines put together from characters and pairs are the very glyphs and

@@ -1,4 +1,7 @@
--- Fixed contents of the suite database.
+-- Fixed contents of the suite database, one text for every backend: the
+-- tables are named without their schema (SQLite keeps them in the main file;
+-- PostgreSQL finds them in korva through the search_path that
+-- suite_roles.sql sets before this script runs).
 INSERT INTO dual (dummy) VALUES ('X');
 
 -- User messages for error texts of PostgreSQL, SQLite and Oracle; the first

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QToolButton>
+
+namespace korva::ui { class ModuleApplication; }
+
+namespace korva::errors {
+
+// The module's error dialog. Translate is the module application's error
+// handler: it asks the suite's database for the message to show for an
+// error text and shows it, or, for an error of the online accounting posting
+// (text carrying "CTB_ONLINE"), lists the inconsistencies the posting left.
+class TF_Erro : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Erro(QWidget* parent = nullptr);
+
+    QLabel* Image1 = nullptr;
+    QLabel* Image2 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Copiarinformaestcnicas1 = nullptr;
+    QAction* Fechar1 = nullptr;
+    // The technical text of the last error shown.
+    QString sMensagemTecnica;
+
+    // Deals with an error that escaped a handler (only its message text is
+    // read). Raises when the database cannot be asked (translation, recording
+    // or resetting the inconsistencies).
+    void Translate(QObject* sender, const QString& message);
+    // Installs Translate as `app`'s error handler.
+    void instalarComoTratador(ui::ModuleApplication& app);
+
+    void SpeedButton1Click();
+    void Copiarinformaestcnicas1Click();
+
+    // The memo's text with CR LF line breaks, as it is copied.
+    QString textoMemo() const;
+    // The five-line text "Copiar informações técnicas" puts on the clipboard.
+    QString informacoesTecnicas() const;
+
+    // The marker of an error of the online accounting posting.
+    static QString marcadorContabil() { return QStringLiteral("CTB_ONLINE"); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void traduzir(const QString& message);
+    void listarInconsistencias();
+};
+
+} // namespace korva::errors

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "rb_inconsistencia.h"
+
+#include <forms/tf_single_form5.h>
+#include <lookup/dataset_table_model.h>
+#include <platform/report/report.h>
+#include <platform/sql/dataset.h>
+
+#include <QLabel>
+#include <QTableView>
+
+class QToolButton;
+
+namespace korva::errors {
+
+// "Inconsistências Contábeis": the accounting inconsistencies that the
+// suite's online posting recorded, in a grid (description cut to 250
+// characters, the count in the footer) and as a printed report (whole
+// description). Opens its rows when created.
+class TF_ProcessarContabilizacaoInconsistencia : public forms::TF_Single_Form5 {
+    Q_OBJECT
+public:
+    explicit TF_ProcessarContabilizacaoInconsistencia(QWidget* parent = nullptr);
+
+    QFrame* ToolButton1 = nullptr;
+    QToolButton* B_Imprime = nullptr;
+    QTableView* cxGrid1 = nullptr;
+    QLabel* cxGrid1Footer = nullptr;   // the footer of the Empresa column
+
+    // The rows (Q_Inconsistencia), the report and its header texts.
+    const sql::DataSet& Q_Inconsistencia() const { return qInconsistencia_; }
+    report::Report Relatorio;
+    RelatorioInconsistencia itens;
+    QString sEmpresaContabil;
+    QString sPeriodoContabil;
+
+    // Closes and reopens Q_Inconsistencia.
+    void abrirInconsistencias();
+    // The footer text of the Empresa column ("Total:" and the count).
+    QString totalRodape() const;
+
+    // Handlers.
+    void FormCreate() override;
+    void FormShow() override;
+    void B_ImprimeClick();
+    void RelatorioBeforePrint();
+
+    // The statement of Q_Inconsistencia.
+    static QString instrucaoInconsistencia();
+
+private:
+    sql::DataSet qInconsistencia_;
+    lookup::DataSetTableModel* grade_ = nullptr;
+};
+
+} // namespace korva::errors
