@@ -14,6 +14,7 @@
 #include <platform/report/pdf_renderer.h>
 #include <platform/report/qt_pdf_renderer.h>
 #include <platform/report/report.h>
+#include <platform/report/report_output.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,12 +39,23 @@ constexpr int kGroupRows = 500;
 constexpr double kRowHeight = 2.9;
 const char* const kFormats[3] = {"#,0;-#,0", "#,0.00;-#,0.00", "#,0.000;-#,0.000"};
 
-// Rows made on demand from the row number: no data held in memory, so the
-// memory measured is the engine's.
+// A cell of the generated rows, from the row number.
+QVariant cell(int row, int column)
+{
+    if (column == kColumns)
+        return double(row / kGroupRows);
+    if (column == 0)
+        return QStringLiteral("Fornecedor %1").arg(row % 977);
+    if (column == 1)
+        return QDate(2026, 1, 1).addDays(row % 365);
+    return double((row * 7919 + column * 104729) % 1000003) / (column % 3 == 0 ? 1.0 : 100.0);
+}
+
+// Rows made on demand, forward only, like a query stepped through: no data
+// held in memory, so the memory measured is the engine's.
 class GeneratedPipeline : public DataPipeline {
 public:
     explicit GeneratedPipeline(int rows) : rows_(rows) {}
-    int rowCount() const override { return rows_; }
     int fieldIndex(const QString& name) const override
     {
         if (name == QLatin1String("GRUPO"))
@@ -52,19 +64,26 @@ public:
             return name.mid(1).toInt();
         return -1;
     }
-    QVariant value(int row, int column) const override
+    bool first() override
     {
-        if (column == kColumns)
-            return double(row / kGroupRows);
-        if (column == 0)
-            return QStringLiteral("Fornecedor %1").arg(row % 977);
-        if (column == 1)
-            return QDate(2026, 1, 1).addDays(row % 365);
-        return double((row * 7919 + column * 104729) % 1000003) / (column % 3 == 0 ? 1.0 : 100.0);
+        row_ = 0;
+        return rows_ > 0;
     }
+    bool next() override
+    {
+        if (!hasNext())
+            return false;
+        ++row_;
+        return true;
+    }
+    bool hasNext() const override { return row_ + 1 < rows_; }
+    QVariant value(int column) const override { return row_ < rows_ ? cell(row_, column) : QVariant(); }
+    QVariant nextValue(int column) const override { return hasNext() ? cell(row_ + 1, column) : QVariant(); }
+    using DataPipeline::value;
 
 private:
     int rows_;
+    int row_ = 0;
 };
 
 double columnLeft(int c) { return c * (279.7 / kColumns); }
@@ -124,7 +143,7 @@ int runEngine(int n, const QString& file)
     Report r;
     buildReport(r, &p);
     Renderer pdf(file);
-    return r.renderTo(pdf);
+    return renderReport(r, pdf);
 }
 
 // The layout stage alone: pages made and dropped.
@@ -133,14 +152,13 @@ int runLayout(int n)
     GeneratedPipeline p(n);
     Report r;
     buildReport(r, &p);
-    return r.generate([](Page&&) { return true; });
+    return generatePages(r, [](Page&&) { return true; });
 }
 
 // The floor: the same texts and rules painted straight onto a QPdfWriter.
 int runFloor(int n, const QString& file)
 {
-    GeneratedPipeline p(n);
-    QPdfWriter w(file);
+        QPdfWriter w(file);
     w.setResolution(1200);
     w.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
     QPainter painter(&w);
@@ -202,7 +220,7 @@ int runFloor(int n, const QString& file)
         }
         need(kRowHeight);
         for (int c = 0; c < kColumns; ++c) {
-            const QVariant v = p.value(row, c);
+            const QVariant v = cell(row, c);
             QString t;
             if (c == 0)
                 t = v.toString();
@@ -246,11 +264,21 @@ double systemSeconds()
     return u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
+// Processor time of this process so far (user + system), in seconds: on a
+// shared machine it moves far less than the wall clock.
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct Result {
     double seconds = 0;
     int pages = 0;
     long peakKb = 0;
     double systemSeconds = 0;
+    double cpu = 0;
     qint64 fileBytes = 0;
     bool ok = false;
 };
@@ -264,12 +292,13 @@ Result runChild(const QString& mode, int n, const QString& file)
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return r;
     const QStringList parts = QString::fromLatin1(p.readAllStandardOutput()).simplified().split(' ');
-    if (parts.size() != 4)
+    if (parts.size() != 5)
         return r;
     r.seconds = parts[0].toDouble();
     r.pages = parts[1].toInt();
     r.peakKb = parts[2].toLong();
     r.systemSeconds = parts[3].toDouble();
+    r.cpu = parts[4].toDouble();
     r.fileBytes = file.isEmpty() ? 0 : QFileInfo(file).size();
     r.ok = true;
     return r;
@@ -288,13 +317,14 @@ int main(int argc, char** argv)
         const int n = args[3].toInt();
         QElapsedTimer t;
         t.start();
+        const double cpu0 = cpuSeconds();
         const QString mode = args[2];
         const int pages = mode == QLatin1String("engine") ? runEngine<PdfRenderer>(n, args[4])
             : mode == QLatin1String("engine-qt")          ? runEngine<QtPdfRenderer>(n, args[4])
             : mode == QLatin1String("layout")             ? runLayout(n)
                                                           : runFloor(n, args[4]);
         const double secs = t.nsecsElapsed() / 1e9;
-        std::printf("%.3f %d %ld %.3f\n", secs, pages, peakRssKb(), systemSeconds());
+        std::printf("%.3f %d %ld %.3f %.3f\n", secs, pages, peakRssKb(), systemSeconds(), cpuSeconds() - cpu0);
         return 0;
     }
 
@@ -310,12 +340,13 @@ int main(int argc, char** argv)
         sizes = {10000, 100000};
 
     QTemporaryDir dir;
-    std::printf("%-8s %-10s %9s %10s %7s %9s %8s %9s %13s\n", "rows", "run", "seconds", "rows/s", "pages", "peak MB",
-                "sys s", "file MB", "x floor");
+    std::printf("%-8s %-10s %9s %9s %7s %9s %8s %9s %13s\n", "rows", "run", "seconds", "cpu s", "pages", "peak MB",
+                "sys s", "file MB", "x floor (cpu)");
     Result firstEngine;
     for (int i = 0; i < sizes.size(); ++i) {
         const int n = sizes[i];
-        // The best of `repeat` runs, the modes interleaved: the machine is shared.
+        // The best (least processor time) of `repeat` runs, the modes
+        // interleaved: the machine is shared.
         const QStringList modes = {QStringLiteral("engine"), QStringLiteral("engine-qt"), QStringLiteral("floor"),
                                    QStringLiteral("layout")};
         std::vector<Result> best(size_t(modes.size()));
@@ -330,7 +361,7 @@ int main(int argc, char** argv)
                 }
                 Result& b = best[size_t(m)];
                 const long peak = std::max(b.peakKb, r.peakKb);
-                if (!b.ok || r.seconds < b.seconds)
+                if (!b.ok || r.cpu < b.cpu)
                     b = r;
                 b.peakKb = peak;
             }
@@ -342,14 +373,14 @@ int main(int argc, char** argv)
             const Result& r = best[size_t(m)];
             const QString ratio = modes[m] == QLatin1String("floor") ? QString()
                 : modes[m] == QLatin1String("layout")                ? QStringLiteral("(no PDF)")
-                                                                     : QString::number(r.seconds / floor.seconds, 'f', 2);
-            std::printf("%-8d %-10s %9.2f %10.0f %7d %9.1f %8.2f %9.1f %13s\n", n, qPrintable(modes[m]), r.seconds,
-                        n / r.seconds, r.pages, r.peakKb / 1024.0, r.systemSeconds, r.fileBytes / 1048576.0,
+                                                                     : QString::number(r.cpu / floor.cpu, 'f', 2);
+            std::printf("%-8d %-10s %9.2f %9.2f %7d %9.1f %8.2f %9.1f %13s\n", n, qPrintable(modes[m]), r.seconds,
+                        r.cpu, r.pages, r.peakKb / 1024.0, r.systemSeconds, r.fileBytes / 1048576.0,
                         qPrintable(ratio));
         }
         if (i > 0) {
-            std::printf("         engine vs %d rows: time x%.2f for rows x%.1f, peak memory x%.2f\n", sizes.first(),
-                        best[0].seconds / firstEngine.seconds, double(n) / sizes.first(),
+            std::printf("         engine vs %d rows: cpu time x%.2f for rows x%.1f, peak memory x%.2f\n", sizes.first(),
+                        best[0].cpu / firstEngine.cpu, double(n) / sizes.first(),
                         double(best[0].peakKb) / firstEngine.peakKb);
         }
         std::fflush(stdout);

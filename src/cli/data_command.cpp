@@ -6,8 +6,6 @@
 
 #include <platform/error/error.h>
 
-#include <QJsonDocument>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,8 +19,8 @@ int runData(const QStringList& args, QTextStream& out)
     const materia_prima::PedidoRelatorio pedido = ReportOptions::read(a);
     if (!a.has(QStringLiteral("json")))
         throw UsageError(QStringLiteral("falta a opção --json (o único formato de saída)"));
-    const QJsonObject saida = materia_prima::dadosRelatorioJson(pedido);
-    out << QString::fromUtf8(QJsonDocument(saida).toJson(QJsonDocument::Indented));
+    // The rows go out as they are read (the analytic style streams them).
+    materia_prima::escreverDadosRelatorioJson(pedido, [&out](const QByteArray& parte) { out << QString::fromUtf8(parte); });
     // Every byte written, the last buffer included; else truncated JSON would pass for a result.
     out.flush();
     if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0 || std::ferror(stdout))

@@ -86,7 +86,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     itens = montarRelatorioInconsistencia(Relatorio);
     Relatorio.setDataSet(&qInconsistencia_);
     Relatorio.setBeforePrint([this](report::Report&) { RelatorioBeforePrint(); });
-    Relatorio.setPrintDialogPresenter(std::make_shared<report::QtPrintDialogPresenter>());
+    Relatorio.output().setPrintDialogPresenter(std::make_shared<report::QtPrintDialogPresenter>());
 
     abrirInconsistencias();
     FormCreate();
@@ -152,8 +152,8 @@ void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint()
 
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick()
 {
-    Relatorio.setDeviceType(report::DeviceType::Printer);
-    Relatorio.print(this);
+    Relatorio.output().setDeviceType(report::DeviceType::Printer);
+    Relatorio.output().print(Relatorio, this);
 }
 
 } // namespace korva::errors

@@ -115,17 +115,18 @@ TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent)
     bar->addStretch(1);
 
     Panel2 = panel(Panel4, QStringLiteral("Panel2"), QFrame::Panel, QFrame::Sunken);
-    Panel2->setGeometry(0, 0, 155, 49);
+    Panel2->setGeometry(0, 0, 165, 49);
     Label2 = navyLabel(Panel2, QStringLiteral("Label2"), QStringLiteral("Paginação"));
     Label2->setAlignment(Qt::AlignHCenter);
-    Label2->setGeometry(2, 2, 151, 15);
+    Label2->setGeometry(2, 2, 161, 15);
     SpeedButton3 = navButton(Panel2, QStringLiteral("SpeedButton3"), QStringLiteral("Primeira página"),
                              QStringLiteral("primeira"), 7);
     SpeedButton4 = navButton(Panel2, QStringLiteral("SpeedButton4"), QStringLiteral("Página anterior"),
                              QStringLiteral("anterior"), 34);
     NumEdit1 = new TNumEdit(Panel2);
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
-    NumEdit1->setGeometry(61, 19, 34, 24);
+    // 44 pixels (not 34): four-digit page numbers fit in this font.
+    NumEdit1->setGeometry(61, 19, 44, 24);
     NumEdit1->setAlignment(Qt::AlignHCenter);
     NumEdit1->setDecimals(0);
     NumEdit1->setShowSeparator(true);
@@ -133,12 +134,12 @@ TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent)
     NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
     NumEdit1->setValue(1);
     SpeedButton5 = navButton(Panel2, QStringLiteral("SpeedButton5"), QStringLiteral("Próxima página"),
-                             QStringLiteral("proxima"), 98);
+                             QStringLiteral("proxima"), 108);
     SpeedButton6 = navButton(Panel2, QStringLiteral("SpeedButton6"), QStringLiteral("Última página"),
-                             QStringLiteral("ultima"), 125);
+                             QStringLiteral("ultima"), 135);
 
     Panel3 = panel(Panel4, QStringLiteral("Panel3"), QFrame::Panel, QFrame::Sunken);
-    Panel3->setGeometry(158, 0, 138, 49);
+    Panel3->setGeometry(168, 0, 138, 49);
     Label3 = navyLabel(Panel3, QStringLiteral("Label3"), QStringLiteral("Zoom"));
     Label3->setAlignment(Qt::AlignHCenter);
     Label3->setGeometry(2, 2, 134, 15);

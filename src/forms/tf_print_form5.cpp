@@ -321,10 +321,11 @@ void TF_Print_Form5::exportar_pdf(report::Report* ppRelatorio, const QString& ca
         throw std::invalid_argument("Não há relatório para exportar.");
     if (!mayWrite(caminho))
         return;
-    ppRelatorio->setDeviceType(report::DeviceType::PdfFile);
-    ppRelatorio->setFileName(caminho);
-    ppRelatorio->setShowPrintDialog(false);
-    ppRelatorio->print(this);
+    report::ReportOutput& saida = ppRelatorio->output();
+    saida.setDeviceType(report::DeviceType::PdfFile);
+    saida.setFileName(caminho);
+    saida.setShowPrintDialog(false);
+    saida.print(*ppRelatorio, this);
     ui::messageBox(kExported, ui::MessageKind::Information, ui::MessageButtons::Ok, this);
 }
 

@@ -139,9 +139,15 @@ void TNumEdit::handleKeyChar(QChar key)
     if (!r.key.isNull()) {
         QClipboard* cb = QGuiApplication::clipboard();
         QString clip = r.key == QChar(numkey::CtrlV) && cb ? cb->text() : QString();
+        const NumEditState before = state;
         applyNumEditKey(state, r.key, FDecimals, sep, clip);
-        if ((r.key == QChar(numkey::CtrlC) || r.key == QChar(numkey::CtrlX)) && cb && !clip.isEmpty())
+        if (state.text.size() > before.text.size() && !fits(state.text)) {
+            // The edit does not scroll: what does not fit its width is refused.
+            ui::beep();
+            state = before;
+        } else if ((r.key == QChar(numkey::CtrlC) || r.key == QChar(numkey::CtrlX)) && cb && !clip.isEmpty()) {
             cb->setText(clip);
+        }
     }
     if (state.text != text())
         setText(state.text);
@@ -149,6 +155,15 @@ void TNumEdit::handleKeyChar(QChar key)
         setSelection(state.selStart, state.selLength);
     else
         setCursorPosition(state.selStart);
+}
+
+bool TNumEdit::fits(const QString& text) const
+{
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    // The line edit keeps a small margin on each side of the text.
+    return fontMetrics().horizontalAdvance(text) <= r.width() - 4;
 }
 
 void TNumEdit::focusInEvent(QFocusEvent* event)

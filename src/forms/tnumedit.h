@@ -6,7 +6,8 @@
 namespace korva::forms {
 
 // A single-line edit for numbers. The text is the only store of the value;
-// keys go through the numeric key filter (num_edit_logic.h); while it does not
+// keys go through the numeric key filter (num_edit_logic.h) and no more text
+// can be typed than fits the width (the edit does not scroll); while it does not
 // have the focus the control draws its value formatted (grouped or fixed,
 // aligned), and when it loses the focus the range check runs.
 // Separators are those of the process locale (QLocale()).
@@ -68,6 +69,7 @@ protected:
 
 private:
     void handleKeyChar(QChar key);
+    bool fits(const QString& text) const;
     void rewriteText();
 
     Qt::Alignment FAlignment = Qt::AlignRight;

@@ -334,9 +334,9 @@ TEST_P(ErroDialog, ReportPrintsTheWholeWrappedDescriptionWithHeaderAndFooter)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    listagem.Relatorio.setPrinter(&printer);
+    listagem.Relatorio.output().setPrinter(&printer);
     auto dialogo = std::make_shared<DialogoImpressao>();
-    listagem.Relatorio.setPrintDialogPresenter(dialogo);
+    listagem.Relatorio.output().setPrintDialogPresenter(dialogo);
     listagem.show();
     QTest::mouseClick(listagem.B_Imprime, Qt::LeftButton);
     EXPECT_EQ(dialogo->chamadas, 1);

@@ -170,6 +170,12 @@ TEST_F(Preview, OpensOnPageOneAtPageWidthAndPagesByButtonsKeysAndShortcuts)
             check(page->hasFocus(), QStringLiteral("Ctrl+G"));
             QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
             check(dialog->calls == 1 && dialog->seenPageCount == 3, QStringLiteral("Ctrl+P prints through the dialog"));
+            // Four-digit page numbers fit the field.
+            page->selectAll();
+            QTest::keyClicks(page, QStringLiteral("4454"));
+            check(page->text() == QStringLiteral("4454"), QStringLiteral("four digits: ") + page->text());
+            QTest::keyClick(page, Qt::Key_Return);
+            check(w.ppViewer1->absolutePageNo() == 3, QStringLiteral("a page past the end: the last one"));
             QTest::keyClick(page, Qt::Key_Escape);
             return true;
         }

@@ -114,6 +114,23 @@ TEST_F(TNumEditTest, RealKeysGoThroughTheFilter)
     EXPECT_EQ(edit_->text(), QStringLiteral("-1,2"));
 }
 
+TEST_F(TNumEditTest, NoMoreTextThanFitsTheWidth)
+{
+    edit_->setDecimals(0);
+    edit_->setValue(0);
+    edit_->setFixedWidth(40);
+    QApplication::processEvents();
+    focusEdit();
+    QTest::keyClicks(edit_, QStringLiteral("1234567890123456"));
+    const QString kept = edit_->text();
+    EXPECT_GE(kept.size(), 2);
+    EXPECT_LT(kept.size(), 16);
+    EXPECT_TRUE(QStringLiteral("1234567890123456").startsWith(kept));
+    EXPECT_EQ(messages_->beeps(), 16 - kept.size());
+    QTest::keyClick(edit_, Qt::Key_Backspace);
+    EXPECT_EQ(edit_->text(), kept.left(kept.size() - 1)) << "shorter texts always go";
+}
+
 TEST_F(TNumEditTest, LeavingOutOfRangeKeepsTheFocusAndSkipsTheExitHandler)
 {
     edit_->setDecimals(0);

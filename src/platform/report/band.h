@@ -8,6 +8,7 @@ namespace korva::report {
 
 class Group;
 class Report;
+class ReportRun;
 
 enum class BandKind { PageHeader, Title, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
 
@@ -39,8 +40,15 @@ public:
     bool isVisible() const { return visible_; }
     void setVisible(bool v) { visible_ = v; }
 
-    using BeforePrint = std::function<void(Band&)>;
+    using BeforePrint = std::function<void(Band&, const ReportRun&)>;
     void setBeforePrint(BeforePrint handler) { beforePrint_ = std::move(handler); }
+    void setBeforePrint(std::function<void(Band&)> handler)
+    {
+        if (handler)
+            beforePrint_ = [h = std::move(handler)](Band& b, const ReportRun&) { h(b); };
+        else
+            beforePrint_ = nullptr;
+    }
     const BeforePrint& beforePrint() const { return beforePrint_; }
 
     Band* owningBand() override { return this; }

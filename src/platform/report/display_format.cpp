@@ -5,9 +5,117 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <memory>
 
 namespace korva::report {
+
+namespace {
+
+// The locale with or without thousands grouping; the last one made is kept,
+// as a report formats thousands of figures with the same locale.
+const QLocale& withGrouping(const QLocale& locale, bool grouping)
+{
+    thread_local QLocale source[2];
+    thread_local QLocale adjusted[2];
+    thread_local bool made[2] = {false, false};
+    const int i = grouping ? 1 : 0;
+    if (!made[i] || source[i] != locale) {
+        source[i] = locale;
+        adjusted[i] = locale;
+        adjusted[i].setNumberOptions(grouping ? QLocale::NumberOptions()
+                                              : QLocale::NumberOptions(QLocale::OmitGroupSeparator));
+        made[i] = true;
+    }
+    return adjusted[i];
+}
+
+double powerOfTen(int decimals)
+{
+    static const double table[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    return decimals >= 0 && decimals <= 10 ? table[decimals] : std::pow(10.0, decimals);
+}
+
+QString localeFixed(double rounded, int decimals, bool grouping, const QLocale& locale)
+{
+    return withGrouping(locale, grouping).toString(rounded, 'f', decimals);
+}
+
+// The separators of a locale, read once: asking a system locale for them
+// (or to format a number) takes a lock and a query every time. Numbers are
+// then written here, digit by digit, as QLocale writes them; `fast` is set
+// only when a few probes came out the same as QLocale's own (Latin digits,
+// groups of three), else every number goes through QLocale.
+struct NumberSymbols {
+    QLocale locale;
+    QString decimalPoint;
+    QString group;
+    QString minus;
+    bool fast = false;
+};
+
+QString fastFixed(double rounded, int decimals, bool grouping, const NumberSymbols& sy)
+{
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc())
+        return {};
+    const char* p = buf;
+    const char* end = res.ptr;
+    QString out;
+    out.reserve(int(end - p) + 8);
+    if (*p == '-') {
+        out += sy.minus;
+        ++p;
+    }
+    const char* dot = std::find(p, end, '.');
+    const int intDigits = int(dot - p);
+    for (int i = 0; i < intDigits; ++i) {
+        if (grouping && i > 0 && (intDigits - i) % 3 == 0)
+            out += sy.group;
+        out += QLatin1Char(p[i]);
+    }
+    if (dot != end) {
+        out += sy.decimalPoint;
+        for (const char* q = dot + 1; q != end; ++q)
+            out += QLatin1Char(*q);
+    }
+    return out;
+}
+
+const NumberSymbols& symbolsOf(const QLocale& locale)
+{
+    thread_local NumberSymbols last;
+    thread_local bool made = false;
+    if (made && last.locale == locale)
+        return last;
+    last.locale = locale;
+    last.decimalPoint = locale.decimalPoint();
+    last.group = locale.groupSeparator();
+    last.minus = locale.negativeSign();
+    last.fast = true;
+    struct Probe {
+        double value;
+        int decimals;
+        bool grouping;
+    };
+    // Values as formatNumber hands them over: already rounded to their decimals.
+    static const Probe probes[] = {{1234567.89, 2, true}, {1234567.89, 2, false}, {-98765.432, 3, true},
+                                   {1.0, 0, true},          {12.0, 1, true},          {100.0, 0, true},
+                                   {1e15, 0, true},         {0.004, 3, true}};
+    for (const Probe& pr : probes) {
+        if (fastFixed(pr.value, pr.decimals, pr.grouping, last) != localeFixed(pr.value, pr.decimals, pr.grouping, locale)) {
+            last.fast = false;
+            break;
+        }
+    }
+    made = true;
+    return last;
+}
+
+} // namespace
 
 namespace {
 
@@ -100,11 +208,25 @@ ParsedFormat parse(const QString& format)
 
 const ParsedFormat& cachedParse(const QString& format)
 {
-    thread_local QHash<QString, ParsedFormat> cache;
+    // Items hand in their own format text again and again: the last few are
+    // recognised by their storage before hashing.
+    struct Recent {
+        QString key;
+        std::shared_ptr<const ParsedFormat> parsed;
+    };
+    thread_local QHash<QString, std::shared_ptr<const ParsedFormat>> cache;
+    thread_local Recent recent[8];
+    thread_local int next = 0;
+    for (const Recent& r : recent) {
+        if (r.parsed && r.key.isSharedWith(format))
+            return *r.parsed;
+    }
     auto it = cache.constFind(format);
     if (it == cache.constEnd())
-        it = cache.insert(format, parse(format));
-    return *it;
+        it = cache.insert(format, std::make_shared<const ParsedFormat>(parse(format)));
+    recent[next] = Recent{format, *it};
+    next = (next + 1) % 8;
+    return **it;
 }
 
 bool toNumber(const QVariant& v, double* out)
@@ -137,7 +259,7 @@ QString sectionText(double absValue, const NumberSection& sec, const QLocale& lo
     QString digits = formatNumber(absValue, sec.maxDecimals, sec.grouping, locale);
     if (sec.maxDecimals > sec.minDecimals) {
         // Drop optional trailing zeros down to the minimum.
-        const QString point = locale.decimalPoint();
+        const QString point = symbolsOf(locale).decimalPoint;
         const int dot = digits.lastIndexOf(point);
         if (dot >= 0) {
             int keep = digits.size();
@@ -148,6 +270,8 @@ QString sectionText(double absValue, const NumberSection& sec, const QLocale& lo
             digits.truncate(keep);
         }
     }
+    if (sec.prefix.isEmpty() && sec.suffix.isEmpty())
+        return digits;
     return sec.prefix + digits + sec.suffix;
 }
 
@@ -188,40 +312,19 @@ QString asDelivered(const QVariant& v, const QLocale& locale)
 
 } // namespace
 
-namespace {
-// The locale with or without thousands grouping; the last one made is kept,
-// as a report formats thousands of figures with the same locale.
-const QLocale& withGrouping(const QLocale& locale, bool grouping)
-{
-    thread_local QLocale source[2];
-    thread_local QLocale adjusted[2];
-    thread_local bool made[2] = {false, false};
-    const int i = grouping ? 1 : 0;
-    if (!made[i] || source[i] != locale) {
-        source[i] = locale;
-        adjusted[i] = locale;
-        adjusted[i].setNumberOptions(grouping ? QLocale::NumberOptions()
-                                              : QLocale::NumberOptions(QLocale::OmitGroupSeparator));
-        made[i] = true;
-    }
-    return adjusted[i];
-}
-
-double powerOfTen(int decimals)
-{
-    static const double table[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
-    return decimals >= 0 && decimals <= 10 ? table[decimals] : std::pow(10.0, decimals);
-}
-} // namespace
 
 QString formatNumber(double value, int decimals, bool grouping, const QLocale& locale)
 {
-    const QLocale& loc = withGrouping(locale, grouping);
+    const NumberSymbols& sy = symbolsOf(locale);
     const double scale = powerOfTen(decimals);
     double rounded = std::round(std::fabs(value) * scale) / scale;
-    QString text = loc.toString(rounded, 'f', decimals);
+    QString text;
+    if (sy.fast && decimals >= 0 && decimals <= 10 && std::isfinite(rounded))
+        text = fastFixed(rounded, decimals, grouping, sy);
+    if (text.isEmpty())
+        text = localeFixed(rounded, decimals, grouping, locale);
     if (value < 0 && rounded != 0.0)
-        text.prepend(loc.negativeSign());
+        text.prepend(sy.minus);
     return text;
 }
 
@@ -256,7 +359,7 @@ QString formatDisplay(const QVariant& value, const QString& format, const QLocal
             return sectionText(std::fabs(d) < 0.5 / scale ? 0.0 : d, pos, locale);
         if (p.negative.valid)
             return sectionText(-d, p.negative, locale);
-        return locale.negativeSign() + sectionText(-d, pos, locale);
+        return symbolsOf(locale).minus + sectionText(-d, pos, locale);
     }
     }
     return {};

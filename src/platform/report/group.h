@@ -3,7 +3,6 @@
 #include "band.h"
 
 #include <QString>
-#include <QVariant>
 #include <memory>
 
 namespace korva::report {
@@ -39,12 +38,8 @@ public:
     bool reprintHeaderOnNewPage() const { return reprintHeader_; }
     void setReprintHeaderOnNewPage(bool r) { reprintHeader_ = r; }
 
-    // The break value of the current instance (valid while the report runs).
-    QVariant currentValue() const { return currentValue_; }
-    void setCurrentValue(const QVariant& v) { currentValue_ = v; }
-    // Whether the row being printed is the first row of the current instance.
-    bool atFirstRow() const { return atFirstRow_; }
-    void setAtFirstRow(bool f) { atFirstRow_ = f; }
+    // The break value of the current instance and whether a row is its first
+    // one belong to the run (ReportRun::groupValue, ReportRun::atFirstRowOf).
 
 private:
     Report* report_;
@@ -54,8 +49,6 @@ private:
     Band footer_;
     bool keepTogether_ = false;
     bool reprintHeader_ = false;
-    QVariant currentValue_;
-    bool atFirstRow_ = false;
 };
 
 } // namespace korva::report

@@ -28,6 +28,9 @@ struct TextPrimitive {
     // item that printed it and the display format it was formatted with.
     QString itemName;
     QString displayFormat;
+    // A text that must print whole (page numbers, dates): when wider than its
+    // box it is condensed into it like a figure, never cut.
+    bool keepWhole = false;
 };
 
 struct LinePrimitive {

@@ -1,24 +1,61 @@
-#include "page_renderer.h"
+#include "page_painter.h"
+
+#include "text_fit.h"
 #include "text_metrics.h"
 
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QRegularExpression>
 
-#include <optional>
+#include <array>
+#include <memory>
 
 namespace korva::report {
 
+namespace {
+
+// A font as drawn on the current device, its measures, and the advances of
+// the Latin-1 characters met so far (negative: not measured yet).
+struct DeviceFont {
+    QFont font;
+    std::unique_ptr<QFontMetricsF> metrics;
+    std::array<double, 256> advances;
+
+    DeviceFont(const QFont& f, QPaintDevice* device)
+        : font(f), metrics(std::make_unique<QFontMetricsF>(f, device))
+    {
+        advances.fill(-1.0);
+    }
+
+    // The width of `text` from the advances of its characters, without
+    // shaping; negative when a character lies outside Latin-1.
+    double estimate(const QString& text)
+    {
+        double w = 0.0;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= advances.size())
+                return -1.0;
+            double& a = advances[u];
+            if (a < 0.0)
+                a = metrics->horizontalAdvance(c);
+            w += a;
+        }
+        return w;
+    }
+};
+
+} // namespace
+
 struct PagePainter::FontCache {
-    QHash<QString, QFont> fonts;
+    QHash<QString, std::shared_ptr<DeviceFont>> fonts;
     double pixelsPerMm = 0.0;
     int dpi = 0;
 };
 
-PagePainter::PagePainter() : fonts_(new FontCache) {}
-PagePainter::~PagePainter() { delete fonts_; }
+PagePainter::PagePainter() : fonts_(std::make_unique<FontCache>()) {}
+PagePainter::~PagePainter() = default;
 
 namespace {
 QString fontKey(const ReportFont& f)
@@ -43,31 +80,34 @@ Qt::Alignment toQt(HAlign a)
 
 namespace {
 
-// A text wider than its box does not run over its neighbours: a figure is
-// condensed horizontally so that every digit stays legible in its column, and
-// so is a text that is only slightly too wide (a caption in a font a little
-// wider than the one it was designed with); any other text is cut at the
-// box's edges.
-bool looksLikeFigure(const QString& text, const QString& displayFormat)
-{
-    if (displayFormat.startsWith(QLatin1Char('#')) || displayFormat.startsWith(QLatin1Char('0')))
-        return true;
-    static const QRegularExpression figure(QStringLiteral("^[-+]?[0-9][0-9.,]*%?$"));
-    return figure.match(text).hasMatch();
-}
+// Kerning and shaping make a text at most this much wider than the sum of
+// its characters' advances (Latin fonts kern mostly inwards), so a text whose
+// estimate stays under the box by this share fits without measuring it.
+constexpr double kEstimateSlack = 0.03;
 
-void drawFittedText(QPainter& painter, const QFontMetricsF& fm, const QRectF& box, HAlign align, const QString& text,
-                    const QString& displayFormat)
+void drawFittedText(QPainter& painter, DeviceFont& df, const QRectF& box, HAlign align, const QString& text,
+                    const QString& displayFormat, bool keepWhole)
 {
     const int flags = int(toQt(align) | Qt::AlignTop) | Qt::TextSingleLine;
-    const double width = fm.horizontalAdvance(text);
-    if (width <= box.width() + 0.5 || box.width() <= 0) {
+    if (box.width() <= 0) {
         painter.drawText(box, flags | Qt::TextDontClip, text);
         return;
     }
-    constexpr double kMaxCondense = 0.85;
-    if (looksLikeFigure(text, displayFormat) || box.width() / width >= kMaxCondense) {
-        const double k = box.width() / width;
+    // Measured exactly (shaped a second time) only near the box's edge.
+    const double estimate = df.estimate(text);
+    if (estimate >= 0.0 && estimate * (1.0 + kEstimateSlack) <= box.width() + 0.5) {
+        painter.drawText(box, flags | Qt::TextDontClip, text);
+        return;
+    }
+    const QFontMetricsF& fm = *df.metrics;
+    const double width = fm.horizontalAdvance(text);
+    const TextFit fit = fitText(text, displayFormat, width, box.width(), 0.5, keepWhole);
+    if (fit.kind == TextFit::Kind::Natural) {
+        painter.drawText(box, flags | Qt::TextDontClip, text);
+        return;
+    }
+    if (fit.kind == TextFit::Kind::Condensed) {
+        const double k = fit.scaleX;
         painter.save();
         painter.translate(box.left(), box.top());
         painter.scale(k, 1.0);
@@ -105,8 +145,7 @@ void PagePainter::paint(QPainter& painter, const Page& page, double pixelsPerMm,
         painter.fillRect(QRectF(0, 0, sz.width() * s, sz.height() * s), Qt::white);
     }
     ReportFont lastFont;
-    bool haveFont = false;
-    std::optional<QFontMetricsF> metrics; // of the painter's current font
+    DeviceFont* font = nullptr;   // the painter's current font
     QColor lastPen;
     for (const Primitive& prim : page.primitives) {
         if (const auto* t = std::get_if<TextPrimitive>(&prim)) {
@@ -115,25 +154,24 @@ void PagePainter::paint(QPainter& painter, const Page& page, double pixelsPerMm,
                 painter.fillRect(box, t->background);
             if (t->text.isEmpty())
                 continue;
-            if (!haveFont || !(t->font.pointSize == lastFont.pointSize && t->font.bold == lastFont.bold
-                                && t->font.italic == lastFont.italic && t->font.family == lastFont.family)) {
+            if (!font || !(t->font.pointSize == lastFont.pointSize && t->font.bold == lastFont.bold
+                           && t->font.italic == lastFont.italic && t->font.family == lastFont.family)) {
                 const QString k = fontKey(t->font);
                 auto it = fonts_->fonts.find(k);
                 if (it == fonts_->fonts.end()) {
                     QFont f = TextMetrics::toQFont(t->font);
                     f.setPointSizeF(t->font.pointSize * s * 25.4 / dpi);
-                    it = fonts_->fonts.insert(k, f);
+                    it = fonts_->fonts.insert(k, std::make_shared<DeviceFont>(f, painter.device()));
                 }
-                painter.setFont(*it);
-                metrics.emplace(painter.font(), painter.device());
+                font = it->get();
+                painter.setFont(font->font);
                 lastFont = t->font;
-                haveFont = true;
             }
             if (t->font.color != lastPen || painter.pen().style() != Qt::SolidLine) {
                 painter.setPen(QPen(t->font.color));
                 lastPen = t->font.color;
             }
-            drawFittedText(painter, *metrics, box, t->align, t->text, t->displayFormat);
+            drawFittedText(painter, *font, box, t->align, t->text, t->displayFormat, t->keepWhole);
         } else if (const auto* l = std::get_if<LinePrimitive>(&prim)) {
             QPen pen(l->color, std::max(0.0, l->weightPt * penPerPt));
             pen.setCapStyle(Qt::FlatCap);

@@ -6,7 +6,7 @@ namespace korva::report {
 void PageSetup::setPaperSize(int code)
 {
     if (code != kPaperA4)
-        throw ReportError(QStringLiteral("Unknown paper size code %1 (9 is A4; give other sizes in mm).").arg(code));
+        throw ReportError(QStringLiteral("Código de tamanho de papel desconhecido: %1 (9 é A4; informe outros tamanhos em mm).").arg(code));
     paperSize_ = code;
     portraitSizeMm_ = QSizeF(210.0, 297.0);
 }
@@ -14,7 +14,7 @@ void PageSetup::setPaperSize(int code)
 void PageSetup::setPaperSizeMm(const QSizeF& portraitSizeMm)
 {
     if (portraitSizeMm.width() <= 0 || portraitSizeMm.height() <= 0)
-        throw ReportError(QStringLiteral("A paper size must be positive."));
+        throw ReportError(QStringLiteral("O tamanho do papel deve ser positivo."));
     paperSize_ = 0;
     portraitSizeMm_ = portraitSizeMm;
 }

@@ -29,7 +29,7 @@ PageViewer::~PageViewer() = default;
 void PageViewer::setReport(Report* report)
 {
     if (generating_)
-        throw ReportError(QStringLiteral("The report is being generated."));
+        throw ReportError(QStringLiteral("O relatório está sendo gerado."));
     report_ = report;
     pages_.clear();
     generated_ = false;
@@ -50,9 +50,9 @@ void PageViewer::setStatus(const QString& text)
 bool PageViewer::generate()
 {
     if (!report_)
-        throw ReportError(QStringLiteral("The page viewer has no report to show."));
+        throw ReportError(QStringLiteral("O visualizador de páginas não tem relatório para mostrar."));
     if (generating_)
-        throw ReportError(QStringLiteral("The report is already being generated."));
+        throw ReportError(QStringLiteral("O relatório já está sendo gerado."));
     pages_.clear();
     generated_ = false;
     pageCount_ = 0;
@@ -63,7 +63,7 @@ bool PageViewer::generate()
     bool stopped = false;
     generating_ = true;
     try {
-        const int made = report_->generate([this, keepAll, &stopped](Page&& p) {
+        const int made = generatePages(*report_, [this, keepAll, &stopped](Page&& p) {
             const int n = p.number;
             // Without a cache only page 1, the pages next to the one shown
             // and the newest page stay.
@@ -138,7 +138,7 @@ const Page* PageViewer::fetchPage(int page)
     // Pages not cached: make the report again up to the page asked for,
     // keeping its neighbours for paging back and forth.
     std::map<int, Page> window;
-    report_->generate([&window, page](Page&& p) {
+    generatePages(*report_, [&window, page](Page&& p) {
         if (p.number >= page - 1 && p.number <= page + 1)
             window.emplace(p.number, std::move(p));
         return p.number < page + 1;
@@ -257,21 +257,22 @@ void PageViewer::scrollContentsBy(int, int)
 bool PageViewer::print()
 {
     if (!report_)
-        throw ReportError(QStringLiteral("The page viewer has no report to print."));
+        throw ReportError(QStringLiteral("O visualizador de páginas não tem relatório para imprimir."));
     if (generating_)
         return false;   // the report is being laid out for the screen
+    const ReportOutput& output = output_ ? *output_ : report_->output();
     std::unique_ptr<QPrinter> own;
-    QPrinter* printer = report_->printer();
+    QPrinter* printer = output.printer();
     if (!printer) {
         own = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer = own.get();
     }
     printer->setPrintRange(QPrinter::AllPages);
     printer->setFromTo(0, 0);
-    std::shared_ptr<PrintDialogPresenter> dialog = dialog_ ? dialog_ : report_->printDialogPresenter();
+    std::shared_ptr<PrintDialogPresenter> dialog = dialog_ ? dialog_ : output.printDialogPresenter();
     if (!dialog)
         dialog = std::make_shared<QtPrintDialogPresenter>();
-    if (report_->showPrintDialog() && !dialog->exec(*printer, pageCount_, report_->allowPrintToFile(), this))
+    if (output.showPrintDialog() && !dialog->exec(*printer, pageCount_, output.allowPrintToFile(), this))
         return false;
     PrinterRenderer renderer(*printer);
     if (generated_ && report_->cachePages() && int(pages_.size()) == pageCount_) {
@@ -280,7 +281,7 @@ bool PageViewer::print()
             renderer.renderPage(page);
         renderer.end();
     } else {
-        report_->renderTo(renderer);
+        renderReport(*report_, renderer);
     }
     return true;
 }

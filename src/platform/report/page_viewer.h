@@ -1,13 +1,15 @@
 #pragma once
 
 #include "page.h"
-#include "page_renderer.h"
+#include "page_painter.h"
 #include "report.h"
+#include "report_output.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 
 namespace korva::report {
@@ -66,9 +68,13 @@ public:
     void lastPage();
     void gotoPage(int page);
 
-    // Prints the report on the printer (its print dialog and page range
-    // apply); false when the dialog was cancelled.
+    // Prints the report on the printer of the output settings (its print
+    // dialog and page range apply); false when the dialog was cancelled.
     bool print();
+    // The printer, dialog and print-to-file settings print() uses (the
+    // device type is not looked at: the viewer prints to a printer); without
+    // them, the report's own output settings.
+    void setOutput(const ReportOutput& o) { output_ = o; }
     void setPrintDialogPresenter(std::shared_ptr<PrintDialogPresenter> p) { dialog_ = std::move(p); }
 
     // Colours and margins of the display.
@@ -107,6 +113,7 @@ private:
     QColor pageColor_;
     int deadSpace_ = 30;
     QString status_;
+    std::optional<ReportOutput> output_;
     std::shared_ptr<PrintDialogPresenter> dialog_;
     std::unique_ptr<PagePainter> painter_;
 };

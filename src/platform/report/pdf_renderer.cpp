@@ -429,7 +429,7 @@ void PdfRenderer::Document::drawText(const TextPrimitive& t)
     if (line.runs.empty())
         return;
     const double width = line.advance * kMmPerPx;
-    const TextFit fit = fitText(t.text, t.displayFormat, width, box.width(), 0.5 * kMmPerPx);
+    const TextFit fit = fitText(t.text, t.displayFormat, width, box.width(), 0.5 * kMmPerPx, t.keepWhole);
     double x = box.left();
     if (t.align == HAlign::Right)
         x += box.width() - width;
@@ -491,9 +491,9 @@ void PdfRenderer::Document::check(const QString& fileName)
     if (status == CAIRO_STATUS_SUCCESS)
         status = cairo_surface_status(surface);
     if (writeFailed)
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(fileName, file.errorString()));
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName, file.errorString()));
     if (status != CAIRO_STATUS_SUCCESS)
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2")
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
                               .arg(fileName, QString::fromUtf8(cairo_status_to_string(status))));
 }
 
@@ -506,13 +506,13 @@ void PdfRenderer::open()
     opened_.reset();
     auto doc = std::make_unique<Document>(fileName_);
     if (!doc->file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(fileName_, doc->file.errorString()));
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName_, doc->file.errorString()));
     // Room for the first pages, without changing the file's size: a disk
     // that cannot take even that says so now. A file system that cannot
     // reserve is no error.
     constexpr off_t kReserve = 1 << 20;
     if (::fallocate(doc->file.handle(), FALLOC_FL_KEEP_SIZE, 0, kReserve) != 0 && errno == ENOSPC)
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2")
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
                               .arg(fileName_, QString::fromLocal8Bit(std::strerror(ENOSPC))));
     opened_ = std::move(doc);
 }
@@ -539,7 +539,7 @@ void PdfRenderer::begin(const PageSetup& setup)
 void PdfRenderer::renderPage(const Page& page)
 {
     if (!doc_)
-        throw ReportError(QStringLiteral("The PDF file was not opened."));
+        throw ReportError(QStringLiteral("O arquivo PDF não foi aberto."));
     Document& d = *doc_;
     cairo_t* cr = d.cr;
     const QSizeF size = page.sizeMm();
@@ -597,14 +597,14 @@ void PdfRenderer::end()
     cairo_surface_finish(doc->surface);
     const cairo_status_t status = cairo_surface_status(doc->surface);
     if (doc->writeFailed)
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(fileName_, doc->file.errorString()));
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName_, doc->file.errorString()));
     if (status != CAIRO_STATUS_SUCCESS)
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2")
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
                               .arg(fileName_, QString::fromUtf8(cairo_status_to_string(status))));
     cairo_surface_destroy(doc->surface);
     doc->surface = nullptr;
     if (!doc->file.commit())
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(fileName_, doc->file.errorString()));
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName_, doc->file.errorString()));
 }
 
 } // namespace korva::report

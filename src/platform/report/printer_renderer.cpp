@@ -49,12 +49,12 @@ void PrinterRenderer::renderPage(const Page& page)
     if (firstPage_) {
         applySetup(printer_, page.setup);
         if (!painter_->begin(&printer_))
-            throw ReportError(QStringLiteral("The printer refused the job."));
+            throw ReportError(QStringLiteral("A impressora recusou o trabalho."));
         firstPage_ = false;
     } else {
         applySetup(printer_, page.setup);
         if (!printer_.newPage())
-            throw ReportError(QStringLiteral("The printer refused a new page."));
+            throw ReportError(QStringLiteral("A impressora recusou uma nova página."));
     }
     // Paper offset: the painter's origin is the physical page corner (full page).
     pagePainter_.paint(*painter_, page, printer_.resolution() / 25.4);

@@ -38,7 +38,7 @@ void QtPdfRenderer::begin(const PageSetup& setup)
 {
     file_ = std::make_unique<QSaveFile>(fileName_);
     if (!file_->open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(fileName_, file_->errorString()));
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName_, file_->errorString()));
     writer_ = std::make_unique<QPdfWriter>(file_.get());
     writer_->setResolution(kResolution);
     writer_->setCreator(QStringLiteral("Korva"));
@@ -52,11 +52,11 @@ void QtPdfRenderer::begin(const PageSetup& setup)
 void QtPdfRenderer::renderPage(const Page& page)
 {
     if (!writer_)
-        throw ReportError(QStringLiteral("The PDF file was not opened."));
+        throw ReportError(QStringLiteral("O arquivo PDF não foi aberto."));
     if (firstPage_) {
         writer_->setPageLayout(layoutFor(page.setup));
         if (!painter_->begin(writer_.get()))
-            throw ReportError(QStringLiteral("Cannot draw into the PDF file \"%1\".").arg(fileName_));
+            throw ReportError(QStringLiteral("Não foi possível desenhar no arquivo PDF \"%1\".").arg(fileName_));
         firstPage_ = false;
     } else {
         writer_->setPageLayout(layoutFor(page.setup));
@@ -79,7 +79,7 @@ void QtPdfRenderer::end()
     if (!file_->commit()) {
         const QString err = file_->errorString();
         file_.reset();
-        throw ReportError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(fileName_, err));
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName_, err));
     }
     file_.reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "page_painter.h"
 #include "page_renderer.h"
 
 #include <QString>

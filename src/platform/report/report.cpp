@@ -1,36 +1,9 @@
 #include "report.h"
 
 #include "item_container.h"
-#include "page_renderer.h"
-#include "pdf_renderer.h"
-#include "printer_renderer.h"
-#include "report_layout.h"
-
-#include <QPrinter>
+#include "report_output.h"
 
 namespace korva::report {
-
-QString deviceTypeName(DeviceType t)
-{
-    switch (t) {
-    case DeviceType::Screen:
-        return QStringLiteral("Screen");
-    case DeviceType::Printer:
-        return QStringLiteral("Printer");
-    case DeviceType::PdfFile:
-        return QStringLiteral("PDFFile");
-    }
-    return {};
-}
-
-DeviceType deviceTypeFromName(const QString& name)
-{
-    for (DeviceType t : {DeviceType::Screen, DeviceType::Printer, DeviceType::PdfFile}) {
-        if (deviceTypeName(t).compare(name, Qt::CaseInsensitive) == 0)
-            return t;
-    }
-    throw ReportError(QStringLiteral("Unknown output device \"%1\" (Screen, Printer or PDFFile).").arg(name));
-}
 
 Report::Report() = default;
 Report::~Report() = default;
@@ -51,14 +24,14 @@ void Report::setPipeline(DataPipeline* pipeline)
 QVariant Report::fieldValue(const QString& field) const
 {
     if (!pipeline_)
-        throw ReportError(QStringLiteral("The report has no data: cannot read field \"%1\".").arg(field));
+        throw ReportError(QStringLiteral("O relatório não tem dados: não é possível ler o campo \"%1\".").arg(field));
     return pipeline_->value(field);
 }
 
 Band& Report::band(BandKind kind)
 {
     if (kind == BandKind::GroupHeader || kind == BandKind::GroupFooter)
-        throw ReportError(QStringLiteral("Group bands belong to their group (Report::addGroup)."));
+        throw ReportError(QStringLiteral("As faixas de grupo pertencem ao seu grupo (Report::addGroup)."));
     if (Band* b = findBand(kind))
         return *b;
     bands_.push_back(std::make_unique<Band>(this, kind));
@@ -96,14 +69,6 @@ ReportItem* Report::findItem(const QString& name) const
     return nullptr;
 }
 
-double Report::calcValue(const QString& name) const
-{
-    auto* c = find<CalcValue>(name);
-    if (!c)
-        throw ReportError(QStringLiteral("The report has no calculated value \"%1\".").arg(name));
-    return c->value();
-}
-
 QLocale Report::locale() const
 {
     const Report* r = this;
@@ -125,57 +90,46 @@ Report* Report::mainReport()
     return r;
 }
 
-int Report::generate(const PageSink& sink)
+ReportOutput& Report::output()
 {
-    if (isChild())
-        throw ReportError(QStringLiteral("A child report prints inside the band that holds it."));
-    return layout::runMainReport(*this, sink);
+    if (!output_)
+        output_ = std::make_unique<ReportOutput>();
+    return *output_;
+}
+
+void Report::setDeviceType(DeviceType d)
+{
+    output().setDeviceType(d);
+}
+
+void Report::setFileName(const QString& f)
+{
+    output().setFileName(f);
+}
+
+void Report::setAllowPrintToFile(bool a)
+{
+    output().setAllowPrintToFile(a);
+}
+
+DeviceType Report::deviceType() const
+{
+    return output_ ? output_->deviceType() : ReportOutput().deviceType();
+}
+
+QString Report::fileName() const
+{
+    return output_ ? output_->fileName() : QString();
+}
+
+bool Report::allowPrintToFile() const
+{
+    return output_ ? output_->allowPrintToFile() : ReportOutput().allowPrintToFile();
 }
 
 int Report::renderTo(PageRenderer& renderer)
 {
-    renderer.begin(pageSetup_);
-    const int pages = generate([&renderer](Page&& p) {
-        renderer.renderPage(p);
-        return true;
-    });
-    renderer.end();
-    return pages;
-}
-
-bool Report::print(QWidget* dialogParent)
-{
-    switch (device_) {
-    case DeviceType::Screen:
-        throw ReportError(QStringLiteral("A report for the screen is shown in a page viewer."));
-    case DeviceType::PdfFile: {
-        if (fileName_.isEmpty())
-            throw ReportError(QStringLiteral("No PDF file name was given for the report."));
-        PdfRenderer pdf(fileName_, name_);
-        renderTo(pdf);
-        return true;
-    }
-    case DeviceType::Printer: {
-        std::unique_ptr<QPrinter> own;
-        QPrinter* printer = printer_;
-        if (!printer) {
-            own = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            printer = own.get();
-        }
-        printer->setPrintRange(QPrinter::AllPages);
-        printer->setFromTo(0, 0);
-        if (!name_.isEmpty())
-            printer->setDocName(name_);
-        if (showPrintDialog_ && dialog_) {
-            if (!dialog_->exec(*printer, 0, allowPrintToFile_, dialogParent))
-                return false;
-        }
-        PrinterRenderer pr(*printer);
-        renderTo(pr);
-        return true;
-    }
-    }
-    return false;
+    return renderReport(*this, renderer);
 }
 
 } // namespace korva::report

@@ -5,6 +5,7 @@
 #include "group.h"
 #include "page.h"
 #include "page_setup.h"
+#include "report_output.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -13,28 +14,11 @@
 #include <memory>
 #include <vector>
 
-class QPrinter;
-class QWidget;
-
 namespace korva::sql { class DataSet; }
 
 namespace korva::report {
 
 class PageRenderer;
-
-// Where print() sends the report.
-enum class DeviceType { Screen, Printer, PdfFile };
-QString deviceTypeName(DeviceType t);           // "Screen", "Printer", "PDFFile"
-DeviceType deviceTypeFromName(const QString&);  // throws ReportError for an unknown name
-
-// Shows the print dialog for a printer job; tests answer it without a window.
-// Returns false when the user cancels. The dialog may change the printer, the
-// page range (QPrinter::fromPage/toPage) and print to a file.
-class PrintDialogPresenter {
-public:
-    virtual ~PrintDialogPresenter() = default;
-    virtual bool exec(QPrinter& printer, int pageCount, bool allowPrintToFile, QWidget* parent) = 0;
-};
 
 // A banded report: page setup, a pipeline walked first to last, bands and
 // groups. Bands print in this order: page header (every page), title (first
@@ -43,6 +27,11 @@ public:
 // row), page footer (bottom of every page). A main report whose pipeline is
 // empty prints one blank page. A child report (SubReport) ignores page setup,
 // page header and page footer, and prints nothing when its pipeline is empty.
+//
+// The report describes; it does not run itself. The layout stage
+// (generatePages, report_output.h) walks it with a ReportRun that holds
+// figures, group values and the page number; a ReportOutput sends it to a
+// device.
 class Report {
 public:
     Report();
@@ -62,7 +51,8 @@ public:
     // ... or from any pipeline (not owned).
     void setPipeline(DataPipeline* pipeline);
     DataPipeline* pipeline() const { return pipeline_; }
-    // The current row's value of a field (for band handlers).
+    // The current row's value of a field (for band handlers; the same as
+    // ReportRun::fieldValue).
     QVariant fieldValue(const QString& field) const;
 
     // ---- bands (created on first use; a band never asked for does not print)
@@ -80,9 +70,6 @@ public:
     // Finds an item by name in every band of this report (not in sub-reports).
     ReportItem* findItem(const QString& name) const;
     template <class T> T* find(const QString& name) const { return dynamic_cast<T*>(findItem(name)); }
-    // The current figure of a calculated item of this report (by name);
-    // throws ReportError when there is no such item.
-    double calcValue(const QString& name) const;
 
     // Runs once before every generation, before any band prints.
     using ReportHandler = std::function<void(Report&)>;
@@ -103,46 +90,25 @@ public:
     QDateTime now() const;
 
     // ---- output
-    DeviceType deviceType() const { return device_; }
-    void setDeviceType(DeviceType d) { device_ = d; }
-    // The PDF file of the PdfFile device.
-    QString fileName() const { return fileName_; }
-    void setFileName(const QString& f) { fileName_ = f; }
-    // Printer device: show the print dialog first (page range, printer, print
-    // to file when allowed).
-    bool showPrintDialog() const { return showPrintDialog_; }
-    void setShowPrintDialog(bool s) { showPrintDialog_ = s; }
-    bool allowPrintToFile() const { return allowPrintToFile_; }
-    void setAllowPrintToFile(bool a) { allowPrintToFile_ = a; }
-    void setPrintDialogPresenter(std::shared_ptr<PrintDialogPresenter> p) { dialog_ = std::move(p); }
-    std::shared_ptr<PrintDialogPresenter> printDialogPresenter() const { return dialog_; }
-    // A printer to use instead of a default QPrinter (not owned).
-    void setPrinter(QPrinter* p) { printer_ = p; }
-    QPrinter* printer() const { return printer_; }
     // Whether a viewer keeps every generated page (true) or makes them again
     // when it goes back to one (false).
     bool cachePages() const { return cachePages_; }
     void setCachePages(bool c) { cachePages_ = c; }
 
-    // ---- running
-    // Lays the report out page by page; `sink` receives each finished page and
-    // returns false to stop early. Returns the number of pages made. Errors
-    // raise ReportError (or whatever a band handler throws).
-    using PageSink = std::function<bool(Page&&)>;
-    int generate(const PageSink& sink);
-    // Lays out and renders page by page (at most one page held at a time).
+    // ---- the report's own output settings, for the windows that set them on
+    // the report (device, file, print dialog, printer) and send it out with
+    // output().print(report). The report itself never reads them; the
+    // shorthands below forward to them and go once their callers use output().
+    ReportOutput& output();
+    void setDeviceType(DeviceType d);
+    void setFileName(const QString& f);
+    void setAllowPrintToFile(bool a);
+    DeviceType deviceType() const;
+    QString fileName() const;
+    bool allowPrintToFile() const;
     int renderTo(PageRenderer& renderer);
-    // Sends the report to its device: Printer (through the print dialog when
-    // asked and a presenter is set - without one the job goes straight to the
-    // printer; false when the user cancels) or PdfFile (to fileName(), written
-    // whole or not at all). Screen is shown by a PageViewer, not here: it
-    // raises ReportError.
-    bool print(QWidget* dialogParent = nullptr);
 
-    // While a run goes on: the absolute page number being made (from 1) and
-    // whether this is a child report.
-    int absolutePageNo() const { return pageNo_; }
-    void setAbsolutePageNo(int n) { pageNo_ = n; }
+    // Whether this is a child report (printed by a SubReport).
     bool isChild() const { return parentItem_ != nullptr; }
     SubReport* parentItem() const { return parentItem_; }
     Report* mainReport();
@@ -159,15 +125,9 @@ private:
     QLocale locale_;
     QString pageCaption_ = QStringLiteral("Página");
     std::function<QDateTime()> clock_;
-    DeviceType device_ = DeviceType::Screen;
-    QString fileName_;
-    bool showPrintDialog_ = true;
-    bool allowPrintToFile_ = true;
-    std::shared_ptr<PrintDialogPresenter> dialog_;
-    QPrinter* printer_ = nullptr;
     bool cachePages_ = true;
-    int pageNo_ = 0;
     SubReport* parentItem_ = nullptr;
+    std::unique_ptr<ReportOutput> output_;
 };
 
 } // namespace korva::report

@@ -100,9 +100,6 @@ public:
     bool autoSize() const { return autoSize_; }
     void setAutoSize(bool a) { autoSize_ = a; }
 
-    // The text the item prints now (caption, formatted value ...).
-    virtual QString currentText() const = 0;
-
 private:
     ReportFont font_;
     HAlign align_ = HAlign::Left;
@@ -120,7 +117,6 @@ public:
 
     const QString& caption() const { return caption_; }
     void setCaption(const QString& c) { caption_ = c; }
-    QString currentText() const override { return caption_; }
 
 private:
     QString caption_;
@@ -149,8 +145,6 @@ public:
     const Group* firstRowOfGroupOnly() const { return firstRowOf_; }
     void setFirstRowOfGroupOnly(const Group* g) { firstRowOf_ = g; }
 
-    QString currentText() const override;
-
 private:
     QString field_;
     QString format_;
@@ -163,9 +157,10 @@ enum class CalcKind { Sum, Average, Count };
 
 // Sum, average or count of a field over the rows the report (the report this
 // item's band belongs to) has walked since the last reset. The scope restarts
-// after the footer of `resetGroup` prints (nullptr: the whole run). The value
-// is up to date in every before-print handler, including the handlers of the
-// footer and summary bands that print it.
+// after the footer of `resetGroup` prints (nullptr: the whole run). The figure
+// belongs to the run (ReportRun::calcValue): it is up to date in every
+// before-print handler, including the handlers of the footer and summary
+// bands that print it.
 class CalcValue : public TextItem {
 public:
     explicit CalcValue(QString name = {}, QString field = {}, CalcKind k = CalcKind::Sum)
@@ -190,15 +185,6 @@ public:
     bool blankWhenZero() const { return blankWhenZero_; }
     void setBlankWhenZero(bool b) { blankWhenZero_ = b; }
 
-    // The running figures of the current scope.
-    double sum() const { return sum_; }
-    long long count() const { return count_; }
-    double value() const;   // by kind; the average of no rows is 0
-    void reset() { sum_ = 0.0; count_ = 0; }
-    void accumulate(const QVariant& v);  // called by the engine for every row
-
-    QString currentText() const override;
-
 private:
     QString field_;
     CalcKind calcKind_;
@@ -206,11 +192,10 @@ private:
     bool nullAsZero_ = true;
     QString format_;
     bool blankWhenZero_ = false;
-    double sum_ = 0.0;
-    long long count_ = 0;
 };
 
-// Values the engine provides while it prints.
+// Values the engine provides while it prints. Their text always prints
+// whole: in a box too narrow for it, it is condensed to the box's width.
 enum class SystemVariableKind {
     Date,        // the current date in the report locale's short date format
     Time,        // the current time, "HH:MM" (24 hours)
@@ -227,7 +212,6 @@ public:
 
     SystemVariableKind variableKind() const { return varKind_; }
     void setVariableKind(SystemVariableKind k) { varKind_ = k; }
-    QString currentText() const override;
 
 private:
     SystemVariableKind varKind_;

@@ -68,6 +68,10 @@ public:
     // A date, date-time or ISO text ("YYYY-MM-DD[ HH:MM:SS]") as a date-time;
     // invalid for anything else.
     static QDateTime toDateTime(const QVariant& v);
+    // An ISO text "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" (or with 'T'; more
+    // after the seconds is ignored) as a date-time, read by position; invalid
+    // when the text is not one.
+    static QDateTime parseIsoDateTime(QStringView text);
     // A value as a number (null or a text that is not one: 0) and as text
     // (null: empty; a whole number without decimals).
     static double toNumber(const QVariant& v);

@@ -51,6 +51,7 @@ public:
     static QString toPositional(const QString& sql, QStringList* names);
 
 private:
+    friend class RowStream;
     void prepare(class QSqlQuery& q);
 
     Database* db_;

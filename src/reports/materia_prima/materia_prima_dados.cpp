@@ -17,6 +17,16 @@ MateriaPrimaDados::MateriaPrimaDados(sql::Database& database) : db_(&database)
 
 sql::DataSet MateriaPrimaDados::abrir(const QString& instrucao, const ParametrosRelatorio& p, bool filtros)
 {
+    return consulta(instrucao, p, filtros).open();
+}
+
+sql::Query MateriaPrimaDados::consultaAnalitico(const ParametrosRelatorio& p)
+{
+    return consulta(QStringLiteral("q_analitico"), p, true);
+}
+
+sql::Query MateriaPrimaDados::consulta(const QString& instrucao, const ParametrosRelatorio& p, bool filtros)
+{
     sql::Query q(*db_);
     q.setSql(instrucaoSql(instrucao));
     q.bindValue(QStringLiteral("CODIGO_EMPRESA"), p.codigoEmpresa);
@@ -29,7 +39,7 @@ sql::DataSet MateriaPrimaDados::abrir(const QString& instrucao, const Parametros
         q.bindValue(QStringLiteral("UF"), p.uf.isNull() ? QStringLiteral("") : p.uf);
         q.bindValue(QStringLiteral("CODIGO_PRODUTO"), p.codigoProduto);
     }
-    return q.open();
+    return q;
 }
 
 void MateriaPrimaDados::abrirRelatorio(const ParametrosRelatorio& p)
@@ -80,55 +90,70 @@ void MateriaPrimaDados::GerarResumoPorPrazo(const ParametrosRelatorio& p, Mensag
     prazos.fechar();
 }
 
+void MateriaPrimaDados::abrir(EstiloRelatorio estilo, const ParametrosRelatorio& p)
+{
+    if (estilo == EstiloRelatorio::Analitico) {
+        abrirAnalitico(p);
+        return;
+    }
+    abrirSintetico(p);
+    if (temDadosSinteticos()) {
+        MensagensSemJanela mensagens;
+        GerarResumoPorPrazo(p, mensagens);
+    }
+}
+
 void MateriaPrimaDados::abrirAnalitico(const ParametrosRelatorio& p)
 {
     Q_Analitico = sql::DataSet();
     Q_Analitico = abrir(QStringLiteral("q_analitico"), p, true);
 }
 
+namespace {
+
+QJsonValue valorJson(const QVariant& v)
+{
+    if (v.isNull())
+        return QJsonValue(QJsonValue::Null);
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? QJsonValue(d) : QJsonValue(QJsonValue::Null);
+    }
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(v.toByteArray().toBase64());
+    default:
+        return v.toString();
+    }
+}
+
+} // namespace
+
+QJsonObject linhaJson(const QStringList& nomes, const std::vector<QVariant>& valores)
+{
+    QJsonObject o;
+    for (int c = 0; c < nomes.size() && size_t(c) < valores.size(); ++c)
+        o.insert(nomes.at(c).toUpper(), valorJson(valores[size_t(c)]));
+    return o;
+}
+
 QJsonArray paraJson(const sql::DataSet& ds)
 {
     QJsonArray linhas;
     const QStringList nomes = ds.fieldNames();
-    for (int r = 0; r < ds.rowCount(); ++r) {
-        QJsonObject o;
-        for (int c = 0; c < ds.fieldCount(); ++c) {
-            const QVariant v = ds.value(r, c);
-            QJsonValue j;
-            if (v.isNull()) {
-                j = QJsonValue(QJsonValue::Null);
-            } else {
-                switch (v.typeId()) {
-                case QMetaType::Double:
-                case QMetaType::Float:
-                case QMetaType::Int:
-                case QMetaType::LongLong:
-                case QMetaType::UInt:
-                case QMetaType::ULongLong: {
-                    const double d = v.toDouble();
-                    j = std::isfinite(d) ? QJsonValue(d) : QJsonValue(QJsonValue::Null);
-                    break;
-                }
-                case QMetaType::QDateTime:
-                    j = v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-                    break;
-                case QMetaType::QDate:
-                    j = v.toDate().toString(Qt::ISODate);
-                    break;
-                case QMetaType::Bool:
-                    j = v.toBool();
-                    break;
-                case QMetaType::QByteArray:
-                    j = QString::fromLatin1(v.toByteArray().toBase64());
-                    break;
-                default:
-                    j = v.toString();
-                }
-            }
-            o.insert(nomes.at(c).toUpper(), j);
-        }
-        linhas.append(o);
-    }
+    for (int r = 0; r < ds.rowCount(); ++r)
+        linhas.append(linhaJson(nomes, ds.row(r)));
     return linhas;
 }
 

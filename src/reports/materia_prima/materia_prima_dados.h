@@ -5,6 +5,7 @@
 
 #include <platform/sql/database.h>
 #include <platform/sql/dataset.h>
+#include <platform/sql/query.h>
 
 #include <QDate>
 #include <QJsonArray>
@@ -54,6 +55,16 @@ public:
     // what the ranges would ask (nothing is asked on this path).
     void GerarResumoPorPrazo(const ParametrosRelatorio& p, Mensagens& mensagens);
     void abrirAnalitico(const ParametrosRelatorio& p);
+    // The analytic statement with its parameters bound, for a caller that
+    // steps through its rows (sql::RowStream, report::QueryPipeline) instead
+    // of holding them in Q_Analitico.
+    sql::Query consultaAnalitico(const ParametrosRelatorio& p);
+
+    // The data sets of one style, opened as the report window opens them:
+    // summary: abrirSintetico and, when the period has data, the payment-term
+    // summary on the ranges as the window shows them (defaults written when
+    // the table is empty; nothing is asked); analytic: abrirAnalitico.
+    void abrir(EstiloRelatorio estilo, const ParametrosRelatorio& p);
 
     // Single statements, for callers that need only one of them.
     void abrirRelatorio(const ParametrosRelatorio& p);
@@ -84,6 +95,7 @@ public:
 
 private:
     sql::DataSet abrir(const QString& instrucao, const ParametrosRelatorio& p, bool filtros);
+    sql::Query consulta(const QString& instrucao, const ParametrosRelatorio& p, bool filtros);
 
     sql::Database* db_;
 };
@@ -91,5 +103,7 @@ private:
 // A data set as JSON: an array of objects keyed by the column names (capitals),
 // numbers as numbers, dates as ISO text ("YYYY-MM-DDTHH:MM:SS"), nulls as null.
 QJsonArray paraJson(const sql::DataSet& ds);
+// One row the same way: `nomes` the column names, `valores` the row's values.
+QJsonObject linhaJson(const QStringList& nomes, const std::vector<QVariant>& valores);
 
 } // namespace korva::materia_prima

@@ -1,11 +1,11 @@
 #include "relatorio_pdf.h"
 
 #include "legendas_analitico.h"
-#include "mensagens.h"
 #include "rb_analitico.h"
 #include "rb_relatorio.h"
 
 #include <platform/report/pdf_renderer.h>
+#include <platform/report/query_pipeline.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -37,6 +37,31 @@ private:
     report::PageRenderer& destino_;
     const std::function<void(int)>& progresso_;
     int paginas_ = 0;
+};
+
+// The analytic rows streamed from their statement, with the time spent
+// reading them.
+class LinhasCronometradas : public report::QueryPipeline {
+public:
+    using QueryPipeline::QueryPipeline;
+    double segundos = 0.0;
+
+protected:
+    void restart() override
+    {
+        QElapsedTimer t;
+        t.start();
+        QueryPipeline::restart();
+        segundos += t.nsecsElapsed() / 1e9;
+    }
+    bool fetch(std::vector<QVariant>& row) override
+    {
+        QElapsedTimer t;
+        t.start();
+        const bool ok = QueryPipeline::fetch(row);
+        segundos += t.nsecsElapsed() / 1e9;
+        return ok;
+    }
 };
 
 int renderizar(report::Report& r, report::PdfRenderer& pdf, const QString& arquivo, const OpcoesPdf& opcoes)
@@ -75,24 +100,29 @@ ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const 
     MateriaPrimaDados dados(db);
 
     if (estilo == EstiloRelatorio::Sintetico) {
-        dados.abrirSintetico(p);
+        dados.abrir(estilo, p);
         if (!dados.temDadosSinteticos())
             throw SemDadosNoPeriodo();
-        MensagensSemJanela mensagens;
-        dados.GerarResumoPorPrazo(p, mensagens);
         resultado.segundosConsulta = relogio.nsecsElapsed() / 1e9;
 
         relogio.restart();
         RB_Relatorio rb(dados.Q_Relatorio, dados.Q_Abate, dados.Q_Compras, dados.Q_ResumoPorPrazoPagamento);
         resultado.paginas = renderizar(rb.report(), destino.renderer(), arquivo, opcoes);
     } else {
-        dados.abrirAnalitico(p);
+        // The header's captions and logo first; then the rows stream from
+        // the statement into the layout as the pages are made, so memory does
+        // not grow with the period (the connection runs nothing else
+        // meanwhile). The time spent reading rows counts as query time.
         const CabecalhoAnalitico cabecalho = cabecalhoAnaliticoDoBanco(db, p);
-        resultado.segundosConsulta = relogio.nsecsElapsed() / 1e9;
-
+        const double cabecalhoSegundos = relogio.nsecsElapsed() / 1e9;
         relogio.restart();
+        LinhasCronometradas linhas(dados.consultaAnalitico(p));
         RB_Analitico rb(dados.Q_Analitico, cabecalho);
+        rb.report().setPipeline(&linhas);
         resultado.paginas = renderizar(rb.report(), destino.renderer(), arquivo, opcoes);
+        resultado.segundosConsulta = cabecalhoSegundos + linhas.segundos;
+        resultado.segundosLayoutPdf = std::max(0.0, relogio.nsecsElapsed() / 1e9 - linhas.segundos);
+        return resultado;
     }
     resultado.segundosLayoutPdf = relogio.nsecsElapsed() / 1e9;
     return resultado;

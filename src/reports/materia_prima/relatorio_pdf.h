@@ -40,9 +40,10 @@ struct OpcoesPdf {
 //    Q_Abate and Q_Compras are empty; the payment-term ranges (the five
 //    defaults written first when the table is empty, as the window does when
 //    it shows) and the payment-term summary; then RB_Relatorio.
-//  - analytic: Q_Analitico and the seven header captions (names looked up as
-//    the window's filter labels show them); an empty data set gives an empty
-//    report; then RB_Analitico.
+//  - analytic: the seven header captions (names looked up as the window's
+//    filter labels show them) and the logo; then RB_Analitico over the
+//    analytic statement's rows, streamed as the pages are made (Q_Analitico
+//    stays empty); no rows give an empty report.
 // Queries run on `db`; the analytic header's logo is that of the current
 // company of `db`'s session. The file is written whole
 // or not at all. Raises sql::SqlError, report::ReportError or

@@ -1,9 +1,8 @@
 #include "relatorio_planilha.h"
 
 #include "materia_prima_dados.h"
-#include "mensagens.h"
+#include "relatorio_sem_janela.h"
 
-#include <data/query_helpers.h>
 #include <data/suite_session.h>
 
 #include <platform/xlsx/workbook.h>
@@ -165,15 +164,8 @@ int escreverPlanilhaSintetica(xlsx::Workbook& planilha, const sql::DataSet& Q_Ab
 
 ResultadoPlanilha gerarRelatorioPlanilha(const PedidoRelatorio& pedido, const QString& arquivo)
 {
-    data::SuiteSession sessao(pedido.url);
-    const double empresa = pedido.parametros.codigoEmpresa;
-    if (empresa != 0
-        && data::BuscaValor(sessao.database(), QStringLiteral("KORVA_FIS.EMPRESA"), QStringLiteral("CODIGO_EMPRESA"),
-                            QStringLiteral("CODIGO_EMPRESA"), QString(), empresa).isNull())
-        throw EmpresaInexistente(empresa);
-    if (pedido.empresaDaSessao() > 0)
-        sessao.setCompany(pedido.empresaDaSessao());
-    return gerarRelatorioPlanilha(sessao.database(), pedido.estilo, pedido.parametros, arquivo);
+    const auto sessao = abrirSessao(pedido);
+    return gerarRelatorioPlanilha(sessao->database(), pedido.estilo, pedido.parametros, arquivo);
 }
 
 ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
@@ -183,15 +175,9 @@ ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio esti
     QElapsedTimer relogio;
     relogio.start();
     MateriaPrimaDados dados(db);
-    if (estilo == EstiloRelatorio::Sintetico) {
-        dados.abrirSintetico(p);
-        if (!dados.temDadosSinteticos())
-            throw SemDadosNoPeriodo();
-        MensagensSemJanela mensagens;
-        dados.GerarResumoPorPrazo(p, mensagens);
-    } else {
-        dados.abrirAnalitico(p);
-    }
+    dados.abrir(estilo, p);
+    if (estilo == EstiloRelatorio::Sintetico && !dados.temDadosSinteticos())
+        throw SemDadosNoPeriodo();
     r.segundosConsulta = relogio.nsecsElapsed() / 1e9;
     relogio.restart();
     xlsx::Workbook planilha(arquivo);

@@ -3,7 +3,9 @@
 #include <data/query_helpers.h>
 #include <data/suite_session.h>
 
-#include <QLocale>
+#include <platform/sql/row_stream.h>
+
+#include <QJsonDocument>
 
 namespace korva::materia_prima {
 
@@ -12,19 +14,25 @@ EmpresaInexistente::EmpresaInexistente(double codigo)
 {
 }
 
+std::unique_ptr<data::SuiteSession> abrirSessao(const PedidoRelatorio& pedido)
+{
+    auto sessao = std::make_unique<data::SuiteSession>(pedido.url);
+    const double empresa = pedido.parametros.codigoEmpresa;
+    if (empresa != 0
+        && data::BuscaValor(sessao->database(), QStringLiteral("KORVA_FIS.EMPRESA"), QStringLiteral("CODIGO_EMPRESA"),
+                            QStringLiteral("CODIGO_EMPRESA"), QString(), empresa).isNull())
+        throw EmpresaInexistente(empresa);
+    if (pedido.empresaDaSessao() > 0)
+        sessao->setCompany(pedido.empresaDaSessao());
+    return sessao;
+}
+
 ResultadoPdf gerarRelatorioPdf(const PedidoRelatorio& pedido, const QString& arquivo, const OpcoesPdf& opcoes)
 {
     // The file first: a folder that cannot take it fails before any query.
     ArquivoPdf destino(arquivo);
-    data::SuiteSession sessao(pedido.url);
-    const double empresa = pedido.parametros.codigoEmpresa;
-    if (empresa != 0
-        && data::BuscaValor(sessao.database(), QStringLiteral("KORVA_FIS.EMPRESA"), QStringLiteral("CODIGO_EMPRESA"),
-                            QStringLiteral("CODIGO_EMPRESA"), QString(), empresa).isNull())
-        throw EmpresaInexistente(empresa);
-    if (pedido.empresaDaSessao() > 0)
-        sessao.setCompany(pedido.empresaDaSessao());
-    return gerarRelatorioPdf(sessao.database(), pedido.estilo, pedido.parametros, destino, opcoes);
+    const auto sessao = abrirSessao(pedido);
+    return gerarRelatorioPdf(sessao->database(), pedido.estilo, pedido.parametros, destino, opcoes);
 }
 
 QJsonObject dadosRelatorioJson(const PedidoRelatorio& pedido)
@@ -33,21 +41,57 @@ QJsonObject dadosRelatorioJson(const PedidoRelatorio& pedido)
     MateriaPrimaDados dados(sessao.database());
     const ParametrosRelatorio& p = pedido.parametros;
     QJsonObject saida;
+    dados.abrir(pedido.estilo, p);
     if (pedido.estilo == EstiloRelatorio::Analitico) {
-        dados.abrirAnalitico(p);
         saida.insert(QStringLiteral("Q_Analitico"), paraJson(dados.Q_Analitico));
         return saida;
-    }
-    dados.abrirSintetico(p);
-    if (dados.temDadosSinteticos()) {
-        MensagensSemJanela mensagens;
-        dados.GerarResumoPorPrazo(p, mensagens);
     }
     saida.insert(QStringLiteral("Q_Relatorio"), paraJson(dados.Q_Relatorio));
     saida.insert(QStringLiteral("Q_Abate"), paraJson(dados.Q_Abate));
     saida.insert(QStringLiteral("Q_Compras"), paraJson(dados.Q_Compras));
     saida.insert(QStringLiteral("Q_ResumoPorPrazoPagamento"), paraJson(dados.Q_ResumoPorPrazoPagamento));
     return saida;
+}
+
+void escreverDadosRelatorioJson(const PedidoRelatorio& pedido, const std::function<void(const QByteArray&)>& saida)
+{
+    if (pedido.estilo != EstiloRelatorio::Analitico) {
+        saida(QJsonDocument(dadosRelatorioJson(pedido)).toJson(QJsonDocument::Indented));
+        return;
+    }
+    data::SuiteSession sessao(pedido.url);
+    MateriaPrimaDados dados(sessao.database());
+    sql::RowStream linhas(dados.consultaAnalitico(pedido.parametros));
+    linhas.open();
+    QStringList nomes;
+    for (const sql::FieldDef& f : linhas.fields())
+        nomes << f.name;
+    // {"Q_Analitico": [ row, row ... ]} with QJsonDocument's indentation: each
+    // row is written as a document of its own, its lines moved in by two
+    // levels (eight blanks).
+    saida(QByteArrayLiteral("{\n    \"Q_Analitico\": ["));
+    std::vector<QVariant> valores;
+    QByteArray texto;
+    bool primeira = true;
+    while (linhas.next(valores)) {
+        const QByteArray linha = QJsonDocument(linhaJson(nomes, valores)).toJson(QJsonDocument::Indented);
+        texto.clear();
+        texto += primeira ? QByteArrayLiteral("\n") : QByteArrayLiteral(",\n");
+        primeira = false;
+        qsizetype inicio = 0;
+        while (inicio < linha.size()) {
+            qsizetype fim = linha.indexOf('\n', inicio);
+            if (fim < 0)
+                fim = linha.size();
+            if (inicio > 0)
+                texto += '\n';
+            texto += QByteArrayLiteral("        ");
+            texto += QByteArrayView(linha).sliced(inicio, fim - inicio);
+            inicio = fim + 1;
+        }
+        saida(texto);
+    }
+    saida(QByteArrayLiteral("\n    ]\n}\n"));
 }
 
 } // namespace korva::materia_prima

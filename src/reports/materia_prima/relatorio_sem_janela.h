@@ -3,10 +3,15 @@
 #include "materia_prima_dados.h"
 #include "relatorio_pdf.h"
 
+#include <QByteArray>
 #include <QJsonObject>
+#include <functional>
+#include <memory>
 #include <QString>
 #include <optional>
 #include <stdexcept>
+
+namespace korva::data { class SuiteSession; }
 
 namespace korva::materia_prima {
 
@@ -28,11 +33,14 @@ public:
     explicit EmpresaInexistente(double codigo);
 };
 
-// The report to a PDF file: opens a session on the suite (data::SuiteSession),
-// refuses a company code other than 0 that names no company
-// (EmpresaInexistente), makes empresaDaSessao() the session's current company
-// when it is above 0, and writes the file with gerarRelatorioPdf. Raises what
-// that raises.
+// The session of a headless run: opens the suite at pedido.url
+// (data::SuiteSession), refuses a company code other than 0 that names no
+// company (EmpresaInexistente) and makes empresaDaSessao() the session's
+// current company when it is above 0. Raises sql::SqlError.
+std::unique_ptr<data::SuiteSession> abrirSessao(const PedidoRelatorio& pedido);
+
+// The report to a PDF file on the session of abrirSessao, written by
+// gerarRelatorioPdf(db, ...). Raises what those raise.
 ResultadoPdf gerarRelatorioPdf(const PedidoRelatorio& pedido, const QString& arquivo, const OpcoesPdf& opcoes = {});
 
 // The report's data sets as JSON, one key per data set: Q_Analitico for the
@@ -42,5 +50,11 @@ ResultadoPdf gerarRelatorioPdf(const PedidoRelatorio& pedido, const QString& arq
 // objects keyed by the column names in capitals (paraJson). Raises
 // sql::SqlError.
 QJsonObject dadosRelatorioJson(const PedidoRelatorio& pedido);
+
+// The same JSON, indented as QJsonDocument writes it, handed to `saida` piece
+// by piece: the analytic rows are read from the query one at a time and
+// written as they come, so memory does not grow with the number of rows (the
+// summary's few rows are written whole).
+void escreverDadosRelatorioJson(const PedidoRelatorio& pedido, const std::function<void(const QByteArray&)>& saida);
 
 } // namespace korva::materia_prima

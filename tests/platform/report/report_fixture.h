@@ -44,7 +44,7 @@ inline void setUpReport(Report& r)
 inline RecordingRenderer record(Report& r)
 {
     RecordingRenderer rec;
-    r.renderTo(rec);
+    renderReport(r, rec);
     return rec;
 }
 

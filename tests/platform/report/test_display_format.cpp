@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QDateTime>
+
+#include <cmath>
 #include <gtest/gtest.h>
 
 using korva::report::formatDisplay;
@@ -75,6 +77,37 @@ TEST(DisplayFormatSections, NegativeSectionAndZeroSectionAreHonoured)
     EXPECT_EQ(formatDisplay(-5.0, QStringLiteral("#,0.00;(#,0.00)"), br), QStringLiteral("(5,00)"));
     EXPECT_EQ(formatDisplay(0.0, QStringLiteral("#,0;-#,0;zero"), br), QStringLiteral("0"));
     EXPECT_EQ(formatDisplay(-5.0, kWhole, br), QStringLiteral("-5"));
+}
+
+} // namespace
+
+namespace {
+
+// Figures are written without asking the locale for each one; whatever the
+// locale (grouping of two digits, other digits, apostrophes, blanks), the
+// text must be the one QLocale itself writes.
+TEST(FormatNumber, WritesWhatQLocaleWritesInEveryLocale)
+{
+    const char* const locales[] = {"C", "pt_BR", "en_US", "de_CH", "fr_FR", "hi_IN", "ar_EG", "fa_IR"};
+    const double values[] = {0.0, 0.004, -0.004, 7.5, 999.995, 1000.0, -1234567.891, 98765432109.87, 1e15};
+    for (const char* name : locales) {
+        const QLocale loc{QString::fromLatin1(name)};
+        for (int decimals : {0, 2, 3}) {
+            for (bool grouping : {true, false}) {
+                QLocale ref = loc;
+                ref.setNumberOptions(grouping ? QLocale::NumberOptions() : QLocale::OmitGroupSeparator);
+                for (double v : values) {
+                    const double scale = std::pow(10.0, decimals);
+                    const double rounded = std::round(std::fabs(v) * scale) / scale;
+                    QString expected = ref.toString(rounded, 'f', decimals);
+                    if (v < 0 && rounded != 0.0)
+                        expected.prepend(loc.negativeSign());
+                    EXPECT_EQ(korva::report::formatNumber(v, decimals, grouping, loc), expected)
+                        << name << " " << v << " " << decimals << " " << grouping;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include <platform/report/page.h>
-#include <platform/report/page_renderer.h>
+#include <platform/report/page_painter.h>
 
 #include <QImage>
 #include <QPainter>
@@ -11,14 +11,17 @@ namespace {
 
 constexpr double kPxPerMm = 12.0;
 
-// Paints one text in a box and returns the horizontal extent of its ink, in mm.
+// Paints one text in a box and returns the horizontal extent of its ink, in
+// mm, and the number of separate stretches of inked columns (about one per
+// glyph: a text cut at its box's edge has fewer than the whole text).
 struct Ink {
     double left = 1e9;
     double right = -1e9;
     bool any = false;
+    int stretches = 0;
 };
 
-Ink paintText(const QString& text, const QRectF& boxMm, HAlign align, const QString& format = {})
+Ink paintText(const QString& text, const QRectF& boxMm, HAlign align, const QString& format = {}, bool keepWhole = false)
 {
     Page page;
     page.number = 1;
@@ -28,6 +31,7 @@ Ink paintText(const QString& text, const QRectF& boxMm, HAlign align, const QStr
     t.font = ReportFont{QStringLiteral("Arial"), 8};
     t.align = align;
     t.displayFormat = format;
+    t.keepWhole = keepWhole;
     page.primitives.push_back(t);
 
     const QSizeF mm = page.sizeMm();
@@ -39,15 +43,21 @@ Ink paintText(const QString& text, const QRectF& boxMm, HAlign align, const QStr
         painter.paint(p, page, kPxPerMm);
     }
     Ink ink;
+    std::vector<bool> inked(img.width(), false);
     for (int y = 0; y < img.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         for (int x = 0; x < img.width(); ++x) {
             if (qGray(line[x]) < 160) {
                 ink.any = true;
+                inked[x] = true;
                 ink.left = std::min(ink.left, x / kPxPerMm);
                 ink.right = std::max(ink.right, (x + 1) / kPxPerMm);
             }
         }
+    }
+    for (int x = 0; x < img.width(); ++x) {
+        if (inked[x] && (x == 0 || !inked[x - 1]))
+            ++ink.stretches;
     }
     return ink;
 }
@@ -59,14 +69,13 @@ struct FitCase {
     HAlign align;
     bool keepsWholeWidth; // condensed into the box (true) or cut at its edge (false)
     double boxFactor = 0; // box width as a share of the text's natural width; 0: 12 mm
+    bool keepWhole = false; // marked by the layout to print whole (system variables)
 };
 
-// The natural width of a text, in mm, as the painter sets it.
-double naturalWidthMm(const QString& text)
+// The ink of a text at its natural width, as the painter sets it.
+Ink naturalInk(const QString& text)
 {
-    const QRectF wide(10, 10, 250, 4);
-    const Ink ink = paintText(text, wide, HAlign::Left);
-    return ink.right - ink.left;
+    return paintText(text, QRectF(10, 10, 250, 4), HAlign::Left);
 }
 
 class TextFitting : public ::testing::TestWithParam<FitCase> {};
@@ -75,9 +84,10 @@ TEST_P(TextFitting, TextWiderThanItsBoxStaysInsideIt)
 {
     const FitCase& c = GetParam();
     const QString text = QString::fromUtf8(c.text);
-    const double width = c.boxFactor > 0 ? naturalWidthMm(text) * c.boxFactor : 12.0;
+    const Ink natural = naturalInk(text);
+    const double width = c.boxFactor > 0 ? (natural.right - natural.left) * c.boxFactor : 12.0;
     const QRectF box(50, 10, width, 4);
-    const Ink ink = paintText(text, box, c.align, QString::fromUtf8(c.format));
+    const Ink ink = paintText(text, box, c.align, QString::fromUtf8(c.format), c.keepWhole);
     ASSERT_TRUE(ink.any);
     EXPECT_GE(ink.left, box.left() - 0.2) << c.name;
     EXPECT_LE(ink.right, box.right() + 0.2) << c.name;
@@ -85,6 +95,11 @@ TEST_P(TextFitting, TextWiderThanItsBoxStaysInsideIt)
         // Condensed, not cut: the ink spans (nearly) the whole box.
         EXPECT_LT(ink.left, box.left() + 1.0) << c.name;
         EXPECT_GT(ink.right, box.right() - 1.0) << c.name;
+        // Every glyph printed (condensing may join two of them).
+        EXPECT_GE(ink.stretches, natural.stretches - 1) << c.name;
+    } else {
+        // Cut: at least two glyphs short.
+        EXPECT_LE(ink.stretches, natural.stretches - 2) << c.name;
     }
 }
 
@@ -96,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"slightly_wide_caption", "Quebra / Rend.", "", HAlign::Left, true, 0.92},
         FitCase{"much_too_wide_caption", "Quebra / Rend.", "", HAlign::Left, false, 0.6},
         FitCase{"long_name_left", "FRANCISCA BRANDÃO DE OLIVEIRA E SOUZA", "", HAlign::Left, false},
-        FitCase{"long_name_centre", "FRANCISCA BRANDÃO DE OLIVEIRA E SOUZA", "", HAlign::Center, false}),
+        FitCase{"long_name_centre", "FRANCISCA BRANDÃO DE OLIVEIRA E SOUZA", "", HAlign::Center, false},
+        // The summary's page caption: 11.2 mm for the 14.3 mm of "Página 100".
+        FitCase{"page_caption_kept_whole", "Página 100", "", HAlign::Left, true, 0.78, true},
+        FitCase{"same_caption_not_marked", "Página 100", "", HAlign::Left, false, 0.78, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextFitting, TextThatFitsIsDrawnAsItIs)

@@ -196,9 +196,10 @@ TEST_F(Viewer, PrintsThroughTheDialogWithAPageRange)
     dialog->cancel = false;
     dialog->from = 0;
     dialog->file = dir.filePath("direct.pdf");
-    rep.setPrintDialogPresenter(dialog);
-    rep.setDeviceType(DeviceType::Printer);
-    ASSERT_TRUE(rep.print());
+    ReportOutput out;
+    out.setPrintDialogPresenter(dialog);
+    out.setDeviceType(DeviceType::Printer);
+    ASSERT_TRUE(out.print(rep));
     EXPECT_TRUE(QFile::exists(dialog->file));
 }
 

@@ -2,6 +2,7 @@
 
 #include <platform/report/display_format.h>
 #include <platform/report/item_container.h>
+#include <platform/report/report_run.h>
 
 #include <gtest/gtest.h>
 
@@ -125,14 +126,16 @@ TEST(Calculations, SumsRestartAtEachBreakAndTheSummaryHoldsTheGrandTotal)
                                             "#,0.00;-#,0.00", &g, "avgSkip");
     avgSkip.setNullAsZero(false);
     Label& twice = g.footer().addLabel({}, {120, 0, 20, 0}, font(8), HAlign::Right, "twice");
-    g.footer().setBeforePrint([&](Band&) {
-        twice.setCaption(formatDisplay(rep.calcValue("sum") * 2, "#,0.00;-#,0.00", rep.locale()) + " "
-                         + rep.fieldValue("G").toString());
+    g.footer().setBeforePrint([&](Band&, const ReportRun& run) {
+        twice.setCaption(formatDisplay(run.calcValue("sum") * 2, "#,0.00;-#,0.00", rep.locale()) + " "
+                         + run.fieldValue("G").toString());
     });
     rep.summary().setHeightMm(5);
     rep.summary().addCalc("V", CalcKind::Sum, {30, 0, 20, 0}, font(8, true), HAlign::Right, "#,0.00;-#,0.00",
                           nullptr, "grand");
     rep.summary().addCalc("P", CalcKind::Average, {60, 0, 20, 0}, font(8), HAlign::Right, "#,0.00;-#,0.00");
+    double grandWhenPrinted = -1.0;
+    rep.summary().setBeforePrint([&](Band&, const ReportRun& run) { grandWhenPrinted = run.calcValue("grand"); });
 
     RecordingRenderer rec = record(rep);
     const QString page = rec.pageText(1);
@@ -141,7 +144,7 @@ TEST(Calculations, SumsRestartAtEachBreakAndTheSummaryHoldsTheGrandTotal)
               "10,00\n20,50\n30,50 15,00 30,00 61,00 B\n"
               "36,50 12,00")
         << page.toStdString();
-    EXPECT_DOUBLE_EQ(rep.calcValue("grand"), 36.5);
+    EXPECT_DOUBLE_EQ(grandWhenPrinted, 36.5);
     // Each figure is traceable to its item and format.
     auto sums = rec.byItem("sum");
     ASSERT_EQ(sums.size(), 2u);
@@ -320,6 +323,64 @@ TEST(SubReport, AGroupKeptTogetherInsideAChildReportMovesToTheNextPage)
         EXPECT_EQ(rec.first("820")->page, 1);     // sum of 1..40 stays with its group
         EXPECT_EQ(rec.first("1.665")->page, 2);   // sum of 41..70
     }
+}
+
+TEST(KeepTogether, AGroupTallerThanAPageStartsWhereItIsInsteadOfLeavingItsHeadingsAlone)
+{
+    // A child report with a 10 mm title (a section's headings) and one group
+    // kept together of 5 + 70 * 4 + 5 = 290 mm: more than the 265 mm body of
+    // any page (22 .. 287), so it is split wherever it starts.
+    DataSet one = makeDataSet({"X"}, {{1.0}});
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 1; i <= 70; ++i)
+        rows.push_back({QVariant("F"), QVariant(double(i))});
+    DataSet sub = makeDataSet({"SEXO", "N"}, rows);
+    Report rep;
+    setUpReport(rep);
+    rep.setDataSet(&one);
+    rep.pageHeader().setHeightMm(12);
+    rep.pageHeader().addLabel("PH", {0, 0, 40, 0}, font(8));
+    rep.title().setHeightMm(30);
+    rep.title().addLabel("Before", {0, 0, 40, 0}, font(8));
+    rep.detail().setHeightMode(BandHeight::GrowShrink);
+    SubReport& s = rep.detail().addSubReport({0, 0, 190, 0});
+    Report& c = s.report();
+    c.setDataSet(&sub);
+    c.title().setHeightMm(10);
+    c.title().addLabel("Headings", {0, 0, 40, 0}, font(8, true));
+    Group& g = c.addGroup("SEXO");
+    g.setKeepTogether(true);
+    g.header().setHeightMm(5);
+    g.header().addDBText("SEXO", {0, 0, 20, 0}, font(8, true));
+    c.detail().setHeightMm(4);
+    c.detail().addDBText("N", {30, 0, 20, 0}, font(8), HAlign::Right);
+    g.footer().setHeightMm(5);
+    g.footer().addCalc("N", CalcKind::Sum, {30, 0, 20, 0}, font(8, true), HAlign::Right, "#,0;-#,0", &g);
+
+    RecordingRenderer rec = record(rep);
+    ASSERT_EQ(rec.pageCount(), 2) << rec.pageText(1).toStdString();
+    // Headings at 52, the group right below them on the same page: 62 .. 287
+    // holds the header and 55 rows.
+    ASSERT_TRUE(rec.first("Headings"));
+    EXPECT_EQ(rec.first("Headings")->page, 1);
+    auto head = rec.first("F");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->page, 1);
+    EXPECT_NEAR(head->text.boxMm.top(), kTop + 12 + 30 + 10, kTol);
+    EXPECT_EQ(rec.first("55")->page, 1);
+    auto cont = rec.first("56");
+    ASSERT_TRUE(cont);
+    EXPECT_EQ(cont->page, 2);
+    EXPECT_NEAR(cont->text.boxMm.top(), kTop + 12, kTol);
+    EXPECT_EQ(rec.first("2.485")->page, 2);   // the group's sum of 1..70
+
+    // A group that fits on a fresh page still moves there whole.
+    DataSet fits = makeDataSet({"SEXO", "N"}, std::vector<std::vector<QVariant>>(rows.begin(), rows.begin() + 60));
+    c.setDataSet(&fits);   // 5 + 240 + 5 = 250 mm
+    RecordingRenderer moved = record(rep);
+    ASSERT_EQ(moved.pageCount(), 2);
+    EXPECT_EQ(moved.first("F")->page, 2);
+    EXPECT_NEAR(moved.first("F")->text.boxMm.top(), kTop + 12, kTol);
 }
 
 TEST(WordWrap, ATextTallerThanAPageIsSplitBetweenItsLines)
@@ -558,7 +619,7 @@ TEST(Streaming, GenerationStopsWhenTheSinkAsksAndKeepsNoPages)
     rep.detail().setHeightMm(5);
     rep.detail().addDBText("N", {0, 0, 20, 0});
     int seen = 0;
-    const int made = rep.generate([&](Page&& p) {
+    const int made = generatePages(rep, [&](Page&& p) {
         EXPECT_EQ(p.number, ++seen);
         return p.number < 2;
     });

@@ -53,9 +53,10 @@ protected:
 TEST_F(PdfOutput, WritesAReadableDocumentWithEmbeddedFontSubsets)
 {
     const QString file = dir.filePath(QStringLiteral("report.pdf"));
-    rep.setDeviceType(DeviceType::PdfFile);
-    rep.setFileName(file);
-    ASSERT_TRUE(rep.print());
+    ReportOutput out;
+    out.setDeviceType(DeviceType::PdfFile);
+    out.setFileName(file);
+    ASSERT_TRUE(out.print(rep));
     ASSERT_TRUE(QFile::exists(file));
 
     const QString info = run(QStringLiteral("pdfinfo"), {file});
@@ -92,19 +93,53 @@ TEST_F(PdfOutput, WritesAReadableDocumentWithEmbeddedFontSubsets)
     }
 }
 
+TEST(PdfPageCaption, PrintsWholeFromPageOneHundredOn)
+{
+    // One row a page, the page caption in an 11.2 mm box of 8 pt (the
+    // summary's footer): "Página 100" needs about 14.3 mm.
+    korva::sql::DataSet ds = makeDataSet({"N"}, std::vector<std::vector<QVariant>>(101, {QVariant(1.0)}));
+    Report rep;
+    setUpReport(rep);
+    rep.setDataSet(&ds);
+    rep.detail().setHeightMm(250);
+    rep.detail().addLabel(QStringLiteral("Corpo"), {0, 0, 20, 0}, font(8));
+    rep.pageFooter().setHeightMm(5);
+    rep.pageFooter().addSystemVariable(SystemVariableKind::PageCaption, {179.1, 0.8, 11.2, 0}, font(8));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pages.pdf"));
+    ReportOutput out;
+    out.setDeviceType(DeviceType::PdfFile);
+    out.setFileName(file);
+    ASSERT_TRUE(out.print(rep));
+    // Every glyph of the caption lies inside its box (a text cut at the
+    // box's edge still carries its glyphs, placed beyond it).
+    const double boxRightPt = mmToPoints(10 + 179.1 + 11.2);
+    for (int page : {99, 100, 101}) {
+        const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                                               QStringLiteral("-l"), QString::number(page), file,
+                                                               QStringLiteral("-")});
+        const QRegularExpression word(QStringLiteral("xMax=\"([0-9.]+)\"[^>]*>%1</word>").arg(page));
+        const auto m = word.match(html);
+        ASSERT_TRUE(m.hasMatch()) << page << ": " << html.toStdString();
+        EXPECT_LE(m.captured(1).toDouble(), boxRightPt + 0.5) << "page " << page;
+        EXPECT_TRUE(html.contains(QStringLiteral(">Página</word>"))) << page;
+    }
+}
+
 TEST_F(PdfOutput, AFailedRunLeavesNoFileBehind)
 {
     const QString file = dir.filePath(QStringLiteral("broken.pdf"));
     rep.detail().addDBText("NO_SUCH_FIELD", {120, 0, 20, 0});
-    rep.setDeviceType(DeviceType::PdfFile);
-    rep.setFileName(file);
-    EXPECT_THROW(rep.print(), ReportError);
+    ReportOutput out;
+    out.setDeviceType(DeviceType::PdfFile);
+    out.setFileName(file);
+    EXPECT_THROW(out.print(rep), ReportError);
     EXPECT_FALSE(QFile::exists(file));
 
-    rep.setFileName(dir.filePath(QStringLiteral("missing-folder/x.pdf")));
-    EXPECT_THROW(rep.print(), ReportError);
-    rep.setDeviceType(DeviceType::Screen);
-    EXPECT_THROW(rep.print(), ReportError);
+    out.setFileName(dir.filePath(QStringLiteral("missing-folder/x.pdf")));
+    EXPECT_THROW(out.print(rep), ReportError);
+    out.setDeviceType(DeviceType::Screen);
+    EXPECT_THROW(out.print(rep), ReportError);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <platform/sql/database.h>
 #include <platform/sql/database_url.h>
 #include <platform/sql/query.h>
+#include <platform/sql/row_stream.h>
 #include <platform/sql/sql_error.h>
 #include <support/scratch_database.h>
 
@@ -173,6 +174,69 @@ TEST_P(QueryOnBackend, BoundCloseOnlyUnbindsAndSelfConnectionRunsAfterConnect)
     db_->bind(&host_);
     EXPECT_EQ(db_->state(), sql::Database::State::Bound);
     EXPECT_EQ(afterConnectRuns, 1);
+}
+
+TEST_P(QueryOnBackend, AStreamReadsTheRowsOneByOneAsTheDataSetHoldsThem)
+{
+    sql::Query q(*db_);
+    q.setSql(QStringLiteral("select id, nome, valor, dia from t where id >= :minimo order by id"));
+    q.bindValue(QStringLiteral("minimo"), 1.0);
+    const sql::DataSet ds = q.open();
+    sql::RowStream stream(q);
+    for (int pass = 0; pass < 2; ++pass) {   // opened again: from the first row
+        stream.open();
+        ASSERT_EQ(stream.fields().size(), 4);
+        EXPECT_EQ(stream.indexOf(QStringLiteral("Dia")), 3);
+        EXPECT_EQ(stream.indexOf(QStringLiteral("nada")), -1);
+        std::vector<QVariant> row;
+        int n = 0;
+        while (stream.next(row)) {
+            ASSERT_LT(n, ds.rowCount());
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(row[size_t(c)], ds.value(n, c)) << "row " << n << " column " << c;
+            ++n;
+        }
+        EXPECT_EQ(n, 3);
+        EXPECT_EQ(stream.rowsRead(), 3);
+        EXPECT_FALSE(stream.next(row));
+    }
+    EXPECT_EQ(stream.fields()[3].type, sql::FieldType::DateTime);
+    EXPECT_EQ(stream.fields()[0].type, sql::FieldType::Number);
+}
+
+TEST_P(QueryOnBackend, AStreamOfAFailingStatementNamesIt)
+{
+    sql::Query q(*db_);
+    q.setSql(QStringLiteral("select nao_existe from t"));
+    sql::RowStream stream(q);
+    try {
+        stream.open();
+        FAIL() << "no error";
+    } catch (const sql::SqlError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("select nao_existe from t"))) << e.what();
+    }
+    EXPECT_FALSE(stream.isOpen());
+}
+
+TEST(IsoDates, AreReadByPositionAsTheyWereParsedBefore)
+{
+    struct Case {
+        const char* text;
+        QDateTime expected;
+    };
+    const Case cases[] = {
+        {"2024-03-02 13:45:07", QDateTime(QDate(2024, 3, 2), QTime(13, 45, 7))},
+        {"2024-03-02T13:45:07.250", QDateTime(QDate(2024, 3, 2), QTime(13, 45, 7))},
+        {"  2024-12-31  ", QDateTime(QDate(2024, 12, 31), QTime(0, 0))},
+        {"2024-03-02 13:45", QDateTime(QDate(2024, 3, 2), QTime(0, 0))},       // no seconds: the date
+        {"2024-03-02 25:00:00", QDateTime(QDate(2024, 3, 2), QTime(0, 0))},    // no such time: the date
+        {"2024-02-30", QDateTime()},
+        {"2024-3-02", QDateTime()},
+        {"Fazenda 2024-03-02", QDateTime()},
+        {"", QDateTime()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sql::DataSet::toDateTime(QString::fromLatin1(c.text)), c.expected) << c.text;
 }
 
 // The one transaction helper on a plain connection (suite creation) and the

@@ -3,11 +3,14 @@
 #include <support/fixture_materia_prima.h>
 
 #include <reports/materia_prima/relatorio_pdf.h>
+#include <reports/materia_prima/relatorio_sem_janela.h>
 #include <support/suite_fixture.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -122,6 +125,36 @@ TEST_P(RelatorioPdfTest, AnalyticOfTheFixture)
     const QImage png = pagina1(pdf, QStringLiteral("analitico-%1").arg(QString::fromStdString(test::backendName(GetParam()))));
     EXPECT_NEAR(png.width(), 297 / 25.4 * 80, 1.5);   // A4 landscape at 80 dpi
     EXPECT_NEAR(png.height(), 210 / 25.4 * 80, 1.5);
+}
+
+// `data --json` writes the analytic rows as it reads them: the text must be
+// exactly what the whole document gives, with rows and without.
+TEST_P(RelatorioPdfTest, StreamedJsonIsTheWholeDocumentsText)
+{
+    for (const QDate& inicio : {QDate(2026, 3, 1), QDate(2025, 1, 1)}) {
+        PedidoRelatorio pedido;
+        pedido.url = suite().url();
+        pedido.estilo = EstiloRelatorio::Analitico;
+        pedido.parametros = marco(1);
+        pedido.parametros.dataInicial = inicio;
+        if (inicio.year() == 2025)
+            pedido.parametros.dataFinal = inicio;
+        QByteArray streamed;
+        int pieces = 0;
+        escreverDadosRelatorioJson(pedido, [&](const QByteArray& parte) {
+            streamed += parte;
+            ++pieces;
+        });
+        const QByteArray whole = QJsonDocument(dadosRelatorioJson(pedido)).toJson(QJsonDocument::Indented);
+        EXPECT_EQ(streamed, whole) << inicio.toString().toStdString();
+        const int rows = dadosRelatorioJson(pedido).value(QStringLiteral("Q_Analitico")).toArray().size();
+        EXPECT_EQ(pieces, rows + 2) << "one piece per row";
+        if (inicio.year() == 2026) {
+            EXPECT_GT(rows, 3);
+        } else {
+            EXPECT_EQ(rows, 0);
+        }
+    }
 }
 
 TEST_P(RelatorioPdfTest, EmptyPeriod)

@@ -1,0 +1,405 @@
+// The analytic report at two sizes, its rows held whole (as the report module
+// opens them today) against its rows streamed from the query into the engine;
+// and the query stage alone against the sqlite3 shell running the same
+// statement into /dev/null.
+//
+//   bench_analitico [--lines 20000,200000] [--backend sqlite|postgresql|both] [--held 20000,200000]
+//
+// Per backend and size it creates a demo database (`korva-report demo-db
+// --lines N --seed 1`, under /tmp for SQLite, a scratch database for
+// PostgreSQL - removed afterwards) and runs, each in a process of its own so
+// that its peak memory (maximum resident set) is its own:
+//   stream  the analytic report to PDF from a QueryPipeline (rows streamed)
+//   held    the same from Q_Analitico opened whole first (how the report ran
+//           before; only for the sizes given by --held, default the smaller one)
+//   query   the analytic statement read row by row, nothing else
+// and, on SQLite, the sqlite3 shell on the same statement (parameters and
+// the one suite function it calls written in as literals).
+// PostgreSQL needs KORVA_BENCH_PG or KORVA_TEST_PG (scripts/pg-test-cluster start).
+#include <data/suite_database.h>
+#include <data/suite_session.h>
+#include <platform/report/pdf_renderer.h>
+#include <platform/report/query_pipeline.h>
+#include <platform/report/report_output.h>
+#include <platform/sql/database.h>
+#include <platform/sql/query.h>
+#include <platform/sql/row_stream.h>
+#include <reports/materia_prima/instrucoes_sql.h>
+#include <reports/materia_prima/legendas_analitico.h>
+#include <reports/materia_prima/rb_analitico.h>
+#include <reports/materia_prima/relatorio_pdf.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QUuid>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <map>
+
+using namespace korva;
+
+namespace {
+
+QString option(const QStringList& args, const QString& name, const QString& fallback = {})
+{
+    const int i = int(args.indexOf(name));
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
+}
+
+long peakKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+materia_prima::ParametrosRelatorio allOf2026()
+{
+    materia_prima::ParametrosRelatorio p;
+    p.codigoEmpresa = 0;
+    p.dataInicial = QDate(2026, 1, 1);
+    p.dataFinal = QDate(2026, 12, 31);
+    return p;
+}
+
+// The analytic statement with its parameters, as the report module binds them.
+sql::Query analyticQuery(sql::Database& db, const materia_prima::ParametrosRelatorio& p)
+{
+    sql::Query q(db);
+    q.setSql(materia_prima::instrucaoSql(QStringLiteral("q_analitico")));
+    q.bindValue(QStringLiteral("CODIGO_EMPRESA"), p.codigoEmpresa);
+    q.bindValue(QStringLiteral("DATA_INICIAL"), p.dataInicial);
+    q.bindValue(QStringLiteral("DATA_FINAL"), p.dataFinal);
+    q.bindValue(QStringLiteral("CODIGO_FORNECEDOR"), p.codigoFornecedor);
+    q.bindValue(QStringLiteral("ID_ESPECIE_GADO"), p.idEspecieGado);
+    q.bindValue(QStringLiteral("CIDADE"), p.cidade);
+    q.bindValue(QStringLiteral("UF"), p.uf.isNull() ? QStringLiteral("") : p.uf);
+    q.bindValue(QStringLiteral("CODIGO_PRODUTO"), p.codigoProduto);
+    return q;
+}
+
+// A query pipeline that keeps the time spent reading rows.
+class TimedQueryPipeline : public report::QueryPipeline {
+public:
+    using QueryPipeline::QueryPipeline;
+    double seconds = 0.0;
+
+protected:
+    void restart() override
+    {
+        QElapsedTimer t;
+        t.start();
+        QueryPipeline::restart();
+        seconds += t.nsecsElapsed() / 1e9;
+    }
+    bool fetch(std::vector<QVariant>& row) override
+    {
+        QElapsedTimer t;
+        t.start();
+        const bool ok = QueryPipeline::fetch(row);
+        seconds += t.nsecsElapsed() / 1e9;
+        return ok;
+    }
+};
+
+// Worker: prints "pages rows query_s layout_pdf_s peak_kb".
+int worker(const QStringList& args)
+{
+    const QString url = option(args, QStringLiteral("--db"));
+    const QString mode = option(args, QStringLiteral("--mode"));
+    const QString pdf = option(args, QStringLiteral("--pdf"));
+    const auto p = allOf2026();
+    data::SuiteSession session(url);
+    sql::Database& db = session.database();
+    QElapsedTimer t;
+    t.start();
+    int pages = 0;
+    long long rows = 0;
+    double query = 0.0;
+    double layout = 0.0;
+    if (mode == QLatin1String("held")) {
+        // As the report was made before its rows streamed: Q_Analitico opened
+        // whole, then laid out from memory.
+        materia_prima::MateriaPrimaDados data(db);
+        data.abrirAnalitico(p);
+        const materia_prima::CabecalhoAnalitico header = materia_prima::cabecalhoAnaliticoDoBanco(db, p);
+        query = t.nsecsElapsed() / 1e9;
+        rows = data.Q_Analitico.rowCount();
+        materia_prima::RB_Analitico rb(data.Q_Analitico, header);
+        rb.report().setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        report::PdfRenderer out(pdf);
+        pages = report::renderReport(rb.report(), out);
+        layout = t.nsecsElapsed() / 1e9 - query;
+    } else if (mode == QLatin1String("stream")) {
+        // The header's captions and logo first: the connection streams the
+        // rows alone afterwards.
+        const materia_prima::CabecalhoAnalitico header = materia_prima::cabecalhoAnaliticoDoBanco(db, p);
+        TimedQueryPipeline rowsIn(analyticQuery(db, p));
+        const sql::DataSet none;
+        materia_prima::RB_Analitico rb(none, header);
+        rb.report().setPipeline(&rowsIn);
+        rb.report().setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        report::PdfRenderer out(pdf);
+        pages = report::renderReport(rb.report(), out);
+        rows = rowsIn.rowsRead();
+        query = rowsIn.seconds;
+        layout = t.nsecsElapsed() / 1e9 - query;
+    } else {
+        sql::RowStream stream(analyticQuery(db, p));
+        stream.open();
+        std::vector<QVariant> row;
+        while (stream.next(row))
+            ++rows;
+        query = t.nsecsElapsed() / 1e9;
+    }
+    std::printf("%d %lld %.3f %.3f %ld\n", pages, rows, query, layout, peakKb());
+    return 0;
+}
+
+struct Run {
+    bool ok = false;
+    QString error;
+    int pages = 0;
+    long long rows = 0;
+    double query = 0, layout = 0, wall = 0;
+    long peakKb = 0;
+};
+
+Run measure(const QString& url, const QString& mode, const QString& pdf)
+{
+    Run r;
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--worker"), QStringLiteral("--db"), url, QStringLiteral("--mode"), mode, QStringLiteral("--pdf"), pdf});
+    p.waitForFinished(-1);
+    r.wall = t.nsecsElapsed() / 1e9;
+    const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QFile::remove(pdf);
+    if (p.exitCode() != 0 || f.size() != 5) {
+        r.error = QString::fromUtf8(p.readAllStandardError()).trimmed().right(300);
+        return r;
+    }
+    r.ok = true;
+    r.pages = f[0].toInt();
+    r.rows = f[1].toLongLong();
+    r.query = f[2].toDouble();
+    r.layout = f[3].toDouble();
+    r.peakKb = f[4].trimmed().toLong();
+    return r;
+}
+
+// The sqlite3 shell on the analytic statement: the schema files attached as
+// the suite does, the parameters and usuario_banco() written in as literals.
+double sqliteShellSeconds(const QString& dir, QString* error)
+{
+    QString sql = materia_prima::instrucaoSql(QStringLiteral("q_analitico"));
+    const auto p = allOf2026();
+    const QHash<QString, QString> literals{
+        {QStringLiteral("CODIGO_EMPRESA"), QString::number(p.codigoEmpresa)},
+        {QStringLiteral("DATA_INICIAL"), QStringLiteral("'2026-01-01 00:00:00'")},
+        {QStringLiteral("DATA_FINAL"), QStringLiteral("'2026-12-31 00:00:00'")},
+        {QStringLiteral("CODIGO_FORNECEDOR"), QString::number(p.codigoFornecedor)},
+        {QStringLiteral("ID_ESPECIE_GADO"), QString::number(p.idEspecieGado)},
+        {QStringLiteral("CIDADE"), QString::number(p.cidade)},
+        {QStringLiteral("UF"), QStringLiteral("'%1'").arg(p.uf)},
+        {QStringLiteral("CODIGO_PRODUTO"), QString::number(p.codigoProduto)},
+    };
+    QStringList names;
+    QString positional = sql::Query::toPositional(sql, &names);
+    QString text;
+    int k = 0;
+    for (QChar c : positional) {
+        if (c == QLatin1Char('?') && k < names.size())
+            text += literals.value(names[k++].toUpper(), QStringLiteral("NULL"));
+        else
+            text += c;
+    }
+    text.replace(QStringLiteral("usuario_banco()"), QStringLiteral("'bench'"), Qt::CaseInsensitive);
+    QString script;
+    for (const QString& schema : {QStringLiteral("korva_pec"), QStringLiteral("korva_mat"), QStringLiteral("korva_fin"),
+                                  QStringLiteral("korva_ven"), QStringLiteral("korva_fis")}) {
+        const QString file = QDir(dir).filePath(schema + QStringLiteral(".sqlite"));
+        if (QFileInfo::exists(file))
+            script += QStringLiteral("ATTACH DATABASE '%1' AS %2;\n").arg(file, schema);
+    }
+    script += text + QStringLiteral(";\n");
+    QProcess shell;
+    shell.setStandardOutputFile(QStringLiteral("/dev/null"));
+    // The script (statement text) goes in through stdin; the rows to /dev/null.
+    QElapsedTimer t;
+    t.start();
+    shell.start(QStringLiteral("sqlite3"), {QDir(dir).filePath(QString::fromLatin1(data::kSqliteMainFile))});
+    shell.write(script.toUtf8());
+    shell.closeWriteChannel();
+    shell.waitForFinished(-1);
+    const double s = t.nsecsElapsed() / 1e9;
+    if (shell.exitCode() != 0) {
+        *error = QString::fromUtf8(shell.readAllStandardError()).trimmed().left(300);
+        return -1;
+    }
+    return s;
+}
+
+QString scratchPostgres(const QString& conninfo, QString* name)
+{
+    *name = QStringLiteral("korva_bench_analitico_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-admin"));
+    for (const QString& part : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString key = part.section(QLatin1Char('='), 0, 0), value = part.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("host")) admin.setHostName(value);
+        else if (key == QLatin1String("port")) admin.setPort(value.toInt());
+        else if (key == QLatin1String("user")) admin.setUserName(value);
+        else if (key == QLatin1String("dbname")) admin.setDatabaseName(value);
+    }
+    if (!admin.open())
+        return {};
+    QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE ") + *name);
+    admin.close();
+    QString url = conninfo;
+    url.replace(QRegularExpression(QStringLiteral("dbname=\\S+")), QStringLiteral("dbname=") + *name);
+    return url;
+}
+
+void dropPostgres(const QString& name)
+{
+    QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("bench-admin"));
+    if (admin.open())
+        QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (args.contains(QStringLiteral("--worker")))
+        return worker(args);
+
+    QList<int> sizes;
+    for (const QString& s : option(args, QStringLiteral("--lines"), QStringLiteral("20000,200000")).split(QLatin1Char(',')))
+        sizes << s.toInt();
+    QList<int> held;
+    for (const QString& s : option(args, QStringLiteral("--held"), QString::number(sizes.first())).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        held << s.toInt();
+    const QString backend = option(args, QStringLiteral("--backend"), QStringLiteral("both"));
+    QTextStream out(stdout);
+    out << "Analytic report, all companies, 2026, demo databases (seed 1), pt_BR\n\n";
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+               .arg(QStringLiteral("backend"), -11).arg(QStringLiteral("lines"), 7).arg(QStringLiteral("run"), -7)
+               .arg(QStringLiteral("rows"), 7).arg(QStringLiteral("pages"), 6).arg(QStringLiteral("peak MB"), 8)
+               .arg(QStringLiteral("query s"), 8).arg(QStringLiteral("layout+PDF s"), 13).arg(QStringLiteral("ms/page"), 8);
+    out.flush();
+
+    QStringList backends;
+    if (backend != QLatin1String("postgresql"))
+        backends << QStringLiteral("SQLite");
+    QString conninfo = qEnvironmentVariable("KORVA_BENCH_PG");
+    if (conninfo.isEmpty())
+        conninfo = qEnvironmentVariable("KORVA_TEST_PG");
+    if (backend != QLatin1String("sqlite")) {
+        if (conninfo.isEmpty())
+            out << "PostgreSQL skipped: set KORVA_BENCH_PG or KORVA_TEST_PG\n";
+        else
+            backends << QStringLiteral("PostgreSQL");
+    }
+
+    QStringList summary;
+    for (const QString& b : backends) {
+        std::map<int, Run> streamed;
+        std::map<int, Run> heldRuns;
+        std::map<int, Run> queries;
+        for (int n : sizes) {
+            QTemporaryDir dir(QStringLiteral("/tmp/korva-bench-analitico-XXXXXX"));
+            QString url, pgName;
+            if (b == QLatin1String("SQLite")) {
+                url = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo"));
+            } else {
+                url = scratchPostgres(conninfo, &pgName);
+                if (url.isEmpty()) {
+                    out << "PostgreSQL: the server refused the connection\n";
+                    break;
+                }
+            }
+            QProcess demo;
+            demo.start(QStringLiteral(KORVA_REPORT_EXE), {QStringLiteral("demo-db"), QStringLiteral("--db"), url,
+                                                          QStringLiteral("--lines"), QString::number(n),
+                                                          QStringLiteral("--seed"), QStringLiteral("1")});
+            demo.waitForFinished(-1);
+            if (demo.exitCode() != 0) {
+                out << b << " demo-db failed: " << QString::fromUtf8(demo.readAllStandardError()).trimmed() << "\n";
+                if (!pgName.isEmpty())
+                    dropPostgres(pgName);
+                continue;
+            }
+            const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+            QStringList modes{QStringLiteral("query"), QStringLiteral("stream")};
+            if (held.contains(n))
+                modes << QStringLiteral("held");
+            for (const QString& mode : modes) {
+                const Run r = measure(url, mode, pdf);
+                if (!r.ok) {
+                    out << b << " " << n << " " << mode << " failed: " << r.error << "\n";
+                    continue;
+                }
+                (mode == QLatin1String("stream") ? streamed : mode == QLatin1String("held") ? heldRuns : queries)[n] = r;
+                out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+                           .arg(b, -11).arg(n, 7).arg(mode, -7).arg(r.rows, 7).arg(r.pages, 6)
+                           .arg(r.peakKb / 1024.0, 8, 'f', 0).arg(r.query, 8, 'f', 2)
+                           .arg(r.layout, 13, 'f', 2)
+                           .arg(r.pages > 0 ? 1000 * r.layout / r.pages : 0.0, 8, 'f', 1);
+                out.flush();
+            }
+            if (b == QLatin1String("SQLite")) {
+                QString err;
+                const double shell = sqliteShellSeconds(url.mid(7), &err);
+                if (shell < 0) {
+                    out << "sqlite3 shell failed: " << err << "\n";
+                } else if (queries.count(n)) {
+                    out << QStringLiteral("%1 %2 %3 %4 s; query stage / shell = %5\n")
+                               .arg(b, -11).arg(n, 7).arg(QStringLiteral("sqlite3"), -7).arg(shell, 0, 'f', 2)
+                               .arg(queries[n].query / shell, 0, 'f', 2);
+                    summary << QStringLiteral("%1 %2 lines: query stage %3 s, sqlite3 shell %4 s: x%5")
+                                   .arg(b).arg(n).arg(queries[n].query, 0, 'f', 2).arg(shell, 0, 'f', 2)
+                                   .arg(queries[n].query / shell, 0, 'f', 2);
+                }
+            }
+            if (!pgName.isEmpty())
+                dropPostgres(pgName);
+        }
+        if (sizes.size() >= 2 && streamed.count(sizes.first()) && streamed.count(sizes.last())) {
+            const Run& a = streamed[sizes.first()];
+            const Run& z = streamed[sizes.last()];
+            summary << QStringLiteral("%1: peak memory streamed %2 / %3 lines: x%4 (rows x%5)")
+                           .arg(b).arg(sizes.last()).arg(sizes.first())
+                           .arg(double(z.peakKb) / a.peakKb, 0, 'f', 2).arg(double(z.rows) / a.rows, 0, 'f', 1);
+        }
+        for (const auto& [n, h] : heldRuns) {
+            if (streamed.count(n) && h.pages > 0 && streamed[n].pages > 0)
+                summary << QStringLiteral("%1 %2 lines: layout+PDF per page streamed / held: x%3; peak memory streamed / held: x%4")
+                               .arg(b).arg(n)
+                               .arg((streamed[n].layout / streamed[n].pages) / (h.layout / h.pages), 0, 'f', 2)
+                               .arg(double(streamed[n].peakKb) / h.peakKb, 0, 'f', 2);
+        }
+    }
+    out << "\n" << summary.join(QLatin1Char('\n')) << "\n";
+    out << "\nquery: the statement read row by row and dropped; stream: the report to PDF with its rows streamed "
+           "(query s = time spent reading rows); held: Q_Analitico opened whole first (today's path).\n";
+    return 0;
+}

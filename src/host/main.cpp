@@ -1,0 +1,135 @@
+// korva-host: the suite's host for the raw-material report module. Connects to
+// the suite database, hands its session over, loads the module, opens the
+// report window and unloads the module again.
+#include "modulo_carregado.h"
+#include "sessao_host.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTextStream>
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+namespace {
+
+const char* const kUso =
+    "uso: korva-host [--db URL] [--language 1|2|3] [--company N] [--modeless] [--library ARQUIVO]\n"
+    "  --db        banco da suíte: sqlite:PASTA ou PostgreSQL (URI ou conninfo); padrão sqlite:demo\n"
+    "  --language  idioma da interface: 1 português, 2 espanhol, 3 inglês (padrão 1)\n"
+    "  --company   empresa atual da sessão (padrão 1)\n"
+    "  --modeless  abre a janela sem esperar (não modal)\n"
+    "  --library   o módulo (padrão: libkorva_materia_prima.so junto do executável ou na árvore de build)\n";
+
+struct ErroUso {
+    QString mensagem;
+};
+
+struct Opcoes {
+    QString db = QStringLiteral("sqlite:demo");
+    int idioma = 1;
+    int empresa = 1;
+    bool modeless = false;
+    QString biblioteca;
+    bool ajuda = false;
+};
+
+int inteiro(const QString& opcao, const QString& texto, int min, int max)
+{
+    bool ok = false;
+    const int v = texto.toInt(&ok);
+    if (!ok || v < min || v > max)
+        throw ErroUso{QStringLiteral("%1 deve ser um número de %2 a %3: %4").arg(opcao).arg(min).arg(max).arg(texto)};
+    return v;
+}
+
+Opcoes lerOpcoes(const QStringList& args)
+{
+    Opcoes o;
+    QStringList vistas;
+    for (int i = 1; i < args.size(); ++i) {
+        QString nome = args[i];
+        std::optional<QString> valor;
+        if (const qsizetype eq = nome.indexOf(QLatin1Char('=')); nome.startsWith(QLatin1String("--")) && eq > 0) {
+            valor = nome.mid(eq + 1);
+            nome = nome.left(eq);
+        }
+        if (nome == QLatin1String("--help") || nome == QLatin1String("-h")) {
+            o.ajuda = true;
+            continue;
+        }
+        if (vistas.contains(nome))
+            throw ErroUso{QStringLiteral("opção repetida: %1").arg(nome)};
+        vistas << nome;
+        if (nome == QLatin1String("--modeless")) {
+            if (valor)
+                throw ErroUso{QStringLiteral("--modeless não leva valor")};
+            o.modeless = true;
+            continue;
+        }
+        const QStringList comValor{QStringLiteral("--db"), QStringLiteral("--language"), QStringLiteral("--company"),
+                                   QStringLiteral("--library")};
+        if (!comValor.contains(nome))
+            throw ErroUso{QStringLiteral("opção desconhecida: %1").arg(nome)};
+        if (!valor) {
+            if (i + 1 >= args.size())
+                throw ErroUso{QStringLiteral("falta o valor de %1").arg(nome)};
+            valor = args[++i];
+        }
+        if (valor->isEmpty())
+            throw ErroUso{QStringLiteral("%1 vazio").arg(nome)};
+        if (nome == QLatin1String("--db"))
+            o.db = *valor;
+        else if (nome == QLatin1String("--language"))
+            o.idioma = inteiro(nome, *valor, 1, 3);
+        else if (nome == QLatin1String("--company"))
+            o.empresa = inteiro(nome, *valor, 0, 2'147'483'647);
+        else
+            o.biblioteca = *valor;
+    }
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("korva-host"));
+
+    Opcoes opcoes;
+    try {
+        opcoes = lerOpcoes(QApplication::arguments());
+    } catch (const ErroUso& e) {
+        std::fprintf(stderr, "korva-host: %s\n%s", qUtf8Printable(e.mensagem), kUso);
+        return 2;
+    }
+    if (opcoes.ajuda) {
+        std::fputs(kUso, stdout);
+        return 0;
+    }
+    const QString biblioteca = opcoes.biblioteca.isEmpty()
+                                   ? korva::host::caminhoPadraoModulo(QApplication::applicationDirPath())
+                                   : opcoes.biblioteca;
+    try {
+        korva::host::SessaoHost sessao(opcoes.db);
+        sessao.definirEmpresa(opcoes.empresa);
+        sessao.gravarEntrega(korva::host::linhasEntrega(opcoes.db, opcoes.idioma, opcoes.empresa));
+
+        korva::host::ModuloCarregado modulo(biblioteca);
+        modulo.DBSync(0, &sessao.conexao(), 0);
+        if (opcoes.modeless) {
+            modulo.Ex_F_RReportingMateriaPrima(0, false);
+            // Until the user closes the last window of the module.
+            QApplication::exec();
+        } else {
+            modulo.Ex_F_RReportingMateriaPrima(0, true);
+        }
+        modulo.LibExit();
+        modulo.descarregar();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korva-host: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

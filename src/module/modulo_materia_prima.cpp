@@ -1,0 +1,131 @@
+#include "modulo_materia_prima.h"
+#include "deferred_startup.h"
+#include "relogio.h"
+
+#include <data/query_helpers.h>
+#include <data/session_parameters.h>
+#include <platform/report/display_format.h>
+#include <platform/ui/message_presenter.h>
+
+#include <QApplication>
+#include <stdexcept>
+
+// The units whose start-up the library defers to the start block: the
+// resources compiled into the static libraries it carries (the toolbar and
+// search pictures, the report's statements), registered before any window
+// is made.
+static void iniciarRecursos()
+{
+    Q_INIT_RESOURCE(forms);
+    Q_INIT_RESOURCE(materia_prima_sql);
+}
+KORVA_DEFERRED_UNIT(unidadeRecursos, "recursos", iniciarRecursos, {});
+
+namespace korva::module {
+
+const QString ModuloMateriaPrima::MensagemRelogio =
+    QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
+
+ModuloMateriaPrima::ModuloMateriaPrima(OpcoesModulo opcoes)
+    : app_(std::make_unique<ui::ModuleApplication>()), opcoes_(std::move(opcoes))
+{
+    app_->setObjectName(QStringLiteral("ModuloMateriaPrima"));
+    if (!opcoes_.relogioLocal)
+        opcoes_.relogioLocal = [] { return QDateTime::currentDateTime(); };
+
+    // 1. The units' deferred start-up.
+    DeferredStartup::instance().initialize();
+    // 2-4. The shared search dialogs, hidden.
+    F_PesquisaGlobal = app_->create<lookup::TF_PesquisaGlobal>(nullptr);
+    F_PesquisaGlobal2 = app_->create<lookup::TF_PesquisaGlobal2>(nullptr);
+    F_PesquisaGlobal5 = app_->create<lookup::TF_PesquisaGlobal5>(nullptr);
+    // 5. The error dialog.
+    F_Erro = app_->create<errors::TF_Erro>(nullptr);
+    // 6. The data module (its creation handler loads the translation file).
+    DataModule_Library = app_->create<data::TDataModule_Library>(nullptr, opcoes_.dataModule);
+    // 7. The short date format: day, month, four-digit year with the
+    // separator of the regional settings.
+    formatoDataCurta_ = report::shortDateFormat(QLocale());
+}
+
+ModuloMateriaPrima::~ModuloMateriaPrima() = default;
+
+void ModuloMateriaPrima::DBSync(QSqlDatabase* host)
+{
+    // 1. The hidden application window.
+    app_->ensureApplicationWindow();
+    // 2. The error dialog's Translate handles every error that escapes a
+    // window's handler (again at every call).
+    if (F_Erro)
+        F_Erro->instalarComoTratador(*app_);
+    data::TDataModule_Library* dm = DataModule_Library.data();
+    if (!dm)
+        throw std::runtime_error("DBSync: o módulo já foi liberado (LibExit).");
+    sql::Database& db = *dm->Database1;
+    // 3. Close: a bound database only lets go of the host's connection.
+    db.close();
+    if (host) {
+        // 4-8. Bind, read and delete the hand-over rows, unbind, take them as
+        // the whole parameter list, bind again.
+        db.bind(host);
+        const QString texto = dm->LerParametrosSessao();
+        db.bind(nullptr);
+        db.params().setText(texto);
+        db.bind(host);
+    }
+    // Without a handle there is no host connection to read from: the
+    // database stays unbound (the next query logs in by itself with the
+    // parameter list it has).
+    // 9-10. The language of every window.
+    dm->siLangDispatcher_Main->setActiveLanguage(data::languageFromParameters(db.params()));
+}
+
+void ModuloMateriaPrima::Ex_F_RReportingMateriaPrima(bool modal)
+{
+    auto* janela = app_->create<materia_prima::TF_RReportingMateriaPrima>(nullptr);
+    F_RReportingMateriaPrima = janela;
+    if (DataModule_Library)
+        janela->seguirIdioma(DataModule_Library->siLangDispatcher_Main);
+    if (!modal) {
+        // Closing only hides it; it goes with the application object.
+        janela->setAttribute(Qt::WA_DeleteOnClose, false);
+        janela->show();
+        return;
+    }
+    // The modal window is destroyed before returning, whatever happens.
+    std::unique_ptr<QWidget> dono(janela);
+    if (!DataModule_Library)
+        throw std::runtime_error("Ex_F_RReportingMateriaPrima: o módulo já foi liberado (LibExit).");
+    const QDateTime servidor = data::DataHoraServidor(*DataModule_Library->Database1);
+    const QDateTime local = opcoes_.relogioLocal();
+    if (!relogiosConferem(servidor, local)) {
+        ui::messageBox(MensagemRelogio, ui::MessageKind::Warning, ui::MessageButtons::Ok, nullptr);
+        return;
+    }
+    janela->exec();
+}
+
+namespace {
+// Clears a module-wide reference, then destroys what it held.
+template <class T>
+void liberar(QPointer<T>& referencia)
+{
+    if (!referencia)
+        return;
+    T* objeto = referencia.data();
+    referencia.clear();
+    delete objeto;
+}
+} // namespace
+
+void ModuloMateriaPrima::LibExit()
+{
+    liberar(F_PesquisaGlobal);
+    liberar(F_PesquisaGlobal2);
+    liberar(F_PesquisaGlobal5);
+    liberar(F_Erro);
+    liberar(DataModule_Library);
+    DeferredStartup::instance().finalize();
+}
+
+} // namespace korva::module

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <data/tdatamodule_library.h>
+#include <errors/tf_erro.h>
+#include <lookup/tf_pesquisaglobal.h>
+#include <lookup/tf_pesquisaglobal2.h>
+#include <lookup/tf_pesquisaglobal5.h>
+#include <reports/materia_prima/tf_rreportingmateriaprima.h>
+#include <platform/ui/module_application.h>
+
+#include <QDateTime>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <functional>
+#include <memory>
+
+namespace korva::module {
+
+struct OpcoesModulo {
+    // The local computer's clock, read by the clock check of a modal opening
+    // (by default the current local date and time).
+    std::function<QDateTime()> relogioLocal;
+    // Options of the data module (deployment settings, folder of the
+    // translation file).
+    data::DataModuleOptions dataModule;
+};
+
+// The loaded module: its application object, the shared objects every window
+// uses and the three operations the host calls.
+//
+//  - construction is the start block: the deferred start-up of the units, the
+//    shared search dialogs, the error dialog, the data module and the short
+//    date format;
+//  - DBSync(handle) binds the data module's database to the host's
+//    connection, takes the host's hand-over rows as its parameter list and
+//    sets the language; a null handle unbinds (the next query logs in by
+//    itself) and keeps the parameter list;
+//  - Ex_F_RReportingMateriaPrima(modal) opens a new report window;
+//  - LibExit() destroys the shared objects and finalises the units;
+//  - destruction (unload) destroys the application object with every window
+//    it still owns.
+// Errors are raised out of the operations to the caller.
+class ModuloMateriaPrima {
+public:
+    explicit ModuloMateriaPrima(OpcoesModulo opcoes = {});
+    ~ModuloMateriaPrima();
+    ModuloMateriaPrima(const ModuloMateriaPrima&) = delete;
+    ModuloMateriaPrima& operator=(const ModuloMateriaPrima&) = delete;
+
+    void DBSync(QSqlDatabase* host);
+    void Ex_F_RReportingMateriaPrima(bool modal);
+    void LibExit();
+
+    // The clock check's warning.
+    static const QString MensagemRelogio;  // "Data/hora do servidor é muito diferente do computador local."
+    // The module's short date format, set by the start block: "dd/MM/yyyy"
+    // with the date separator of the regional settings.
+    const QString& formatoDataCurta() const { return formatoDataCurta_; }
+
+    ui::ModuleApplication& application() { return *app_; }
+
+    // Module-wide references (null once LibExit has cleared them).
+    QPointer<lookup::TF_PesquisaGlobal> F_PesquisaGlobal;
+    QPointer<lookup::TF_PesquisaGlobal2> F_PesquisaGlobal2;
+    QPointer<lookup::TF_PesquisaGlobal5> F_PesquisaGlobal5;
+    QPointer<errors::TF_Erro> F_Erro;
+    QPointer<data::TDataModule_Library> DataModule_Library;
+    // The report window created last (not cleared when it goes).
+    QPointer<materia_prima::TF_RReportingMateriaPrima> F_RReportingMateriaPrima;
+
+private:
+    std::unique_ptr<ui::ModuleApplication> app_;
+    OpcoesModulo opcoes_;
+    QString formatoDataCurta_;
+};
+
+} // namespace korva::module

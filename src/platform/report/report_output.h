@@ -1,0 +1,80 @@
+#pragma once
+
+#include "page.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QWidget;
+
+namespace korva::report {
+
+class PageRenderer;
+class Report;
+
+// Where a report goes out.
+enum class DeviceType { Screen, Printer, PdfFile };
+QString deviceTypeName(DeviceType t);           // "Screen", "Printer", "PDFFile"
+DeviceType deviceTypeFromName(const QString&);  // throws ReportError for an unknown name
+
+// Shows the print dialog for a printer job; tests answer it without a window.
+// Returns false when the user cancels. The dialog may change the printer, the
+// page range (QPrinter::fromPage/toPage) and print to a file.
+class PrintDialogPresenter {
+public:
+    virtual ~PrintDialogPresenter() = default;
+    virtual bool exec(QPrinter& printer, int pageCount, bool allowPrintToFile, QWidget* parent) = 0;
+};
+
+// Lays a report out page by page; `sink` receives each finished page and
+// returns false to stop early. Returns the number of pages made. Errors raise
+// ReportError (or whatever a band handler throws). A child report cannot be
+// generated on its own.
+using PageSink = std::function<bool(Page&&)>;
+int generatePages(Report& report, const PageSink& sink);
+
+// Lays out and renders page by page (at most one page held at a time):
+// begin(), every page, end().
+int renderReport(Report& report, PageRenderer& renderer);
+
+// The output of a report: the device and how to reach it. The report itself
+// only describes what prints; its owner (a print window, a command) keeps
+// the output beside it.
+class ReportOutput {
+public:
+    DeviceType deviceType() const { return device_; }
+    void setDeviceType(DeviceType d) { device_ = d; }
+    // The PDF file of the PdfFile device.
+    QString fileName() const { return fileName_; }
+    void setFileName(const QString& f) { fileName_ = f; }
+    // Printer device: show the print dialog first (page range, printer, print
+    // to file when allowed).
+    bool showPrintDialog() const { return showPrintDialog_; }
+    void setShowPrintDialog(bool s) { showPrintDialog_ = s; }
+    bool allowPrintToFile() const { return allowPrintToFile_; }
+    void setAllowPrintToFile(bool a) { allowPrintToFile_ = a; }
+    void setPrintDialogPresenter(std::shared_ptr<PrintDialogPresenter> p) { dialog_ = std::move(p); }
+    std::shared_ptr<PrintDialogPresenter> printDialogPresenter() const { return dialog_; }
+    // A printer to use instead of a default QPrinter (not owned).
+    void setPrinter(QPrinter* p) { printer_ = p; }
+    QPrinter* printer() const { return printer_; }
+
+    // Sends `report` to the device: Printer (through the print dialog when
+    // asked and a presenter is set - without one the job goes straight to the
+    // printer; false when the user cancels) or PdfFile (to fileName(), written
+    // whole or not at all). Screen is shown by a PageViewer, not here: it
+    // raises ReportError.
+    bool print(Report& report, QWidget* dialogParent = nullptr) const;
+
+private:
+    DeviceType device_ = DeviceType::Screen;
+    QString fileName_;
+    bool showPrintDialog_ = true;
+    bool allowPrintToFile_ = true;
+    std::shared_ptr<PrintDialogPresenter> dialog_;
+    QPrinter* printer_ = nullptr;
+};
+
+} // namespace korva::report

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "dataset.h"
+#include "query.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class QSqlQuery;
+
+namespace korva::sql {
+
+// Steps through the rows of a query one at a time, holding none of them:
+// SQLite steps natively; PostgreSQL sends a forward-only statement in
+// single-row mode, so rows arrive as they are read. Values read as in a
+// DataSet (numbers as doubles, dates as QDateTime - SQLite's ISO date texts
+// included, read by a fixed-format parser - texts as QString, nulls invalid).
+// While a stream is open its connection runs no other statement: open the
+// data a stream needs besides its own rows first.
+class RowStream {
+public:
+    // The statement and parameters of `query` (copied; its database must
+    // outlive the stream).
+    explicit RowStream(const Query& query);
+    ~RowStream();
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+
+    // Runs the statement (again, from its first row, when already open).
+    // Throws SqlError naming the statement when it fails.
+    void open();
+    void close();
+    bool isOpen() const { return q_ != nullptr; }
+
+    // The result's fields (upper-case names), known after open().
+    const QList<FieldDef>& fields() const { return fields_; }
+    int indexOf(const QString& name) const;   // -1 when absent
+
+    // Reads the next row into `row` (its storage is reused); false after the
+    // last row. Throws SqlError when reading fails.
+    bool next(std::vector<QVariant>& row);
+    // Rows read since open().
+    long long rowsRead() const { return rowsRead_; }
+
+private:
+    Query query_;
+    std::unique_ptr<QSqlQuery> q_;
+    QList<FieldDef> fields_;
+    std::vector<signed char> dateColumn_;   // SQLite text columns: -1 unknown, 0 text, 1 dates
+    bool sqlite_ = false;
+    long long rowsRead_ = 0;
+};
+
+} // namespace korva::sql

@@ -1,0 +1,671 @@
+#include "tf_rreportingmateriaprima.h"
+#include "legendas_analitico.h"
+#include "mensagens.h"
+
+#include <data/query_helpers.h>
+#include <forms/form_look.h>
+#include <forms/tf_preview.h>
+#include <lookup/tf_pesquisaglobal5.h>
+#include <platform/report/page_viewer.h>
+#include <platform/report/report_output.h>
+#include <platform/sql/database.h>
+#include <platform/sql/query.h>
+#include <platform/sql/sql_error.h>
+#include <platform/ui/guarded.h>
+#include <platform/ui/language_dispatcher.h>
+#include <platform/ui/message_presenter.h>
+#include <platform/ui/silent_abort.h>
+#include <platform/ui/wait_cursor.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace korva::materia_prima {
+
+// The ranges' messages as message boxes of the module.
+class MensagensDaJanela : public Mensagens {
+public:
+    explicit MensagensDaJanela(QWidget* janela) : janela_(janela) {}
+    void aviso(const QString& texto) override
+    {
+        ui::messageBox(texto, ui::MessageKind::Warning, ui::MessageButtons::Ok, janela_);
+    }
+    bool confirmacao(const QString& texto) override
+    {
+        return ui::messageBox(texto, ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, janela_) ==
+               ui::MessageResult::Yes;
+    }
+
+private:
+    QWidget* janela_;
+};
+
+const QString TF_RReportingMateriaPrima::MensagemDataInvalida = QStringLiteral("Data Inicial ou Data Final Inválida!");
+const QString TF_RReportingMateriaPrima::MensagemDataInicialMaior =
+    QStringLiteral("Data Inicial não pode ser maior que a Data Final!");
+const QString TF_RReportingMateriaPrima::MensagemSemDados =
+    QStringLiteral("Não Existem Dados para o Período Informado!");
+
+namespace {
+
+const QString kAlias = QStringLiteral("Data_Base");
+const QString kTodos = QStringLiteral("<Todos>");
+const QString kTodas = QStringLiteral("<Todas>");
+
+// The database every query of the window runs on, resolved when it runs.
+sql::Database& bancoDeDados()
+{
+    sql::Database* db = sql::Database::find(kAlias);
+    if (!db)
+        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias));
+    return *db;
+}
+
+// The shared fifth-generation search dialog of the module.
+lookup::TF_PesquisaGlobal5* pesquisaGlobal5()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<lookup::TF_PesquisaGlobal5*>(w); d && d->objectName() == QLatin1String("F_PesquisaGlobal5"))
+            return d;
+    throw sql::SqlError(QStringLiteral("O diálogo de pesquisa F_PesquisaGlobal5 não existe: o módulo foi liberado."));
+}
+
+QLabel* rotulo(QWidget* pai, const QString& nome, const QString& texto, int x, int y)
+{
+    auto* l = new QLabel(texto, pai);
+    l->setObjectName(nome);
+    l->adjustSize();
+    l->move(x, y);
+    return l;
+}
+
+// A value label: navy, bold, 234 wide, not sized to its text.
+QLabel* rotuloValor(QWidget* pai, const QString& nome, const QString& texto, int x, int y)
+{
+    auto* l = new QLabel(texto, pai);
+    l->setObjectName(nome);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, forms::navyColor());
+    l->setPalette(p);
+    l->setGeometry(x, y, 234, 16);
+    return l;
+}
+
+forms::TNumEdit* editCodigo(QWidget* pai, const QString& nome, int x, int y)
+{
+    auto* e = new forms::TNumEdit(pai);
+    e->setObjectName(nome);
+    e->setDecimals(0);
+    e->setShowSeparator(true);
+    e->setAlignment(Qt::AlignRight);
+    e->setValue(0);
+    e->setGeometry(x, y, 70, 21);
+    return e;
+}
+
+QToolButton* botaoPesquisa(QWidget* pai, const QString& nome, int x, int y)
+{
+    auto* b = new QToolButton(pai);
+    b->setObjectName(nome);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setToolTip(QStringLiteral("Pesquisa Pecuaristas"));
+    b->setIcon(QIcon(forms::iconPath(QStringLiteral("localiza"))));
+    if (b->icon().isNull())
+        b->setText(QStringLiteral("..."));
+    b->setGeometry(x, y, 20, 20);
+    return b;
+}
+
+QGroupBox* caixa(QWidget* pai, const QString& nome, const QString& titulo, int x, int y, int w, int h)
+{
+    auto* g = new QGroupBox(titulo, pai);
+    g->setObjectName(nome);
+    g->setStyleSheet(QStringLiteral("QGroupBox#%1 { font-weight: bold; }").arg(nome));
+    g->setGeometry(x, y, w, h);
+    // Opaque: the "Abate" box lies over the payment-term box.
+    g->setAutoFillBackground(true);
+    return g;
+}
+
+} // namespace
+
+TF_RReportingMateriaPrima::TF_RReportingMateriaPrima(QWidget* parent)
+    : forms::TF_Print_Form5(parent), mensagens_(std::make_unique<MensagensDaJanela>(this))
+{
+    setObjectName(QStringLiteral("F_RReportingMateriaPrima"));
+    sql::Database& db = bancoDeDados();
+    bancoPrazos_ = &db;
+    prazos_ = std::make_unique<PrazoPagamento>(db, *mensagens_);
+    montarControles();
+    // Both report buttons end in B_VisualizaClick, the button as sender.
+    EventoVisualizaFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
+    EventoImprimeFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
+}
+
+TF_RReportingMateriaPrima::~TF_RReportingMateriaPrima()
+{
+    // The preview shows a report of this window and the grid edits its
+    // ranges: both go before the window's data.
+    delete preview_.data();
+    delete gpPrazoPagamento;
+}
+
+void TF_RReportingMateriaPrima::montarControles()
+{
+    QWidget* c = clientArea();
+    const int topo = 37;  // positions are given from the top of the window, the toolbar included
+    setWindowTitle(QStringLiteral("Reporting Matéria-Prima"));
+
+    lblEmpresa = rotulo(c, QStringLiteral("lblEmpresa"), QStringLiteral("Empresa"), 58, 63 - topo);
+    DBLookupComboEmpresa = new QComboBox(c);
+    DBLookupComboEmpresa->setObjectName(QStringLiteral("DBLookupComboEmpresa"));
+    DBLookupComboEmpresa->setGeometry(105, 58 - topo, 346, 21);
+
+    lblPeriodo = rotulo(c, QStringLiteral("lblPeriodo"), QStringLiteral("Período"), 61, 88 - topo);
+    cxDataInicial = new MaskedDateEdit(c);
+    cxDataInicial->setObjectName(QStringLiteral("cxDataInicial"));
+    cxDataInicial->setGeometry(105, 84 - topo, 110, 21);
+    cxDataFinal = new MaskedDateEdit(c);
+    cxDataFinal->setObjectName(QStringLiteral("cxDataFinal"));
+    cxDataFinal->setGeometry(223, 84 - topo, 110, 21);
+
+    Label2 = rotulo(c, QStringLiteral("Label2"), QStringLiteral("Modo"), 72, 123 - topo);
+    cxRGEstiloRelatorio = new QWidget(c);
+    cxRGEstiloRelatorio->setObjectName(QStringLiteral("cxRGEstiloRelatorio"));
+    cxRGEstiloRelatorio->setGeometry(103, 106 - topo, 381, 35);
+    {
+        auto* l = new QGridLayout(cxRGEstiloRelatorio);
+        l->setContentsMargins(4, 0, 4, 0);
+        rbAnalitico = new QRadioButton(QStringLiteral("Analítico"), cxRGEstiloRelatorio);
+        rbAnalitico->setObjectName(QStringLiteral("rbAnalitico"));
+        rbSintetico = new QRadioButton(QStringLiteral("Sintético"), cxRGEstiloRelatorio);
+        rbSintetico->setObjectName(QStringLiteral("rbSintetico"));
+        l->addWidget(rbAnalitico, 0, 0, Qt::AlignLeft);
+        l->addWidget(rbSintetico, 0, 1, Qt::AlignLeft);
+        grupoEstilo_ = new QButtonGroup(this);
+        grupoEstilo_->addButton(rbAnalitico, 0);
+        grupoEstilo_->addButton(rbSintetico, 1);
+        rbSintetico->setChecked(true);
+    }
+
+    pnlForn = new QFrame(c);
+    pnlForn->setObjectName(QStringLiteral("pnlForn"));
+    pnlForn->setGeometry(36, 143 - topo, 516, 28);
+    pnlForn->setAutoFillBackground(true);
+    Label1 = rotulo(pnlForn, QStringLiteral("Label1"), QStringLiteral("Fornecedor"), 8, 7);
+    NumEdit4 = editCodigo(pnlForn, QStringLiteral("NumEdit4"), 69, 3);
+    b_fornecedor = botaoPesquisa(pnlForn, QStringLiteral("b_fornecedor"), 141, 4);
+    lbFornecedor = rotuloValor(pnlForn, QStringLiteral("lbFornecedor"), kTodos, 165, 6);
+
+    // The payment-term box first, so the "Abate" box lies in front of it.
+    gpPrazoPagamento = caixa(c, QStringLiteral("gpPrazoPagamento"), QStringLiteral("Prazo Pagamento"), 41, 172 - topo,
+                             387, 132);
+    {
+        auto* h = new QHBoxLayout(gpPrazoPagamento);
+        h->setContentsMargins(2, 14, 2, 2);
+        h->setSpacing(0);
+        pnlGrid = new QFrame(gpPrazoPagamento);
+        pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
+        auto* g = new QVBoxLayout(pnlGrid);
+        g->setContentsMargins(7, 4, 7, 7);
+        gridPrazoPagamento = new GridPrazoPagamento(*prazos_, pnlGrid);
+        g->addWidget(gridPrazoPagamento);
+        h->addWidget(pnlGrid, 1);
+        pnlButton = new QFrame(gpPrazoPagamento);
+        pnlButton->setObjectName(QStringLiteral("pnlButton"));
+        pnlButton->setFixedWidth(38);
+        btnAlterar = new QToolButton(pnlButton);
+        btnAlterar->setObjectName(QStringLiteral("btnAlterar"));
+        btnAlterar->setAutoRaise(true);
+        btnAlterar->setFocusPolicy(Qt::NoFocus);
+        btnAlterar->setToolTip(QStringLiteral("Atualizar parametros prazo pagamento"));
+        btnAlterar->setIcon(QIcon(forms::iconPath(QStringLiteral("salvar"))));
+        if (btnAlterar->icon().isNull())
+            btnAlterar->setText(QStringLiteral("OK"));
+        btnAlterar->setGeometry(5, 7, 28, 28);
+        h->addWidget(pnlButton);
+    }
+
+    cxGBanalitico = caixa(c, QStringLiteral("cxGBanalitico"), QStringLiteral("Abate"), 41, 170 - topo, 528, 134);
+    Label6 = rotulo(cxGBanalitico, QStringLiteral("Label6"), QStringLiteral("Espécie"), 18, 28);
+    NumEdit3 = editCodigo(cxGBanalitico, QStringLiteral("NumEdit3"), 64, 24);
+    SpeedButton2 = botaoPesquisa(cxGBanalitico, QStringLiteral("SpeedButton2"), 136, 25);
+    lbEspecie = rotuloValor(cxGBanalitico, QStringLiteral("lbEspecie"), kTodas, 160, 27);
+    Label4 = rotulo(cxGBanalitico, QStringLiteral("Label4"), QStringLiteral("Município"), 8, 60);
+    NumEdit2 = editCodigo(cxGBanalitico, QStringLiteral("NumEdit2"), 64, 56);
+    SpeedButton1 = botaoPesquisa(cxGBanalitico, QStringLiteral("SpeedButton1"), 136, 57);
+    lbMunicipio = rotuloValor(cxGBanalitico, QStringLiteral("lbMunicipio"), kTodos, 160, 59);
+    Label5 = rotulo(cxGBanalitico, QStringLiteral("Label5"), QStringLiteral("UF"), 42, 92);
+    DBLookupComboBox2 = new QComboBox(cxGBanalitico);
+    DBLookupComboBox2->setObjectName(QStringLiteral("DBLookupComboBox2"));
+    DBLookupComboBox2->setGeometry(64, 88, 60, 21);
+
+    grpMateriaPrima = caixa(c, QStringLiteral("grpMateriaPrima"), QStringLiteral("Matéria Prima"), 41, 311 - topo, 528, 68);
+    Label3 = rotulo(grpMateriaPrima, QStringLiteral("Label3"), QStringLiteral("Produto"), 18, 30);
+    NumEditprod = editCodigo(grpMateriaPrima, QStringLiteral("NumEditprod"), 64, 26);
+    btnProd = botaoPesquisa(grpMateriaPrima, QStringLiteral("btnProd"), 136, 27);
+    LabelProd = rotuloValor(grpMateriaPrima, QStringLiteral("LabelProd"), kTodos, 160, 29);
+
+    // Tab order of the controls that take the focus.
+    QWidget* ordem[] = {DBLookupComboEmpresa, cxDataInicial, cxDataFinal, rbAnalitico, rbSintetico, NumEdit4,
+                        NumEdit3, NumEdit2, DBLookupComboBox2, NumEditprod, gridPrazoPagamento};
+    for (size_t i = 1; i < std::size(ordem); ++i)
+        setTabOrder(ordem[i - 1], ordem[i]);
+
+    // Handlers.
+    connect(grupoEstilo_, &QButtonGroup::idClicked, this, ui::guarded(this, [this] { cxRGEstiloRelatorioClick(); }));
+    connect(b_fornecedor, &QToolButton::clicked, this, ui::guarded(this, [this] { b_fornecedorClick(); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, ui::guarded(this, [this] { SpeedButton2Click(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, ui::guarded(this, [this] { SpeedButton1Click(); }));
+    connect(btnProd, &QToolButton::clicked, this, ui::guarded(this, [this] { btnProdClick(); }));
+    connect(NumEdit4, &forms::TNumEdit::OnExit, this, ui::guarded(this, [this] { NumEdit4Exit(); }));
+    connect(NumEdit3, &forms::TNumEdit::OnExit, this, ui::guarded(this, [this] { NumEdit3Exit(); }));
+    connect(NumEdit2, &forms::TNumEdit::OnExit, this, ui::guarded(this, [this] { NumEdit2Exit(); }));
+    connect(NumEditprod, &forms::TNumEdit::OnExit, this, ui::guarded(this, [this] { NumEditprodExit(); }));
+    const auto teclas = [this](forms::TNumEdit* e, void (TF_RReportingMateriaPrima::*h)(int, Qt::KeyboardModifiers)) {
+        e->OnKeyDown = [this, h](int key, Qt::KeyboardModifiers m) {
+            ui::runGuarded(this, [&] { (this->*h)(key, m); });
+        };
+    };
+    teclas(NumEdit4, &TF_RReportingMateriaPrima::NumEdit4KeyDown);
+    teclas(NumEdit3, &TF_RReportingMateriaPrima::NumEdit3KeyDown);
+    teclas(NumEdit2, &TF_RReportingMateriaPrima::NumEdit2KeyDown);
+    teclas(NumEditprod, &TF_RReportingMateriaPrima::NumEditprodKeyDown);
+    connect(btnAlterar, &QToolButton::clicked, this, ui::guarded(this, [this] { btnAlterarClick(); }));
+
+    setFixedSize(614, 401);
+}
+
+// ---- style and company
+
+int TF_RReportingMateriaPrima::ItemIndexEstilo() const
+{
+    return grupoEstilo_->checkedId();
+}
+
+void TF_RReportingMateriaPrima::setItemIndexEstilo(int index)
+{
+    if (QAbstractButton* b = grupoEstilo_->button(index))
+        b->setChecked(true);
+}
+
+QVariant TF_RReportingMateriaPrima::chaveEmpresa() const
+{
+    if (DBLookupComboEmpresa->currentIndex() >= 0)
+        return DBLookupComboEmpresa->currentData();
+    return chaveForaDaLista_;
+}
+
+void TF_RReportingMateriaPrima::setChaveEmpresa(const QVariant& codigo)
+{
+    const int i = codigo.isNull() ? -1 : DBLookupComboEmpresa->findData(codigo.toDouble());
+    DBLookupComboEmpresa->setCurrentIndex(i);
+    chaveForaDaLista_ = i < 0 ? codigo : QVariant();
+}
+
+// ---- showing and closing
+
+void TF_RReportingMateriaPrima::abrirListas(sql::Database& db)
+{
+    {
+        sql::Query q(db);
+        q.setSql(QStringLiteral("select codigo_empresa, razao_social from korva_fis.empresa order by codigo_empresa"));
+        const sql::DataSet empresas = q.open();
+        qEmpresa_ = sql::DataSet();
+        DBLookupComboEmpresa->clear();
+        // "< Todas >" (code 0) first, then the companies by code.
+        DBLookupComboEmpresa->addItem(rotuloEmpresaLista(0, {}), 0.0);
+        for (int r = 0; r < empresas.rowCount(); ++r) {
+            const double codigo = empresas.number(r, QStringLiteral("codigo_empresa"));
+            DBLookupComboEmpresa->addItem(rotuloEmpresaLista(codigo, empresas.text(r, QStringLiteral("razao_social"))),
+                                          codigo);
+        }
+        qEmpresa_ = empresas;
+    }
+    {
+        sql::Query q(db);
+        q.setSql(QStringLiteral("select distinct uf from korva_mat.estado order by uf"));
+        qUf_ = q.open();
+        DBLookupComboBox2->clear();
+        DBLookupComboBox2->addItem(kTodos, kTodos);
+        for (int r = 0; r < qUf_.rowCount(); ++r)
+            DBLookupComboBox2->addItem(qUf_.text(r, QStringLiteral("uf")), qUf_.text(r, QStringLiteral("uf")));
+    }
+}
+
+void TF_RReportingMateriaPrima::FormShow()
+{
+    forms::TF_Print_Form5::FormShow();
+    DBLookupComboEmpresa->setFocus();
+    cxDataInicial->setDate(QDate::currentDate());
+    cxDataFinal->setDate(QDate::currentDate());
+
+    if (!bancoPrazos_)
+        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias));
+    prazos_->abrir();
+    if (prazos_->Q_PrazoPagamento().isEmpty())
+        prazos_->CriarFaixasPadrao();
+    prazos_->CarregarListaValores();
+    gridPrazoPagamento->atualizar();
+
+    sql::Database& db = bancoDeDados();
+    abrirListas(db);
+    DBLookupComboBox2->setCurrentIndex(0);
+    setChaveEmpresa(double(data::EmpresaAtual(db)));
+
+    grpMateriaPrima->hide();
+    cxGBanalitico->hide();
+    pnlForn->hide();
+}
+
+void TF_RReportingMateriaPrima::FormClose()
+{
+    prazos_->fechar();
+    prazos_->LiberarListaValores();
+    gridPrazoPagamento->atualizar();
+}
+
+void TF_RReportingMateriaPrima::closeEvent(QCloseEvent* event)
+{
+    forms::TF_Print_Form5::closeEvent(event);
+    if (event->isAccepted())
+        ui::runGuarded(this, [this] { FormClose(); });
+}
+
+void TF_RReportingMateriaPrima::cxRGEstiloRelatorioClick()
+{
+    const bool analitico = ItemIndexEstilo() == 0;
+    cxGBanalitico->setVisible(analitico);
+    grpMateriaPrima->setVisible(analitico);
+    pnlForn->setVisible(analitico);
+}
+
+// ---- searches and names
+
+QString TF_RReportingMateriaPrima::sqlPesquisaFornecedor()
+{
+    return QStringLiteral("select codigo_fornecedor \"Código\", razao_social \"Razão Social\" from korva_mat.fornecedor\n"
+                          "union all\n"
+                          "select 0, '<Todos>' from dual\n"
+                          "order by 2");
+}
+
+QString TF_RReportingMateriaPrima::sqlPesquisaEspecie()
+{
+    return QStringLiteral("select ID_ESPECIE_GADO \"Código\", DESCRICAO \"Descrição\" from KORVA_PEC.ESPECIE_GADO\n"
+                          "union all\n"
+                          "select 0, '<Todas>' from dual\n"
+                          "order by 2");
+}
+
+QString TF_RReportingMateriaPrima::sqlPesquisaMunicipio()
+{
+    return QStringLiteral("select codigo \"Código\", descricao \"Município\", uf \"UF\" from korva_fin.cidade\n"
+                          "union all\n"
+                          "select 0, '<Todos>', '.' from dual");
+}
+
+QString TF_RReportingMateriaPrima::sqlPesquisaProduto()
+{
+    return QStringLiteral("select p.codigo_produto \"Código\", p.descricao \"Descrição\" from korva_ven.produto p\n"
+                          "union all\n"
+                          "select 0, '<Todos>' from dual\n"
+                          "order by 2");
+}
+
+void TF_RReportingMateriaPrima::pesquisar(forms::TNumEdit* edit, const QString& sql,
+                                          void (TF_RReportingMateriaPrima::*saida)())
+{
+    lookup::TF_PesquisaGlobal5* dialogo = pesquisaGlobal5();
+    QPointer<TF_RReportingMateriaPrima> eu(this);
+    const QVariant valor = dialogo->Open(sql, 1, 2, 1, lookup::pgStyle::pgWordSearch, QString());
+    if (!eu)
+        return;  // the window went while the dialog was open
+    if (valor.isNull())
+        return;
+    edit->setValue(sql::DataSet::toNumber(valor));
+    (this->*saida)();
+}
+
+void TF_RReportingMateriaPrima::b_fornecedorClick()
+{
+    pesquisar(NumEdit4, sqlPesquisaFornecedor(), &TF_RReportingMateriaPrima::NumEdit4Exit);
+}
+
+void TF_RReportingMateriaPrima::SpeedButton2Click()
+{
+    pesquisar(NumEdit3, sqlPesquisaEspecie(), &TF_RReportingMateriaPrima::NumEdit3Exit);
+}
+
+void TF_RReportingMateriaPrima::SpeedButton1Click()
+{
+    pesquisar(NumEdit2, sqlPesquisaMunicipio(), &TF_RReportingMateriaPrima::NumEdit2Exit);
+}
+
+void TF_RReportingMateriaPrima::btnProdClick()
+{
+    pesquisar(NumEditprod, sqlPesquisaProduto(), &TF_RReportingMateriaPrima::NumEditprodExit);
+}
+
+void TF_RReportingMateriaPrima::mostrarNome(forms::TNumEdit* edit, QLabel* rotulo, const QString& tabela,
+                                            const QString& chave, const QString& todos)
+{
+    const double codigo = edit->Value();
+    if (codigo == 0) {
+        rotulo->setText(todos);
+        return;
+    }
+    const QVariant nome = data::BuscaValor(bancoDeDados(), tabela, QStringLiteral("DESCRICAO"), chave, QString(), codigo);
+    rotulo->setText(nome.isNull() ? QString() : sql::DataSet::toText(nome));
+}
+
+void TF_RReportingMateriaPrima::NumEdit4Exit()
+{
+    const double codigo = NumEdit4->Value();
+    if (codigo == 0) {
+        lbFornecedor->setText(kTodos);
+        return;
+    }
+    const QVariant nome = data::BuscaValor(bancoDeDados(), QStringLiteral("KORVA_MAT.FORNECEDOR"), QStringLiteral("RAZAO_SOCIAL"),
+                                           QStringLiteral("CODIGO_FORNECEDOR"), QString(), codigo);
+    lbFornecedor->setText(nome.isNull() ? QString() : sql::DataSet::toText(nome));
+}
+
+void TF_RReportingMateriaPrima::NumEdit3Exit()
+{
+    mostrarNome(NumEdit3, lbEspecie, QStringLiteral("KORVA_PEC.ESPECIE_GADO"), QStringLiteral("ID_ESPECIE_GADO"), kTodas);
+}
+
+void TF_RReportingMateriaPrima::NumEdit2Exit()
+{
+    mostrarNome(NumEdit2, lbMunicipio, QStringLiteral("korva_fin.cidade"), QStringLiteral("codigo"), kTodos);
+}
+
+void TF_RReportingMateriaPrima::NumEditprodExit()
+{
+    mostrarNome(NumEditprod, LabelProd, QStringLiteral("KORVA_VEN.PRODUTO"), QStringLiteral("CODIGO_PRODUTO"), kTodos);
+}
+
+void TF_RReportingMateriaPrima::NumEdit4KeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (key == Qt::Key_F3)
+        b_fornecedorClick();
+}
+
+void TF_RReportingMateriaPrima::NumEdit3KeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (key == Qt::Key_F3)
+        SpeedButton2Click();
+}
+
+void TF_RReportingMateriaPrima::NumEdit2KeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (key == Qt::Key_F3)
+        SpeedButton1Click();
+}
+
+void TF_RReportingMateriaPrima::NumEditprodKeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (key == Qt::Key_F3)
+        btnProdClick();
+}
+
+// ---- the ranges
+
+void TF_RReportingMateriaPrima::btnAlterarClick()
+{
+    if (!btnAlterar->isEnabled())
+        return;
+    if (!bancoPrazos_)
+        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias));
+    prazos_->confirmarEGravar();
+    gridPrazoPagamento->atualizar();
+}
+
+// ---- running the report
+
+ParametrosRelatorio TF_RReportingMateriaPrima::parametros() const
+{
+    ParametrosRelatorio p;
+    p.codigoEmpresa = sql::DataSet::toNumber(chaveEmpresa());
+    p.dataInicial = cxDataInicial->date();
+    p.dataFinal = cxDataFinal->date();
+    p.codigoFornecedor = NumEdit4->Value();
+    p.idEspecieGado = NumEdit3->Value();
+    p.codigoProduto = NumEditprod->Value();
+    p.cidade = NumEdit2->Value();
+    const QString uf = DBLookupComboBox2->currentData().toString();
+    p.uf = (uf.isEmpty() || uf == kTodos) ? QStringLiteral("E") : uf;
+    return p;
+}
+
+void TF_RReportingMateriaPrima::B_VisualizaClick(QObject* Sender)
+{
+    forms::TF_Print_Form5::B_VisualizaClick(Sender);
+
+    // A date that is empty (or, typed over, not a date) is refused.
+    if (cxDataInicial->vazio() || cxDataFinal->vazio() || !cxDataInicial->date().isValid() ||
+        !cxDataFinal->date().isValid()) {
+        ui::messageBox(MensagemDataInvalida, ui::MessageKind::Error, ui::MessageButtons::Ok, this);
+        cxDataInicial->setFocus();
+        ui::silentAbort();
+    }
+    if (cxDataFinal->date() < cxDataInicial->date()) {
+        ui::messageBox(MensagemDataInicialMaior, ui::MessageKind::Error, ui::MessageButtons::Ok, this);
+        cxDataInicial->setFocus();
+        ui::silentAbort();
+    }
+    const bool imprimir = Sender == B_Imprime;
+    const int estilo = ItemIndexEstilo();
+    if (estilo != 0 && estilo != 1)
+        return;
+
+    sql::Database& db = bancoDeDados();
+    const ParametrosRelatorio p = parametros();
+    ultimos_ = p;
+    if (!dados_)
+        dados_ = std::make_unique<MateriaPrimaDados>(db);
+
+    if (estilo == 0) {
+        {
+            ui::WaitCursor cursor(ui::WaitCursor::Kind::SqlWait);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            dados_->abrirAnalitico(p);
+        }
+        if (!rbAnalitico_)
+            rbAnalitico_ = std::make_unique<RB_Analitico>(dados_->Q_Analitico);
+        LegendasAnalitico l;
+        l.ppEmpresa = DBLookupComboEmpresa->currentText();
+        l.ppPeriodo = cxDataInicial->text() + QStringLiteral(" a ") + cxDataFinal->text();
+        l.ppFornecedor = lbFornecedor->text();
+        l.ppEspecie = lbEspecie->text();
+        l.ppMunicipio = lbMunicipio->text();
+        l.ppUF = DBLookupComboBox2->currentText();
+        l.ppProdutos = textoProdutos(NumEditprod->Value(), LabelProd->text());
+        rbAnalitico_->definirLegendas(l);
+        enviar(rbAnalitico_->report(), imprimir);
+        return;
+    }
+
+    {
+        ui::WaitCursor cursor(ui::WaitCursor::Kind::SqlWait);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        dados_->abrirRelatorio(p);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        dados_->abrirAbate(p);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        dados_->abrirCompras(p);
+    }
+    if (!dados_->temDadosSinteticos()) {
+        ui::messageBox(MensagemSemDados, ui::MessageKind::Warning, ui::MessageButtons::Ok, this);
+        ui::silentAbort();
+    }
+    {
+        ui::WaitCursor cursor(ui::WaitCursor::Kind::SqlWait);
+        dados_->GerarResumoPorPrazo(p, prazos_->faixas());
+    }
+    if (!rbRelatorio_)
+        rbRelatorio_ = std::make_unique<RB_Relatorio>(dados_->Q_Relatorio, dados_->Q_Abate, dados_->Q_Compras,
+                                                      dados_->Q_ResumoPorPrazoPagamento);
+    enviar(rbRelatorio_->report(), imprimir);
+}
+
+void TF_RReportingMateriaPrima::seguirIdioma(ui::LanguageDispatcher* dispatcher)
+{
+    setLanguageDispatcher(dispatcher);
+    const QString titulo = QStringLiteral("Reporting Matéria-Prima");
+    setWindowTitle(titulo);
+    if (dispatcher)
+        connect(dispatcher, &ui::LanguageDispatcher::activeLanguageChanged, this,
+                [this, titulo] { setWindowTitle(titulo); });
+}
+
+void TF_RReportingMateriaPrima::definirImpressao(QPrinter* impressora,
+                                                 std::shared_ptr<report::PrintDialogPresenter> dialogo)
+{
+    impressora_ = impressora;
+    dialogoImpressao_ = std::move(dialogo);
+}
+
+void TF_RReportingMateriaPrima::enviar(report::Report& relatorio, bool imprimir)
+{
+    report::ReportOutput& saida = relatorio.output();
+    if (imprimir) {
+        // The engine's printer path: the print dialog (the report's own
+        // setting says whether it shows), then the printer or a file.
+        saida.setAllowPrintToFile(true);
+        saida.setDeviceType(report::DeviceType::Printer);
+        saida.setPrinter(impressora_);
+        saida.setPrintDialogPresenter(dialogoImpressao_ ? dialogoImpressao_
+                                                        : std::make_shared<report::QtPrintDialogPresenter>());
+        saida.print(relatorio, this);
+        return;
+    }
+    saida.setDeviceType(report::DeviceType::Screen);
+    QPointer<TF_RReportingMateriaPrima> eu(this);
+    auto* preview = new forms::TF_Preview(this);
+    preview_ = preview;
+    forms::F_Preview = preview;
+    QPointer<forms::TF_Preview> guarda(preview);
+    const auto liberar = [&] {
+        if (guarda)
+            guarda->deleteLater();
+    };
+    try {
+        preview->Execute(&relatorio);
+    } catch (...) {
+        liberar();
+        throw;
+    }
+    liberar();
+}
+
+} // namespace korva::materia_prima

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "grade_prazo_pagamento.h"
+#include "masked_date_edit.h"
+#include "materia_prima_dados.h"
+#include "prazo_pagamento.h"
+#include "rb_analitico.h"
+#include "rb_relatorio.h"
+
+#include <forms/tf_preview.h>
+#include <forms/tf_print_form5.h>
+#include <forms/tnumedit.h>
+#include <platform/report/report.h>
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QRadioButton>
+#include <QToolButton>
+#include <memory>
+
+class QPrinter;
+
+namespace korva::sql {
+class Database;
+}
+namespace korva::ui {
+class LanguageDispatcher;
+}
+
+namespace korva::materia_prima {
+
+class MensagensDaJanela;
+
+// The window of the raw-material purchase report ("Reporting Matéria-Prima"):
+// company, period and style, the analytic filters, the payment-term ranges,
+// and the preview or printing of the summary or analytic report.
+//
+// Every query runs on the alias "Data_Base", resolved when it runs. Message
+// boxes go through the module's message presenter.
+class TF_RReportingMateriaPrima : public forms::TF_Print_Form5 {
+    Q_OBJECT
+public:
+    explicit TF_RReportingMateriaPrima(QWidget* parent = nullptr);
+    ~TF_RReportingMateriaPrima() override;
+
+    // ---- texts of the window
+    static const QString MensagemDataInvalida;      // "Data Inicial ou Data Final Inválida!"
+    static const QString MensagemDataInicialMaior;  // "Data Inicial não pode ser maior que a Data Final!"
+    static const QString MensagemSemDados;          // "Não Existem Dados para o Período Informado!"
+
+    // ---- controls, in tab order
+    QLabel* lblEmpresa;
+    QComboBox* DBLookupComboEmpresa;  // Q_Empresa: item data = Código, text = Razão Social
+    QLabel* lblPeriodo;
+    MaskedDateEdit* cxDataInicial;
+    MaskedDateEdit* cxDataFinal;
+    QLabel* Label2;
+    QWidget* cxRGEstiloRelatorio;     // two columns: "Analítico" (0), "Sintético" (1)
+    QRadioButton* rbAnalitico;
+    QRadioButton* rbSintetico;
+    QFrame* pnlForn;
+    QLabel* Label1;
+    forms::TNumEdit* NumEdit4;
+    QToolButton* b_fornecedor;
+    QLabel* lbFornecedor;
+    QGroupBox* cxGBanalitico;
+    QLabel* Label6;
+    forms::TNumEdit* NumEdit3;
+    QToolButton* SpeedButton2;
+    QLabel* lbEspecie;
+    QLabel* Label4;
+    forms::TNumEdit* NumEdit2;
+    QToolButton* SpeedButton1;
+    QLabel* lbMunicipio;
+    QLabel* Label5;
+    QComboBox* DBLookupComboBox2;     // Q_UF
+    QGroupBox* grpMateriaPrima;
+    QLabel* Label3;
+    forms::TNumEdit* NumEditprod;
+    QToolButton* btnProd;
+    QLabel* LabelProd;
+    QGroupBox* gpPrazoPagamento;
+    QFrame* pnlGrid;
+    GridPrazoPagamento* gridPrazoPagamento;
+    QFrame* pnlButton;
+    QToolButton* btnAlterar;
+
+    // ---- the selected style: 0 "Analítico", 1 "Sintético"
+    int ItemIndexEstilo() const;
+    void setItemIndexEstilo(int index);
+    // The key of the company combo (the code chosen, or the one set when it
+    // is not in the list); 0 for "< Todas >".
+    QVariant chaveEmpresa() const;
+    void setChaveEmpresa(const QVariant& codigo);
+
+    // ---- handlers
+    void FormShow() override;
+    void FormClose();
+    void B_VisualizaClick(QObject* Sender) override;
+    void cxRGEstiloRelatorioClick();
+    void b_fornecedorClick();
+    void SpeedButton2Click();
+    void SpeedButton1Click();
+    void btnProdClick();
+    void NumEdit4Exit();
+    void NumEdit3Exit();
+    void NumEdit2Exit();
+    void NumEditprodExit();
+    void NumEdit4KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void NumEdit3KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void NumEdit2KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void NumEditprodKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void btnAlterarClick();
+
+    // ---- the data and reports of the window (null before the first run)
+    PrazoPagamento* prazos() const { return prazos_.get(); }
+    MateriaPrimaDados* dados() const { return dados_.get(); }
+    RB_Relatorio* RB_Relatorio_() const { return rbRelatorio_.get(); }
+    RB_Analitico* RB_Analitico_() const { return rbAnalitico_.get(); }
+    const sql::DataSet& Q_Empresa() const { return qEmpresa_; }
+    const sql::DataSet& Q_UF() const { return qUf_; }
+    // The parameters the last run used.
+    const ParametrosRelatorio& ultimosParametros() const { return ultimos_; }
+    // The preview being shown (null when none).
+    forms::TF_Preview* previewAtual() const { return preview_.data(); }
+
+    // Follows the module's language dispatcher: the toolbar's texts switch
+    // (print form base); the window's own texts, which exist in Portuguese
+    // only, and its caption stay as they are.
+    void seguirIdioma(ui::LanguageDispatcher* dispatcher);
+
+    // The printer B_Imprime prints on instead of the default one, and the
+    // print dialog that answers for it (not owned; null: the defaults).
+    void definirImpressao(QPrinter* impressora, std::shared_ptr<report::PrintDialogPresenter> dialogo);
+
+    // The list statements of the four searches.
+    static QString sqlPesquisaFornecedor();
+    static QString sqlPesquisaEspecie();
+    static QString sqlPesquisaMunicipio();
+    static QString sqlPesquisaProduto();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void montarControles();
+    void abrirListas(sql::Database& db);
+    void pesquisar(forms::TNumEdit* edit, const QString& sql, void (TF_RReportingMateriaPrima::*saida)());
+    void mostrarNome(forms::TNumEdit* edit, QLabel* rotulo, const QString& tabela, const QString& chave,
+                     const QString& todos);
+    ParametrosRelatorio parametros() const;
+    void enviar(report::Report& relatorio, bool imprimir);
+
+    std::unique_ptr<MensagensDaJanela> mensagens_;
+    QButtonGroup* grupoEstilo_;
+    QPointer<sql::Database> bancoPrazos_;
+    std::unique_ptr<PrazoPagamento> prazos_;
+    std::unique_ptr<MateriaPrimaDados> dados_;
+    std::unique_ptr<RB_Relatorio> rbRelatorio_;
+    std::unique_ptr<RB_Analitico> rbAnalitico_;
+    sql::DataSet qEmpresa_;
+    sql::DataSet qUf_;
+    ParametrosRelatorio ultimos_;
+    QVariant chaveForaDaLista_;
+    QPointer<forms::TF_Preview> preview_;
+    QPrinter* impressora_ = nullptr;
+    std::shared_ptr<report::PrintDialogPresenter> dialogoImpressao_;
+};
+
+} // namespace korva::materia_prima

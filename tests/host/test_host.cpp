@@ -1,0 +1,190 @@
+#include <data/tdatamodule_library.h>
+#include <host/modulo_carregado.h>
+#include <host/sessao_host.h>
+#include <platform/sql/sql_error.h>
+#include <support/suite_fixture.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace korva;
+using korva::host::LinhaEntrega;
+
+namespace {
+
+// ---- the rows handed over for a URL
+
+TEST(LinhasEntrega, SqliteNamesTheFolderAbsolutely)
+{
+    const QString pasta = QDir::current().absoluteFilePath(QStringLiteral("demo"));
+    EXPECT_EQ(host::linhasEntrega(QStringLiteral("sqlite:demo"), 2, 7),
+              (QList<LinhaEntrega>{{"SERVER NAME", "sqlite:" + pasta, 1},
+                                   {"LANGUAGE", "2", 2},
+                                   {"DEFAULT COMPANY", "7", 3}}));
+}
+
+TEST(LinhasEntrega, PostgresqlHandsTheUserOverButNeverThePassword)
+{
+    const QList<LinhaEntrega> l =
+        host::linhasEntrega(QStringLiteral("postgresql://ana:s3gr3d0@db.example:5433/korva"), 3, 1);
+    ASSERT_EQ(l.size(), 4);
+    EXPECT_EQ(l[0].nome, QStringLiteral("SERVER NAME"));
+    EXPECT_TRUE(l[0].valor.contains(QStringLiteral("dbname=korva")));
+    EXPECT_TRUE(l[0].valor.contains(QStringLiteral("port=5433")));
+    EXPECT_EQ(l[1], (LinhaEntrega{"USER NAME", "ana", 2}));
+    EXPECT_EQ(l[2], (LinhaEntrega{"LANGUAGE", "3", 3}));
+    EXPECT_EQ(l[3], (LinhaEntrega{"DEFAULT COMPANY", "1", 4}));
+    for (const LinhaEntrega& x : l)
+        EXPECT_FALSE(x.valor.contains(QStringLiteral("s3gr3d0"))) << qPrintable(x.nome);
+    // Without a user in the URL there is no USER NAME row.
+    EXPECT_EQ(host::linhasEntrega(QStringLiteral("host=/run/postgresql dbname=korva"), 1, 1).size(), 3);
+    EXPECT_THROW(host::linhasEntrega(QStringLiteral("mysql://x/y"), 1, 1), sql::SqlError);
+}
+
+// ---- the host's session on a suite
+
+class SessaoHost : public korva::test::SuiteTest {};
+
+TEST_P(SessaoHost, HandOverRowsReachTheModuleInOrderAndReplaceUnreadOnes)
+{
+    host::SessaoHost sessao(suite().url());
+    sessao.gravarEntrega({{"LANGUAGE", "1", 1}});  // never read
+    sessao.gravarEntrega({{"SERVER NAME", "sqlite:/x", 1}, {"LANGUAGE", "2", 2}, {"DEFAULT COMPANY", "3", 3}});
+    sessao.definirEmpresa(3);
+
+    data::DataModuleOptions o;
+    o.settings = data::DeploymentSettings{};
+    o.executableFolder = QStringLiteral("/nonexistent");
+    data::TDataModule_Library dm(nullptr, o);
+    dm.Database1->bind(&sessao.conexao());
+    EXPECT_EQ(dm.LerParametrosSessao(), QStringLiteral("SERVER NAME=sqlite:/x\r\nLANGUAGE=2\r\nDEFAULT COMPANY=3\r\n"));
+    // Read once: the rows are gone.
+    EXPECT_EQ(dm.LerParametrosSessao(), QString());
+
+    QSqlQuery q(sessao.conexao());
+    ASSERT_TRUE(q.exec(QStringLiteral("select get_empresa() from dual")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3);
+}
+
+TEST_P(SessaoHost, AWrongUrlIsAClearErrorWithoutThePassword)
+{
+    const QString url = GetParam() == korva::test::TestBackend::SQLite
+                            ? QStringLiteral("sqlite:/nonexistent/korva")
+                            : suite().url() + QStringLiteral(" dbname=naoexiste password=s3gr3d0");
+    try {
+        host::SessaoHost sessao(url);
+        FAIL() << "connected";
+    } catch (const std::exception& e) {
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("s3gr3d0")));
+        EXPECT_FALSE(QString::fromUtf8(e.what()).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(B, SessaoHost, ::testing::ValuesIn(korva::test::allBackends()),
+                         korva::test::BackendParamName());
+
+// ---- loading the module
+
+TEST(ModuloCarregado, AMissingFileAnUnloadableOneAndAMissingExportAreNamed)
+{
+    try {
+        host::ModuloCarregado m(QStringLiteral("/nonexistent/libkorva_materia_prima.so"));
+        FAIL();
+    } catch (const host::ErroModulo& e) {
+        EXPECT_STREQ(e.what(), "o módulo /nonexistent/libkorva_materia_prima.so não existe");
+    }
+
+    QTemporaryDir dir;
+    const QString texto = dir.filePath(QStringLiteral("libtexto.so"));
+    QFile f(texto);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a library\n");
+    f.close();
+    try {
+        host::ModuloCarregado m(texto);
+        FAIL();
+    } catch (const host::ErroModulo& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+            QStringLiteral("não foi possível carregar o módulo %1: ").arg(texto)))
+            << e.what();
+    }
+
+    try {
+        host::ModuloCarregado m(QStringLiteral(KORVA_MODULO_INCOMPLETO));
+        FAIL();
+    } catch (const host::ErroModulo& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("o módulo %1 não exporta LibExit").arg(QStringLiteral(KORVA_MODULO_INCOMPLETO)));
+    }
+}
+
+TEST(ModuloCarregado, TheDefaultPathFindsTheBuildTreesModule)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("host"));
+    QDir(dir.path()).mkpath(QStringLiteral("module"));
+    QFile(dir.filePath(QStringLiteral("module/libkorva_materia_prima.so"))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(host::caminhoPadraoModulo(dir.filePath(QStringLiteral("host"))),
+              dir.filePath(QStringLiteral("module/libkorva_materia_prima.so")));
+    QFile(dir.filePath(QStringLiteral("host/libkorva_materia_prima.so"))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(host::caminhoPadraoModulo(dir.filePath(QStringLiteral("host"))),
+              dir.filePath(QStringLiteral("host/libkorva_materia_prima.so")));
+}
+
+// ---- the program
+
+struct Execucao {
+    int status;
+    QString erro;
+};
+
+Execucao executar(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(KORVA_HOST), args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(KorvaHost, BadArgumentsExitTwoAMissingModuleOne)
+{
+    struct Caso {
+        QStringList args;
+        int status;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {{"--language", "4"}, 2, "korva-host: --language deve ser um número de 1 a 3: 4"},
+        {{"--company"}, 2, "korva-host: falta o valor de --company"},
+        {{"--modeless", "--modeless"}, 2, "korva-host: opção repetida: --modeless"},
+        {{"--dbx", "x"}, 2, "korva-host: opção desconhecida: --dbx"},
+        {{"--db", "sqlite:/nonexistent/korva"}, 1, "korva-host: "},
+    };
+    for (const Caso& c : casos) {
+        const Execucao e = executar(c.args);
+        EXPECT_EQ(e.status, c.status) << qPrintable(c.args.join(' '));
+        EXPECT_TRUE(e.erro.contains(QString::fromUtf8(c.mensagem))) << qPrintable(e.erro);
+    }
+}
+
+class KorvaHostSuite : public korva::test::SuiteTest {};
+
+TEST_P(KorvaHostSuite, AModuleThatCannotBeLoadedIsNamedAndNothingOpens)
+{
+    const Execucao e = executar({"--db", suite().url(), "--library", "/nonexistent/libkorva_materia_prima.so"});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_TRUE(e.erro.contains(QStringLiteral("korva-host: o módulo /nonexistent/libkorva_materia_prima.so não existe")))
+        << qPrintable(e.erro);
+    const Execucao f = executar({"--db", suite().url(), "--library", KORVA_MODULO_INCOMPLETO});
+    EXPECT_EQ(f.status, 1);
+    EXPECT_TRUE(f.erro.contains(QStringLiteral("não exporta LibExit"))) << qPrintable(f.erro);
+}
+
+INSTANTIATE_TEST_SUITE_P(B, KorvaHostSuite, ::testing::ValuesIn(korva::test::allBackends()),
+                         korva::test::BackendParamName());
+
+} // namespace

@@ -1,0 +1,140 @@
+// The module as the host sees it: the shared library loaded with dlopen and
+// driven through its three exports only.
+#include <host/modulo_carregado.h>
+#include <host/sessao_host.h>
+#include <support/suite_fixture.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace korva;
+
+namespace {
+
+const QString kModulo = QStringLiteral(KORVA_MODULO);
+
+QSet<QString> exportados(const QString& biblioteca)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), biblioteca});
+    EXPECT_TRUE(nm.waitForFinished(30000));
+    EXPECT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().constData();
+    QSet<QString> nomes;
+    for (const QString& linha : QString::fromUtf8(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        nomes << linha.section(QLatin1Char(' '), -1);
+    return nomes;
+}
+
+TEST(BibliotecaDoModulo, ExportsExactlyItsThreeEntryPoints)
+{
+    EXPECT_EQ(exportados(kModulo),
+              (QSet<QString>{QStringLiteral("DBSync"), QStringLiteral("Ex_F_RReportingMateriaPrima"),
+                             QStringLiteral("LibExit")}));
+}
+
+// The module's windows among the application's top-level widgets, by name
+// (the library's classes are its own: only Qt's generic view is shared).
+QStringList janelasDoModulo(bool soVisiveis = false)
+{
+    QStringList nomes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName().startsWith(QLatin1String("F_")) && (!soVisiveis || w->isVisible()))
+            nomes << w->objectName();
+    nomes.sort();
+    return nomes;
+}
+
+class BibliotecaNaSuite : public korva::test::SuiteTest {
+protected:
+    int linhasDeEntrega(host::SessaoHost& s)
+    {
+        QSqlQuery q(s.conexao());
+        EXPECT_TRUE(q.exec(QStringLiteral("select count(*) from korva.korva_session where substr(name, 1, 5) = '*BDE*'")));
+        EXPECT_TRUE(q.next());
+        return q.value(0).toInt();
+    }
+};
+
+TEST_P(BibliotecaNaSuite, LoadDBSyncLibExitTwiceUnloadAndLoadAgain)
+{
+    host::SessaoHost sessao(suite().url());
+    for (int vez = 0; vez < 2; ++vez) {
+        const auto linhas = host::linhasEntrega(suite().url(), 2, 1);
+        sessao.gravarEntrega(linhas);
+        ASSERT_EQ(linhasDeEntrega(sessao), linhas.size());
+        auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
+        // The start block made the shared dialogs, hidden.
+        EXPECT_EQ(janelasDoModulo(), (QStringList{"F_Erro", "F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5"}));
+        EXPECT_TRUE(janelasDoModulo(true).isEmpty());
+        modulo->DBSync(0, &sessao.conexao(), 0);
+        // DBSync read and deleted the host's rows on the host's connection.
+        EXPECT_EQ(linhasDeEntrega(sessao), 0);
+        modulo->DBSync(0, &sessao.conexao(), 0);
+        modulo->LibExit();
+        EXPECT_TRUE(janelasDoModulo().isEmpty());
+        EXPECT_NO_THROW(modulo->LibExit());
+        modulo.reset();
+        EXPECT_TRUE(sessao.conexao().isOpen());
+    }
+}
+
+QList<QWidget*> janelasRelatorio()
+{
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("F_RReportingMateriaPrima"))
+            out << w;
+    return out;
+}
+
+QString textoBotao(QWidget* janela, const char* nome)
+{
+    auto* b = janela->findChild<QAbstractButton*>(QString::fromLatin1(nome));
+    return b ? b->text() : QStringLiteral("<sem %1>").arg(QString::fromLatin1(nome));
+}
+
+TEST_P(BibliotecaNaSuite, LanguageTwoReachesTheWindowsTwoModelessWindowsLiveUntilUnload)
+{
+    host::SessaoHost sessao(suite().url());
+    sessao.gravarEntrega(host::linhasEntrega(suite().url(), 2, 1));
+    auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
+    modulo->DBSync(0, &sessao.conexao(), 0);
+    modulo->Ex_F_RReportingMateriaPrima(0, false);
+    modulo->Ex_F_RReportingMateriaPrima(0, false);
+    QList<QWidget*> janelas = janelasRelatorio();
+    ASSERT_EQ(janelas.size(), 2);
+    QList<QPointer<QWidget>> vivas;
+    for (QWidget* w : janelas) {
+        vivas << w;
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(textoBotao(w, "B_Visualiza"), QStringLiteral("&Ver"));
+        EXPECT_EQ(textoBotao(w, "B_Sair"), QStringLiteral("&Salir"));
+        // The window's own caption exists in Portuguese only.
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Reporting Matéria-Prima"));
+    }
+    // A second DBSync without new rows: empty list, Portuguese again.
+    modulo->DBSync(0, &sessao.conexao(), 0);
+    for (QWidget* w : janelas)
+        EXPECT_EQ(textoBotao(w, "B_Visualiza"), QStringLiteral("&Visualiza"));
+
+    janelas.first()->close();
+    modulo->LibExit();
+    // LibExit leaves the report windows; unloading destroys them.
+    EXPECT_EQ(janelasRelatorio().size(), 2);
+    modulo.reset();
+    for (const auto& w : vivas)
+        EXPECT_TRUE(w.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(B, BibliotecaNaSuite, ::testing::ValuesIn(korva::test::allBackends()),
+                         korva::test::BackendParamName());
+
+} // namespace

@@ -1,0 +1,487 @@
+// The report window with real key and mouse events, the message presenter
+// answering its questions, on the hand-computed fixture on both backends.
+#include <support/fixture_materia_prima.h>
+
+#include <forms/tf_preview.h>
+#include <lookup/tf_pesquisaglobal5.h>
+#include <platform/report/page_viewer.h>
+#include <platform/report/report_output.h>
+#include <platform/ui/language_dispatcher.h>
+#include <platform/ui/message_presenter.h>
+#include <platform/ui/module_application.h>
+#include <reports/materia_prima/tf_rreportingmateriaprima.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+using namespace korva;
+using namespace korva::materia_prima;
+using korva::ui::MessageKind;
+using korva::ui::MessageResult;
+
+namespace {
+
+// Runs `acao` from inside the modal loop of the first window of type T that
+// becomes the active modal window (the preview, the search dialog).
+template <class T>
+void quandoModal(std::function<void(T*)> acao)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, acao] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            acao(w);
+        }
+    });
+    timer->start();
+}
+
+// Answers a print dialog with OK without showing it.
+class DialogoImpressaoOk : public report::PrintDialogPresenter {
+public:
+    bool exec(QPrinter&, int, bool, QWidget*) override
+    {
+        ++vezes;
+        return true;
+    }
+    int vezes = 0;
+};
+
+QString textoPdf(const QString& arquivo)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+class Janela : public korva::test::MateriaPrimaSuiteTest {
+protected:
+    void SetUp() override
+    {
+        korva::test::MateriaPrimaSuiteTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        suite().exec(QStringLiteral(
+            "INSERT INTO korva_ven.produto (codigo_produto, sequencial_produto, descricao) VALUES (123, 9, 'Sebo Bovino')"));
+        suite().exec(QStringLiteral("select set_empresa(1) from dual"));
+        app = std::make_unique<ui::ModuleApplication>();
+        app->setMessagePresenter(presenter);
+        pesquisa = new lookup::TF_PesquisaGlobal5();
+        app->adopt(pesquisa);
+        janela = new TF_RReportingMateriaPrima();
+        app->adopt(janela);
+        janela->show();
+        janela->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        korva::test::MateriaPrimaSuiteTest::TearDown();
+    }
+
+    void periodo(QDate de, QDate ate)
+    {
+        janela->cxDataInicial->setDate(de);
+        janela->cxDataFinal->setDate(ate);
+    }
+    void marco() { periodo(QDate(2026, 3, 1), QDate(2026, 3, 31)); }
+    void analitico() { QTest::mouseClick(janela->rbAnalitico, Qt::LeftButton); }
+
+    // Types a code into a numeric edit and leaves it with Tab.
+    void codigo(forms::TNumEdit* edit, const QString& texto)
+    {
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, texto);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+
+    // Clicks "Visualiza" and closes the preview as soon as its pages are
+    // made; returns the page count it showed (-1: no preview).
+    int visualizar()
+    {
+        int paginas = -1;
+        quandoModal<forms::TF_Preview>([&](forms::TF_Preview* p) {
+            // The preview makes its pages once it is the active window.
+            p->activateWindow();
+            // Its page field gets the focus when the window is active; on a
+            // platform slow to activate it, the field's focus handler is run.
+            if (!QTest::qWaitFor([&] { return p->Executed || p->isGenerating(); }, 2000))
+                p->NumEdit1Enter();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return p->ppViewer1->isGenerated() && !p->isGenerating(); }, 20000))
+                << (presenter->shown().isEmpty() ? std::string() : presenter->shown().last().text.toStdString())
+                << " pages " << p->ppViewer1->pageCount() << " generating " << p->isGenerating() << " status "
+                << p->L_Status->text().toStdString() << " executed " << p->Executed;
+            paginas = p->ppViewer1->pageCount();
+            EXPECT_EQ(janela->previewAtual(), p);
+            EXPECT_EQ(forms::F_Preview.data(), p);
+            p->close();
+        });
+        QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
+        QApplication::processEvents();
+        return paginas;
+    }
+
+    std::shared_ptr<ui::ScriptedMessagePresenter> presenter = std::make_shared<ui::ScriptedMessagePresenter>();
+    std::unique_ptr<ui::ModuleApplication> app;
+    lookup::TF_PesquisaGlobal5* pesquisa = nullptr;
+    TF_RReportingMateriaPrima* janela = nullptr;
+};
+
+TEST_P(Janela, OpensWithTheSessionsCompanyTodayTheSummaryStyleAndTheDefaultRanges)
+{
+    EXPECT_EQ(janela->windowTitle(), QStringLiteral("Reporting Matéria-Prima"));
+    EXPECT_EQ(janela->DBLookupComboEmpresa->currentText(), QStringLiteral("(01) - Frigorifico Alfa"));
+    EXPECT_EQ(janela->DBLookupComboEmpresa->itemText(0), QStringLiteral("< Todas >"));
+    EXPECT_EQ(janela->DBLookupComboEmpresa->count(), 3);
+    EXPECT_EQ(janela->cxDataInicial->date(), QDate::currentDate());
+    EXPECT_EQ(janela->cxDataFinal->date(), QDate::currentDate());
+    EXPECT_TRUE(janela->rbSintetico->isChecked());
+    EXPECT_EQ(janela->ItemIndexEstilo(), 1);
+    EXPECT_FALSE(janela->pnlForn->isVisible());
+    EXPECT_FALSE(janela->cxGBanalitico->isVisible());
+    EXPECT_FALSE(janela->grpMateriaPrima->isVisible());
+    EXPECT_TRUE(janela->gpPrazoPagamento->isVisible());
+    EXPECT_EQ(janela->DBLookupComboBox2->currentText(), QStringLiteral("<Todos>"));
+    EXPECT_EQ(janela->lbFornecedor->text(), QStringLiteral("<Todos>"));
+    EXPECT_EQ(janela->lbEspecie->text(), QStringLiteral("<Todas>"));
+    EXPECT_EQ(janela->gridPrazoPagamento->model()->rowCount(), 5);
+    EXPECT_EQ(suite().scalar(QStringLiteral("select count(*) from korva_pec.param_reporting_materiaprima")).toInt(), 5);
+    EXPECT_EQ(QApplication::focusWidget(), janela->DBLookupComboEmpresa);
+    EXPECT_EQ(janela->B_Visualiza->text(), QStringLiteral("&Visualiza"));
+}
+
+TEST_P(Janela, AnotherSessionCompanyIsPreselected)
+{
+    delete janela;
+    suite().exec(QStringLiteral("select set_empresa(2) from dual"));
+    janela = new TF_RReportingMateriaPrima();
+    app->adopt(janela);
+    janela->show();
+    QApplication::processEvents();
+    EXPECT_EQ(janela->DBLookupComboEmpresa->currentText(), QStringLiteral("(02) - Frigorifico Beta"));
+}
+
+TEST_P(Janela, TheAnalyticStyleShowsItsFiltersOverTheRangesBox)
+{
+    analitico();
+    EXPECT_EQ(janela->ItemIndexEstilo(), 0);
+    EXPECT_TRUE(janela->pnlForn->isVisible());
+    EXPECT_TRUE(janela->cxGBanalitico->isVisible());
+    EXPECT_TRUE(janela->grpMateriaPrima->isVisible());
+    // The ranges box stays shown, covered by the "Abate" box.
+    EXPECT_TRUE(janela->gpPrazoPagamento->isVisible());
+    EXPECT_TRUE(janela->cxGBanalitico->geometry().intersects(janela->gpPrazoPagamento->geometry()));
+    QTest::mouseClick(janela->rbSintetico, Qt::LeftButton);
+    EXPECT_FALSE(janela->pnlForn->isVisible());
+    EXPECT_FALSE(janela->cxGBanalitico->isVisible());
+    EXPECT_FALSE(janela->grpMateriaPrima->isVisible());
+}
+
+TEST_P(Janela, AClearedDateIsRefusedWithFocusOnTheFirstDate)
+{
+    marco();
+    QTest::mouseClick(janela->cxDataFinal->botaoCalendario(), Qt::LeftButton);
+    QTest::mouseClick(janela->cxDataFinal->botaoLimpar(), Qt::LeftButton);
+    ASSERT_EQ(janela->cxDataFinal->text(), QStringLiteral("  /  /    "));
+    QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
+    ASSERT_EQ(presenter->shown().size(), 1);
+    EXPECT_EQ(presenter->shown()[0].text, QStringLiteral("Data Inicial ou Data Final Inválida!"));
+    EXPECT_EQ(presenter->shown()[0].kind, MessageKind::Error);
+    EXPECT_EQ(QApplication::focusWidget(), janela->cxDataInicial->lineEdit());
+    EXPECT_EQ(janela->dados(), nullptr);
+    EXPECT_FALSE(janela->botaoClicado());
+}
+
+TEST_P(Janela, ALastDateBeforeTheFirstIsRefusedEqualDatesAreNot)
+{
+    periodo(QDate(2026, 3, 31), QDate(2026, 3, 30));
+    QTest::mouseClick(janela->B_Imprime, Qt::LeftButton);
+    ASSERT_EQ(presenter->shown().size(), 1);
+    EXPECT_EQ(presenter->shown()[0].text, QStringLiteral("Data Inicial não pode ser maior que a Data Final!"));
+    EXPECT_EQ(presenter->shown()[0].kind, MessageKind::Error);
+    EXPECT_EQ(QApplication::focusWidget(), janela->cxDataInicial->lineEdit());
+
+    // The same day: accepted (nothing that day in the summary: its warning).
+    presenter->clear();
+    periodo(QDate(2026, 2, 2), QDate(2026, 2, 2));
+    QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
+    ASSERT_EQ(presenter->shown().size(), 1);
+    EXPECT_EQ(presenter->shown()[0].text, QStringLiteral("Não Existem Dados para o Período Informado!"));
+    EXPECT_EQ(presenter->shown()[0].kind, MessageKind::Warning);
+    ASSERT_NE(janela->dados(), nullptr);
+    EXPECT_TRUE(janela->dados()->Q_Abate.isEmpty());
+    EXPECT_EQ(janela->previewAtual(), nullptr);
+}
+
+TEST_P(Janela, ASupplierCodeTypedFillsItsNameZeroRestoresAllAnUnknownOneStillFilters)
+{
+    analitico();
+    codigo(janela->NumEdit4, QStringLiteral("101"));
+    EXPECT_EQ(janela->lbFornecedor->text(), QStringLiteral("Ana Pecuarista"));
+    codigo(janela->NumEdit4, QStringLiteral("0"));
+    EXPECT_EQ(janela->lbFornecedor->text(), QStringLiteral("<Todos>"));
+    codigo(janela->NumEdit4, QStringLiteral("999"));
+    EXPECT_EQ(janela->lbFornecedor->text(), QString());
+    codigo(janela->NumEdit3, QStringLiteral("12"));
+    EXPECT_EQ(janela->lbEspecie->text(), QStringLiteral("Boi"));
+    codigo(janela->NumEdit2, QStringLiteral("20"));
+    EXPECT_EQ(janela->lbMunicipio->text(), QStringLiteral("Araras"));
+
+    marco();
+    EXPECT_GE(visualizar(), 1);
+    EXPECT_EQ(janela->ultimosParametros().codigoFornecedor, 999.0);
+    EXPECT_EQ(janela->ultimosParametros().idEspecieGado, 12.0);
+    EXPECT_EQ(janela->ultimosParametros().cidade, 20.0);
+    // Nothing matches supplier 999: an empty report, no warning.
+    EXPECT_TRUE(janela->dados()->Q_Analitico.isEmpty());
+    EXPECT_TRUE(presenter->shown().isEmpty());
+    EXPECT_EQ(janela->RB_Analitico_()->legendas().ppFornecedor, QString());
+}
+
+TEST_P(Janela, TheAnalyticRunWithEveryFilterAtAllPassesZerosAndE)
+{
+    analitico();
+    marco();
+    const int paginas = visualizar();
+    EXPECT_GE(paginas, 1);
+    const ParametrosRelatorio& p = janela->ultimosParametros();
+    EXPECT_EQ(p.codigoEmpresa, 1.0);
+    EXPECT_EQ(p.dataInicial, QDate(2026, 3, 1));
+    EXPECT_EQ(p.dataFinal, QDate(2026, 3, 31));
+    EXPECT_EQ(p.codigoFornecedor, 0.0);
+    EXPECT_EQ(p.idEspecieGado, 0.0);
+    EXPECT_EQ(p.codigoProduto, 0.0);
+    EXPECT_EQ(p.cidade, 0.0);
+    EXPECT_EQ(p.uf, QStringLiteral("E"));
+    const LegendasAnalitico l = janela->RB_Analitico_()->legendas();
+    EXPECT_EQ(l.ppEmpresa, QStringLiteral("(01) - Frigorifico Alfa"));
+    EXPECT_EQ(l.ppPeriodo, QStringLiteral("01/03/2026 a 31/03/2026"));
+    EXPECT_EQ(l.ppFornecedor, QStringLiteral("<Todos>"));
+    EXPECT_EQ(l.ppEspecie, QStringLiteral("<Todas>"));
+    EXPECT_EQ(l.ppMunicipio, QStringLiteral("<Todos>"));
+    EXPECT_EQ(l.ppUF, QStringLiteral("<Todos>"));
+    EXPECT_EQ(l.ppProdutos, QStringLiteral("<Todos>"));
+    EXPECT_FALSE(janela->dados()->Q_Analitico.isEmpty());
+    // The preview showed every page the engine makes of it.
+    EXPECT_EQ(paginas, report::generatePages(janela->RB_Analitico_()->report(), [](report::Page&&) { return true; }));
+    // Released when closed; the shared reference follows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return janela->previewAtual() == nullptr; }, 5000));
+    EXPECT_EQ(janela->previewAtual(), nullptr);
+    EXPECT_TRUE(forms::F_Preview.isNull());
+}
+
+TEST_P(Janela, AProductAboveZeroReadsCodeDashNameAndAStateIsPassedAsItIs)
+{
+    analitico();
+    codigo(janela->NumEditprod, QStringLiteral("123"));
+    EXPECT_EQ(janela->LabelProd->text(), QStringLiteral("Sebo Bovino"));
+    janela->DBLookupComboBox2->setCurrentIndex(janela->DBLookupComboBox2->findText(QStringLiteral("SP")));
+    marco();
+    visualizar();
+    EXPECT_EQ(janela->RB_Analitico_()->legendas().ppProdutos, QStringLiteral("123 - Sebo Bovino"));
+    EXPECT_EQ(janela->RB_Analitico_()->legendas().ppUF, QStringLiteral("SP"));
+    EXPECT_EQ(janela->ultimosParametros().uf, QStringLiteral("SP"));
+    EXPECT_EQ(janela->ultimosParametros().codigoProduto, 123.0);
+}
+
+TEST_P(Janela, F3OpensTheSearchCancelChangesNothingAChoiceFillsCodeAndName)
+{
+    analitico();
+    codigo(janela->NumEdit3, QStringLiteral("11"));
+    ASSERT_EQ(janela->lbEspecie->text(), QStringLiteral("Vaca"));
+
+    QStringList sql;
+    quandoModal<lookup::TF_PesquisaGlobal5>([&](lookup::TF_PesquisaGlobal5* d) {
+        sql = d->sqlLines();
+        QTest::mouseClick(d->B_Cancela, Qt::LeftButton);
+    });
+    janela->NumEdit3->setFocus();
+    QTest::keyClick(janela->NumEdit3, Qt::Key_F3);
+    QApplication::processEvents();
+    EXPECT_TRUE(sql.join('\n').contains(QStringLiteral("KORVA_PEC.ESPECIE_GADO"))) << qPrintable(sql.join('\n'));
+    EXPECT_EQ(janela->NumEdit3->Value(), 11.0);
+    EXPECT_EQ(janela->lbEspecie->text(), QStringLiteral("Vaca"));
+
+    quandoModal<lookup::TF_PesquisaGlobal5>([&](lookup::TF_PesquisaGlobal5* d) {
+        const sql::DataSet& linhas = d->linhas();
+        for (int r = 0; r < linhas.rowCount(); ++r)
+            if (linhas.value(r, 1).toString() == QStringLiteral("Boi"))
+                d->DBGrid1->setCurrentIndex(d->DBGrid1->model()->index(r, 0));
+        QTest::mouseClick(d->B_OK, Qt::LeftButton);
+    });
+    QTest::mouseClick(janela->SpeedButton2, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(janela->NumEdit3->Value(), 12.0);
+    EXPECT_EQ(janela->lbEspecie->text(), QStringLiteral("Boi"));
+}
+
+TEST_P(Janela, TheSummaryReachesThePreviewAndThePrinter)
+{
+    marco();
+    const int paginas = visualizar();
+    EXPECT_GE(paginas, 1);
+    EXPECT_TRUE(presenter->shown().isEmpty());
+    ASSERT_NE(janela->RB_Relatorio_(), nullptr);
+    EXPECT_EQ(paginas, report::generatePages(janela->RB_Relatorio_()->report(), [](report::Page&&) { return true; }));
+    EXPECT_EQ(janela->dados()->Q_ResumoPorPrazoPagamento.rowCount(), 5);
+
+    QTemporaryDir dir;
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.filePath(QStringLiteral("impresso.pdf"));
+    impressora.setOutputFileName(pdf);
+    auto dialogo = std::make_shared<DialogoImpressaoOk>();
+    janela->definirImpressao(&impressora, dialogo);
+    QTest::mouseClick(janela->B_Imprime, Qt::LeftButton);
+    ASSERT_TRUE(QFile::exists(pdf));
+    // The preview was released (destroyed once its pending events ran); printing made none.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return janela->previewAtual() == nullptr; }, 5000));
+    const QString texto = textoPdf(pdf);
+    EXPECT_TRUE(texto.contains(QStringLiteral("ABT010"))) << qPrintable(texto.left(400));
+    EXPECT_TRUE(texto.contains(QStringLiteral("01/03/2026 a 31/03/2026"))) << qPrintable(texto.left(400));
+}
+
+TEST_P(Janela, TheAnalyticReportPrintsWithoutPreview)
+{
+    analitico();
+    marco();
+    QTemporaryDir dir;
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.filePath(QStringLiteral("analitico.pdf"));
+    impressora.setOutputFileName(pdf);
+    janela->definirImpressao(&impressora, std::make_shared<DialogoImpressaoOk>());
+    QTest::mouseClick(janela->B_Imprime, Qt::LeftButton);
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString texto = textoPdf(pdf);
+    EXPECT_TRUE(texto.contains(QStringLiteral("(01) - Frigorifico Alfa"))) << qPrintable(texto.left(400));
+    EXPECT_TRUE(texto.contains(QStringLiteral("FÊMEAS ABATIDAS"))) << qPrintable(texto.left(400));
+}
+
+TEST_P(Janela, ASecondClickWhileTheFirstRunsIsIgnored)
+{
+    marco();
+    QTemporaryDir dir;
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.filePath(QStringLiteral("segundo.pdf"));
+    impressora.setOutputFileName(pdf);
+    janela->definirImpressao(&impressora, std::make_shared<DialogoImpressaoOk>());
+    bool ocupado = false;
+    quandoModal<forms::TF_Preview>([&](forms::TF_Preview* p) {
+        ocupado = janela->botaoClicado();
+        // A click the message loop delivers while the preview is open.
+        janela->B_Imprime->click();
+        QApplication::processEvents();
+        p->close();
+    });
+    QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
+    EXPECT_TRUE(ocupado);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_FALSE(janela->botaoClicado());
+    // Afterwards the next click runs.
+    QTest::mouseClick(janela->B_Imprime, Qt::LeftButton);
+    EXPECT_TRUE(QFile::exists(pdf));
+}
+
+TEST_P(Janela, SavingTheRangesAsksFirstNoWritesNothingYesReplacesTheTable)
+{
+    QTableView* g = janela->gridPrazoPagamento;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 0)).center());
+    QApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Na hora"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+
+    presenter->answer(MessageResult::No);
+    QTest::mouseClick(janela->btnAlterar, Qt::LeftButton);
+    ASSERT_EQ(presenter->shown().size(), 1);
+    EXPECT_EQ(presenter->shown()[0].text,
+              QStringLiteral("Deseja atualizar os parâmetros de prazo pagamento  para o relatório reporting faturamento ?"));
+    EXPECT_EQ(presenter->shown()[0].kind, MessageKind::Confirmation);
+    EXPECT_EQ(suite().scalar(QStringLiteral("select descricao from korva_pec.param_reporting_materiaprima "
+                                            "where valor_inicial = 0")).toString(),
+              QStringLiteral("À Vista"));
+
+    presenter->answer(MessageResult::Yes);
+    QTest::mouseClick(janela->btnAlterar, Qt::LeftButton);
+    EXPECT_EQ(suite().scalar(QStringLiteral("select descricao from korva_pec.param_reporting_materiaprima "
+                                            "where valor_inicial = 0")).toString(),
+              QStringLiteral("Na hora"));
+    EXPECT_EQ(suite().scalar(QStringLiteral("select count(*) from korva_pec.param_reporting_materiaprima")).toInt(), 5);
+    EXPECT_EQ(g->model()->index(0, 0).data().toString(), QStringLiteral("Na hora"));
+}
+
+TEST_P(Janela, UnsavedRangesCountInTheSummaryAndClosingDropsThem)
+{
+    QTableView* g = janela->gridPrazoPagamento;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(4, 0)).center());
+    QApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Mais de um mes"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    marco();
+    visualizar();
+    EXPECT_EQ(janela->dados()->Q_ResumoPorPrazoPagamento.text(4, QStringLiteral("DESCRICAO")),
+              QStringLiteral("Mais de um mes"));
+    janela->close();
+    EXPECT_FALSE(janela->prazos()->aberto());
+    EXPECT_EQ(janela->prazos()->ListaValores(), nullptr);
+    EXPECT_EQ(suite().scalar(QStringLiteral("select count(*) from korva_pec.param_reporting_materiaprima "
+                                            "where descricao = 'Acima de 28 Dias'")).toInt(), 1);
+}
+
+TEST_P(Janela, LanguageTwoSwitchesTheToolbarNotTheWindowsOwnTexts)
+{
+    ui::LanguageDispatcher idioma;
+    janela->seguirIdioma(&idioma);
+    idioma.setActiveLanguage(2);
+    EXPECT_EQ(janela->B_Visualiza->text(), QStringLiteral("&Ver"));
+    EXPECT_EQ(janela->B_Sair->text(), QStringLiteral("&Salir"));
+    EXPECT_EQ(janela->windowTitle(), QStringLiteral("Reporting Matéria-Prima"));
+    EXPECT_EQ(janela->lblEmpresa->text(), QStringLiteral("Empresa"));
+    idioma.setActiveLanguage(1);
+    EXPECT_EQ(janela->B_Visualiza->text(), QStringLiteral("&Visualiza"));
+}
+
+TEST_P(Janela, AnErrorWhileRunningReachesTheErrorHandlerAndTheNextClickRuns)
+{
+    QStringList erros;
+    app->setErrorHandler([&](QObject*, const ui::CaughtError& e) { erros << e.message; });
+    suite().exec(QStringLiteral("ALTER TABLE korva_pec.lote_abate RENAME TO lote_abate_fora"));
+    marco();
+    QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_FALSE(janela->botaoClicado());
+    EXPECT_EQ(janela->previewAtual(), nullptr);
+    suite().exec(QStringLiteral("ALTER TABLE korva_pec.lote_abate_fora RENAME TO lote_abate"));
+    EXPECT_GE(visualizar(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(B, Janela, ::testing::ValuesIn(korva::test::allBackends()), korva::test::BackendParamName());
+
+} // namespace
