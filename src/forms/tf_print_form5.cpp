@@ -1,5 +1,7 @@
 #include "tf_print_form5.h"
 
+#include <QPointer>
+
 #include "file_presenters.h"
 #include "key_preview.h"
 #include "spreadsheet_export.h"
@@ -151,12 +153,19 @@ void TF_Print_Form5::executeGuarded(const ClickEvent& handler, QObject* sender)
     if (BotaoClicado)
         ui::silentAbort();
     BotaoClicado = true;
+    // The handler may destroy this window (a module unloading, a host closing
+    // it): release the guard only on a window that still exists.
     struct Release {
-        bool& flag;
-        ~Release() { flag = false; }
-    } release{BotaoClicado};
-    if (handler)
-        handler(sender);
+        QPointer<TF_Print_Form5> form;
+        ~Release()
+        {
+            if (form)
+                form->BotaoClicado = false;
+        }
+    } release{QPointer<TF_Print_Form5>(this)};
+    // A copy: the handler may go with the window it belongs to.
+    if (const ClickEvent run = handler)
+        run(sender);
 }
 
 void TF_Print_Form5::ExecutaVisualizaFilho(QObject* Sender)

@@ -18,10 +18,7 @@ using ui::guarded;
 
 sql::Database& bancoPesquisa()
 {
-    sql::Database* db = sql::Database::find(QStringLiteral("Data_Base"));
-    if (!db)
-        throw sql::SqlError(QStringLiteral("O alias de banco de dados \"Data_Base\" não existe."));
-    return *db;
+    return sql::Database::byAlias(QStringLiteral("Data_Base"));
 }
 
 

@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <forms/file_presenters.h>
 #include <forms/spreadsheet_export.h>
 #include <forms/tf_preview.h>
@@ -181,6 +182,18 @@ TEST_F(PrintForm, ASecondClickWhileTheFirstRunsIsIgnoredAndTheGuardIsReleasedAft
     w.log.clear();
     QTest::mouseClick(w.B_Visualiza, Qt::LeftButton);
     EXPECT_EQ(w.log, QStringList{QStringLiteral("visualiza")});
+}
+
+// A host or the module may close a window for good from inside its own
+// handler; the guard must not be released on memory that is gone (ASan sees it).
+TEST_F(PrintForm, AWindowDestroyedByItsOwnHandlerIsNotTouchedAfterwards)
+{
+    auto* w = new ReportWindow;
+    QPointer<ReportWindow> alive(w);
+    w->EventoVisualizaFilho = [w](QObject*) { delete w; };
+    w->ExecutaVisualizaFilho(nullptr);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(errors_.isEmpty());
 }
 
 TEST_F(PrintForm, TextsFollowTheLanguageDispatcher)

@@ -81,8 +81,11 @@ QSqlDatabase SuiteFixture::openAnotherConnection()
 
 void SuiteTest::SetUp()
 {
-    if (!backendAvailable(GetParam()))
+    if (!backendAvailable(GetParam())) {
+        if (HasFailure())   // a cluster was required: stop here, the body needs the suite
+            FAIL() << "no PostgreSQL test cluster";
         GTEST_SKIP() << "no PostgreSQL test cluster";
+    }
     suite_ = std::make_unique<SuiteFixture>(GetParam(), suiteOptions());
 }
 

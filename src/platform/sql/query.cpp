@@ -95,11 +95,7 @@ void typeSqliteDates(DataSet& ds, std::vector<std::vector<QVariant>>& rows)
 
 Query::Query(Database& db) : db_(&db) {}
 
-Query::Query(const QString& aliasName) : db_(Database::find(aliasName))
-{
-    if (!db_)
-        throw SqlError(QStringLiteral("O alias de banco de dados \"%1\" não existe.").arg(aliasName));
-}
+Query::Query(const QString& aliasName) : db_(&Database::byAlias(aliasName)) {}
 
 void Query::setSql(const QStringList& lines)
 {
