@@ -1,5 +1,13 @@
 #include "command.h"
 
+#include <platform/error/error.h>
+#include <platform/sql/database_url.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <platform/sql/sql_error.h>
+
 namespace korva::cli {
 
 namespace {
@@ -57,6 +65,17 @@ QString CommandArgs::required(const QString& name) const
     return v;
 }
 
+QString CommandArgs::databaseUrl() const
+{
+    const QString url = required(QStringLiteral("db"));
+    try {
+        sql::DatabaseUrl::parse(url);
+    } catch (const sql::SqlError& e) {
+        throw UsageError(QStringLiteral("--db: %1").arg(e.message()));
+    }
+    return url;
+}
+
 qint64 CommandArgs::integer(const QString& name, qint64 fallback, qint64 min, qint64 max) const
 {
     if (!has(name))
@@ -66,6 +85,14 @@ qint64 CommandArgs::integer(const QString& name, qint64 fallback, qint64 min, qi
     if (!ok || v < min || v > max)
         throw UsageError(QStringLiteral("--%1 deve ser um número inteiro entre %2 e %3").arg(name).arg(min).arg(max));
     return v;
+}
+
+void checkOutputFolder(const QString& file)
+{
+    const QFileInfo info(file);
+    QTemporaryFile probe(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+    if (!probe.open())
+        throw FileError(QStringLiteral("Não foi possível gravar %1: %2").arg(file, probe.errorString()));
 }
 
 bool registerCommand(Command command)

@@ -30,12 +30,20 @@ public:
     QString value(const QString& name, const QString& fallback = {}) const;
     // Throws UsageError when the option is absent or empty.
     QString required(const QString& name) const;
+    // The database URL of --db: present and well formed, or UsageError
+    // naming the position or key that is wrong (never a value).
+    QString databaseUrl() const;
     // A whole number within [min, max]; `fallback` when absent. Throws UsageError.
     qint64 integer(const QString& name, qint64 fallback, qint64 min, qint64 max) const;
 
 private:
     std::map<QString, QString> values_;
 };
+
+// Fails at once (korva::FileError) when the folder of an output file is
+// missing or cannot take a new file: a temporary file is made there and
+// removed again, before any query runs.
+void checkOutputFolder(const QString& file);
 
 struct Command {
     QString name;

@@ -15,7 +15,7 @@ namespace {
 int runDemoDb(const QStringList& args, QTextStream& out)
 {
     const CommandArgs a(args, {QStringLiteral("db"), QStringLiteral("lines"), QStringLiteral("seed")});
-    const QString url = a.required(QStringLiteral("db"));
+    const QString url = a.databaseUrl();
     data::DemoDataOptions options;
     options.lines = a.integer(QStringLiteral("lines"), options.lines, 1, 10'000'000);
     options.seed = std::uint64_t(a.integer(QStringLiteral("seed"), qint64(options.seed), 0, std::numeric_limits<qint64>::max()));

@@ -20,6 +20,7 @@ int runExport(const QStringList& args, QTextStream& out)
     const QString xlsx = a.required(QStringLiteral("xlsx"));
     if (QFileInfo(xlsx).isDir())
         throw UsageError(QStringLiteral("--xlsx deve nomear um arquivo, não uma pasta: %1").arg(xlsx));
+    checkOutputFolder(xlsx);
 
     const materia_prima::ResultadoPlanilha r = materia_prima::gerarRelatorioPlanilha(pedido, xlsx);
     out << (pedido.estilo == EstiloRelatorio::Sintetico ? "Planilha sintética" : "Planilha analítica") << " gravada em "

@@ -10,7 +10,7 @@ namespace {
 int runInitDb(const QStringList& args, QTextStream& out)
 {
     const CommandArgs a(args, {QStringLiteral("db")});
-    const QString url = a.required(QStringLiteral("db"));
+    const QString url = a.databaseUrl();
     const sql::DatabaseUrl parsed = sql::DatabaseUrl::parse(url);
     data::SuiteCreateOptions options;
     options.rolePassword = data::rolePasswordFromSettings();

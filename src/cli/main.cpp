@@ -1,12 +1,15 @@
 // korva-report: headless commands of the raw-material report module.
 #include "command.h"
 
+#include <platform/sql/database_url.h>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <exception>
@@ -19,6 +22,30 @@ void printUsage(QTextStream& s)
     s << "uso: korva-report COMANDO [opções]\n\ncomandos:\n";
     for (const auto& [name, command] : korva::cli::commands())
         s << "  " << command.usage << "\n      " << command.summary << "\n";
+}
+
+// The text given to --db ("--db URL" or "--db=URL"), empty when none.
+QString dbArgument(const QStringList& args)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--db") && i + 1 < args.size())
+            return args[i + 1];
+        if (args[i].startsWith(QLatin1String("--db=")))
+            return args[i].mid(5);
+    }
+    return {};
+}
+
+// Flushes the command's output to the end: false (with a message) when any
+// of it could not be written (a full disk, a closed pipe, /dev/full).
+bool flushed(QTextStream& out, QTextStream& err, const QString& command)
+{
+    out.flush();
+    const bool ok = out.status() == QTextStream::Ok && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!ok)
+        err << "korva-report " << command << ": não foi possível escrever a saída: "
+            << QString::fromLocal8Bit(std::strerror(errno ? errno : EIO)) << "\n";
+    return ok;
 }
 
 } // namespace
@@ -68,17 +95,26 @@ int main(int argc, char** argv)
         err << "korva-report: comando desconhecido: " << name << " (veja korva-report --help)\n";
         return 2;
     }
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        out << "uso: korva-report " << it->second.usage << "\n    " << it->second.summary << "\n";
+        return flushed(out, err, name) ? 0 : 1;
+    }
     try {
         const int status = it->second.run(args, out);
-        out.flush();
+        // Output that did not reach its file is a failed run, whatever the command said.
+        if (!flushed(out, err, name))
+            return 1;
         return status;
     } catch (const korva::cli::UsageError& e) {
         out.flush();
-        err << "korva-report " << name << ": " << e.message() << " (uso: korva-report " << it->second.usage << ")\n";
+        err << "korva-report " << name << ": " << korva::sql::maskConnectionSecrets(e.message(), dbArgument(args))
+            << " (uso: korva-report " << it->second.usage << ")\n";
         return 2;
     } catch (const std::exception& e) {
         out.flush();
-        err << "korva-report " << name << ": " << QString::fromUtf8(e.what()).simplified() << "\n";
+        // The last guard: whatever a failure quotes, no secret of --db leaves.
+        err << "korva-report " << name << ": "
+            << korva::sql::maskConnectionSecrets(QString::fromUtf8(e.what()).simplified(), dbArgument(args)) << "\n";
         return 1;
     }
 }

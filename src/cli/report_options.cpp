@@ -46,7 +46,7 @@ QString ReportOptions::usage()
 materia_prima::PedidoRelatorio ReportOptions::read(const CommandArgs& a)
 {
     materia_prima::PedidoRelatorio r;
-    r.url = a.required(QStringLiteral("db"));
+    r.url = a.databaseUrl();
     const QString style = a.required(QStringLiteral("style"));
     if (style == QLatin1String("summary"))
         r.estilo = materia_prima::EstiloRelatorio::Sintetico;

@@ -768,9 +768,7 @@ void DemoFill::writePendingPostings()
 
 void DemoFill::analyze()
 {
-    QSqlQuery analyze(db_);
-    if (!analyze.exec(QStringLiteral("ANALYZE")))
-        throw sql::SqlError::from(QStringLiteral("ANALYZE"), analyze.lastError());
+    analyzeSuiteTables(db_);
 }
 
 } // namespace
@@ -780,6 +778,35 @@ DemoDataSummary DemoDataGenerator::fill(QSqlDatabase& db)
     if (options_.lines < 1)
         throw sql::SqlError(QStringLiteral("O número de linhas de abate deve ser ao menos 1."));
     return DemoFill(db, options_).run();
+}
+
+void analyzeSuiteTables(QSqlDatabase& db)
+{
+    // Statistics for the query planner, so that the first report runs well.
+    // SQLite's ANALYZE covers the attached schema files, which are all the
+    // suite's. On PostgreSQL a plain ANALYZE walks every table of the database,
+    // and a non-superuser owner gets a warning for each system table it may
+    // not analyse: only the suite's own tables are named.
+    QString statement = QStringLiteral("ANALYZE");
+    if (sql::backendOf(db) == sql::Backend::PostgreSQL) {
+        QSqlQuery tables(db);
+        if (!tables.exec(QStringLiteral(
+                "SELECT quote_ident(n.nspname) || '.' || quote_ident(c.relname) FROM pg_class c "
+                "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                "WHERE c.relkind IN ('r', 'p') AND n.nspname IN "
+                "('korva', 'korva_pec', 'korva_mat', 'korva_fin', 'korva_ven', 'korva_fis', 'korva_priv') "
+                "ORDER BY 1")))
+            throw sql::SqlError::from(QStringLiteral("ANALYZE"), tables.lastError());
+        QStringList names;
+        while (tables.next())
+            names << tables.value(0).toString();
+        if (names.isEmpty())
+            return;
+        statement += QLatin1Char(' ') + names.join(QStringLiteral(", "));
+    }
+    QSqlQuery analyze(db);
+    if (!analyze.exec(statement))
+        throw sql::SqlError::from(QStringLiteral("ANALYZE"), analyze.lastError());
 }
 
 DemoDataSummary createDemoDatabase(const QString& url, const DemoDataOptions& options, const QString& rolePassword)

@@ -39,6 +39,10 @@ private:
     DemoDataOptions options_;
 };
 
+// Gathers the query planner's statistics of the suite's own tables (and no
+// other: a non-superuser owner may not analyse the system's). Throws sql::SqlError.
+void analyzeSuiteTables(QSqlDatabase& db);
+
 // demo-db: creates the suite at `url` and fills it, all or nothing.
 DemoDataSummary createDemoDatabase(const QString& url, const DemoDataOptions& options, const QString& rolePassword = {});
 

@@ -64,11 +64,10 @@ sql::DatabaseUrl selfConnectionUrl(const sql::ParamList& params)
     sql::DatabaseUrl url;
     try {
         url = sql::DatabaseUrl::parse(server);
-    } catch (const sql::SqlError&) {
-        // The parser quotes the text it stumbled on, which may hold a password.
-        throw sql::SqlError(QStringLiteral(
-            "O parâmetro SERVER NAME não é uma URL de banco de dados válida "
-            "(use sqlite:PASTA, postgresql://servidor/banco ou host=... dbname=...)."));
+    } catch (const sql::SqlError& e) {
+        // The parser names the position or key, never a value.
+        throw sql::SqlError(QStringLiteral("O parâmetro SERVER NAME não é uma URL de banco de dados válida: %1")
+                                .arg(e.message()));
     }
     if (url.backend == sql::Backend::PostgreSQL) {
         const QString user = params.value(QStringLiteral("USER NAME"));

@@ -1,5 +1,6 @@
 #include "suite_database.h"
 
+#include "deployment_settings.h"
 #include "sql_script.h"
 #include "sqlite_suite_functions.h"
 
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -18,11 +20,18 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace korva::data {
 
@@ -134,7 +143,13 @@ void prepareSqlite(QSqlDatabase& db)
         throw SqlError(QStringLiteral("A conexão SQLite não está aberta sobre o arquivo principal de uma base Korva."));
     {
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT versao FROM main.suite_versao")) || !q.next())
+        const bool read = q.exec(QStringLiteral("SELECT versao FROM main.suite_versao")) && q.next();
+        // A write lock held by another program is no damage: say so, and keep
+        // the advice to run init-db for a suite that really lacks its version.
+        if (!read && sql::isDatabaseLocked(q.lastError()))
+            throw SqlError(QStringLiteral("Não foi possível ler a base %1: %2.").arg(mainFile, sql::kDatabaseLockedText),
+                           q.lastError().databaseText());
+        if (!read)
             throw SqlError(QStringLiteral("%1 não é uma base Korva completa (falta a versão da base; rode init-db de novo).")
                                .arg(mainFile));
     }
@@ -224,34 +239,146 @@ void removeTree(const QString& path)
         QDir(path).removeRecursively();
 }
 
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// init-db builds an SQLite suite in a hidden staging folder inside the target
+// folder and renames the files into place: the folder itself (its owner, its
+// mode, a mount point) stays as it is. The staging folder holds a lock file
+// that the run keeps locked; one that nobody locks is a killed run's leftover.
+const QLatin1String kStagingPrefix(".korva-init-");
+const QLatin1String kStagingLock(".lock");
+
+// An open, locked lock file of a staging folder; unlocked when destroyed.
+class StagingLock {
+public:
+    // Locks `file` (created if needed) without waiting; false when another
+    // process holds it.
+    bool acquire(const QString& file)
+    {
+        fd_ = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            return false;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            release();
+            return false;
+        }
+        return true;
+    }
+    void release()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    StagingLock() = default;
+    StagingLock(const StagingLock&) = delete;
+    StagingLock& operator=(const StagingLock&) = delete;
+    ~StagingLock() { release(); }
+
+private:
+    int fd_ = -1;
+};
+
+// Removes the staging folders of killed runs in `target`; returns true when a
+// running init-db still holds one.
+bool removeStaleStaging(const QString& target)
+{
+    bool busy = false;
+    const QDir dir(target);
+    for (const QString& entry : dir.entryList({kStagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString staging = dir.filePath(entry);
+        StagingLock probe;
+        if (probe.acquire(QDir(staging).filePath(kStagingLock)))
+            removeTree(staging);
+        else
+            busy = true;
+    }
+    return busy;
+}
+
+// Earlier versions built the suite next to the target, in ".NAME.init-XXXXXXXX";
+// a killed run left it behind. Only folders holding nothing but suite files go.
+void removeOldSiblingLeftovers(const QString& target)
+{
+    const QFileInfo info(target);
+    const QDir parent(info.absolutePath());
+    static const QRegularExpression files(QStringLiteral("^(suite|korva_[a-z]+)\\.sqlite(-journal|-wal|-shm)?$"));
+    const QRegularExpression name(QStringLiteral("^\\.%1\\.init-[0-9a-f]{8}$").arg(QRegularExpression::escape(info.fileName())));
+    for (const QString& entry : parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (!name.match(entry).hasMatch())
+            continue;
+        const QDir leftover(parent.filePath(entry));
+        const QFileInfoList content = leftover.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const bool ours = std::all_of(content.cbegin(), content.cend(), [](const QFileInfo& f) {
+            return f.isFile() && !f.isSymLink() && files.match(f.fileName()).hasMatch();
+        });
+        if (ours)
+            removeTree(leftover.absolutePath());
+    }
+}
+
+// Renames `from` to `to` unless `to` exists (then fails with EEXIST).
+bool renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without RENAME_NOREPLACE: link() refuses an existing name too.
+    if (::link(a.constData(), b.constData()) != 0)
+        return false;
+    ::unlink(a.constData());
+    return true;
+}
+
 void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
 {
     const QString target = url.sqliteDir;
     const QFileInfo targetInfo(target);
+    bool createdTarget = false;
     if (targetInfo.exists()) {
         if (!targetInfo.isDir())
             throw FileError(QStringLiteral("%1 existe e não é uma pasta.").arg(target));
         if (QFileInfo::exists(QDir(target).filePath(QLatin1String(kSqliteMainFile))))
             throw SqlError(QStringLiteral("A pasta %1 já contém uma base Korva; init-db não a sobrescreve.").arg(target));
+        if (removeStaleStaging(target))
+            throw FileError(QStringLiteral("Outro init-db está criando uma base em %1; espere que termine.").arg(target));
         if (!QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
             throw FileError(QStringLiteral("A pasta %1 não está vazia; escolha uma pasta nova ou vazia.").arg(target));
+    } else {
+        const QString parent = targetInfo.absolutePath();
+        if (!QFileInfo(parent).isDir())
+            throw FileError(QStringLiteral("A pasta %1 não existe.").arg(parent));
+        if (::mkdir(QFile::encodeName(target).constData(), 0777) != 0)
+            throw FileError(QStringLiteral("Não foi possível criar a pasta %1: %2").arg(target, systemError()));
+        createdTarget = true;
     }
-    const QString parent = targetInfo.absolutePath();
-    if (!QFileInfo(parent).isDir())
-        throw FileError(QStringLiteral("A pasta %1 não existe.").arg(parent));
+    removeOldSiblingLeftovers(target);
 
-    const QString work = QDir(parent).filePath(QStringLiteral(".%1.init-%2")
-                                                   .arg(targetInfo.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
-    if (!QDir().mkdir(work))
-        throw FileError(QStringLiteral("Não foi possível criar a pasta temporária %1.").arg(work));
-
+    const QString work = QDir(target).filePath(kStagingPrefix + QUuid::createUuid().toString(QUuid::Id128).left(8));
     const QString name = uniqueName(QStringLiteral("korva-init-"));
+    QStringList moved;
     try {
+        // Owner only while it is built; the lock marks it as in use.
+        if (::mkdir(QFile::encodeName(work).constData(), 0700) != 0)
+            throw FileError(QStringLiteral("Não foi possível criar a pasta temporária em %1: %2").arg(target, systemError()));
+        StagingLock lock;
+        if (!lock.acquire(QDir(work).filePath(kStagingLock)))
+            throw FileError(QStringLiteral("Não foi possível travar a pasta temporária em %1: %2").arg(target, systemError()));
+        const QString mainFile = QDir(work).filePath(QLatin1String(kSqliteMainFile));
         {
             QSqlDatabase db = url.addConnection(name);
-            db.setDatabaseName(QDir(work).filePath(QLatin1String(kSqliteMainFile)));
+            db.setDatabaseName(mainFile);
             if (!db.open())
                 throw SqlError::from(QStringLiteral("Não foi possível criar %1").arg(db.databaseName()), db.lastError());
+            // The main file keeps the role password's hash: its owner alone reads it.
+            if (::chmod(QFile::encodeName(mainFile).constData(), 0600) != 0)
+                throw FileError(QStringLiteral("Não foi possível restringir o acesso a %1: %2").arg(mainFile, systemError()));
             attachSchemaFiles(db, work, true);
             sql::inTransaction(db, [&] {
                 fillSuite(db, options, {QStringLiteral("tables"), QStringLiteral("data")},
@@ -267,14 +394,27 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
-        // rename() replaces an empty folder atomically.
-        if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(target).constData()) != 0)
-            throw FileError(QStringLiteral("Não foi possível mover a base criada para %1: %2")
-                               .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        // The schema files first, the main file last: until it arrives the
+        // folder holds nothing that opens as a suite.
+        QStringList files;
+        for (const QString& schema : suiteSchemaFiles())
+            files << schema + QStringLiteral(".sqlite");
+        files << QLatin1String(kSqliteMainFile);
+        for (const QString& file : files) {
+            const QString to = QDir(target).filePath(file);
+            if (!renameNoReplace(QDir(work).filePath(file), to))
+                throw FileError(QStringLiteral("Não foi possível mover %1 para %2: %3").arg(file, target, systemError()));
+            moved << to;
+        }
+        removeTree(work);
     } catch (...) {
         if (QSqlDatabase::contains(name))
             QSqlDatabase::removeDatabase(name);
+        for (const QString& file : moved)
+            QFile::remove(file);
         removeTree(work);
+        if (createdTarget)
+            QDir().rmdir(target);
         throw;
     }
 }
@@ -286,7 +426,7 @@ void createPostgres(const DatabaseUrl& url, const SuiteCreateOptions& options)
         {
             QSqlDatabase db = url.addConnection(name);
             if (!db.open())
-                throw SqlError::from(QStringLiteral("Não foi possível conectar a %1").arg(url.redacted()), db.lastError());
+                throw SqlError(url.connectFailure(db.lastError()));
             {
                 QSqlQuery q(db);
                 if (!q.exec(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname IN "
@@ -325,7 +465,11 @@ QStringList suiteSchemaFiles()
 
 QSqlDatabase openSuiteConnection(const QString& urlText, const QString& connectionName)
 {
-    const DatabaseUrl url = DatabaseUrl::parse(urlText);
+    return openSuiteConnection(DatabaseUrl::parse(urlText), connectionName);
+}
+
+QSqlDatabase openSuiteConnection(const DatabaseUrl& url, const QString& connectionName, int sqliteBusyTimeoutMs)
+{
     QString mainFile;
     if (url.backend == Backend::SQLite) {
         if (!QFileInfo(url.sqliteDir).isDir())
@@ -338,13 +482,13 @@ QSqlDatabase openSuiteConnection(const QString& urlText, const QString& connecti
     QSqlDatabase db = url.addConnection(connectionName);
     if (url.backend == Backend::SQLite) {
         db.setDatabaseName(mainFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(sqliteBusyTimeoutMs));
     }
     if (!db.open()) {
-        const QSqlError error = db.lastError();
+        const QString message = url.connectFailure(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw SqlError::from(QStringLiteral("Não foi possível conectar a %1").arg(url.redacted()), error);
+        throw SqlError(message);
     }
     try {
         prepareSuiteConnection(db);
@@ -387,17 +531,7 @@ void createSuite(const QString& urlText, const SuiteCreateOptions& options)
 
 QString rolePasswordFromSettings()
 {
-    const QString fromEnv = qEnvironmentVariable("KORVA_ROLE_PASSWORD");
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    QString file = qEnvironmentVariable("KORVA_SETTINGS");
-    if (file.isEmpty())
-        file = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                   .filePath(QStringLiteral("korva/korva.conf"));
-    if (!QFileInfo::exists(file))
-        return {};
-    QSettings settings(file, QSettings::IniFormat);
-    return settings.value(QStringLiteral("role/password")).toString();
+    return DeploymentSettings::load().rolePassword;
 }
 
 } // namespace korva::data

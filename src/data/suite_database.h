@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/sql/database_url.h>
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -49,6 +51,13 @@ struct SuiteCreateOptions {
 // connection stays registered with Qt under that name; the caller closes it
 // and removes it (QSqlDatabase::removeDatabase).
 QSqlDatabase openSuiteConnection(const QString& url, const QString& connectionName);
+// How long an SQLite statement waits for another program's write lock before
+// it fails with "database is locked (another program is writing)".
+inline constexpr int kSqliteBusyTimeoutMs = 10000;
+
+// The same for a URL already parsed (built from parts: no text round trip).
+QSqlDatabase openSuiteConnection(const sql::DatabaseUrl& url, const QString& connectionName,
+                                 int sqliteBusyTimeoutMs = kSqliteBusyTimeoutMs);
 
 // Prepares an open connection made elsewhere (the host's): SQLite attaches the
 // schema files next to its main file and the in-memory korva schema, creates
@@ -58,8 +67,11 @@ QSqlDatabase openSuiteConnection(const QString& url, const QString& connectionNa
 void prepareSuiteConnection(QSqlDatabase& db);
 
 // init-db: writes the whole suite into a new database. SQLite: the folder
-// must not exist or be empty; the suite is built in a temporary folder next to
-// it and renamed into place. PostgreSQL: the database must exist and hold no
+// must not exist or be empty; the suite is built in a hidden staging folder
+// inside it and its files renamed into place, so the folder keeps its owner
+// and mode (and may be a mount point); the main file, which holds the role
+// password's hash, is readable by its owner only; staging folders that a
+// killed run left are removed. PostgreSQL: the database must exist and hold no
 // suite; everything is written in one transaction. On failure nothing that
 // looks like a suite is left. Throws korva::sql::SqlError.
 void createSuite(const QString& url, const SuiteCreateOptions& options = {});
@@ -67,6 +79,7 @@ void createSuite(const QString& url, const SuiteCreateOptions& options = {});
 // The role password from the deployment settings: the environment variable
 // KORVA_ROLE_PASSWORD, else the key "role/password" of the settings file named
 // by KORVA_SETTINGS (default ~/.config/korva/korva.conf); empty when neither.
+// Throws SettingsError when that file cannot be read whole (DeploymentSettings).
 QString rolePasswordFromSettings();
 
 } // namespace korva::data

@@ -59,12 +59,9 @@ void TDataModule_Library::DataModuleCreate(const QString& folder)
 
 QSqlDatabase TDataModule_Library::connectSelf(const sql::ParamList& params, const QString& connectionName)
 {
-    const sql::DatabaseUrl url = selfConnectionUrl(params);
-    // The conninfo carries the password for libpq only; openSuiteConnection
-    // never puts it into an error text.
-    return openSuiteConnection(url.backend == sql::Backend::SQLite ? QStringLiteral("sqlite:") + url.sqliteDir
-                                                                   : url.conninfo(),
-                               connectionName);
+    // Server, user and password reach the driver as separate values, never
+    // joined into one text that a value could add keys to.
+    return openSuiteConnection(selfConnectionUrl(params), connectionName);
 }
 
 void TDataModule_Library::Database1AfterConnect(sql::Database& db)

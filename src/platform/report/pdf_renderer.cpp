@@ -7,6 +7,10 @@
 #include <QPainterPath>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -497,12 +501,28 @@ PdfRenderer::PdfRenderer(QString fileName, QString title) : fileName_(std::move(
 
 PdfRenderer::~PdfRenderer() = default;
 
-void PdfRenderer::begin(const PageSetup& setup)
+void PdfRenderer::open()
 {
-    doc_.reset();
+    opened_.reset();
     auto doc = std::make_unique<Document>(fileName_);
     if (!doc->file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName_, doc->file.errorString()));
+    // Room for the first pages, without changing the file's size: a disk
+    // that cannot take even that says so now. A file system that cannot
+    // reserve is no error.
+    constexpr off_t kReserve = 1 << 20;
+    if (::fallocate(doc->file.handle(), FALLOC_FL_KEEP_SIZE, 0, kReserve) != 0 && errno == ENOSPC)
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
+                              .arg(fileName_, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    opened_ = std::move(doc);
+}
+
+void PdfRenderer::begin(const PageSetup& setup)
+{
+    doc_.reset();
+    if (!opened_)
+        open();
+    std::unique_ptr<Document> doc = std::move(opened_);
     const QSizeF size = setup.pageSizeMm();
     doc->surface = cairo_pdf_surface_create_for_stream(&Document::write, doc.get(), sheetPoints(size.width()),
                                                        sheetPoints(size.height()));

@@ -19,6 +19,12 @@ public:
     explicit PdfRenderer(QString fileName, QString title = {});
     ~PdfRenderer() override;
 
+    // Creates the temporary file beside the target now (begin() does it
+    // otherwise) and reserves some room for it, so that a missing or
+    // unwritable folder or a full disk fails before any work is done.
+    // Throws ReportError.
+    void open();
+
     void begin(const PageSetup& setup) override;
     void renderPage(const Page& page) override;
     void end() override;
@@ -31,6 +37,7 @@ private:
     QString fileName_;
     QString title_;
     std::unique_ptr<Document> doc_;
+    std::unique_ptr<Document> opened_; // open() done, begin() not yet
 };
 
 } // namespace korva::report

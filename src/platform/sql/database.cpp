@@ -164,4 +164,31 @@ void inTransaction(QSqlDatabase db, const std::function<void()>& work)
     }
 }
 
+void Database::inLockedTransaction(const QString& table, const std::function<void()>& work)
+{
+    QSqlDatabase db = connection();
+    const Backend b = backendOf(db);
+    if (b == Backend::SQLite) {
+        // BEGIN IMMEDIATE waits (busy timeout) for the write lock instead of
+        // reading first and failing or writing twice later.
+        QSqlQuery start(db);
+        if (!start.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            throw SqlError::from(QStringLiteral("Não foi possível iniciar a transação"), start.lastError());
+    } else {
+        begin(db);
+    }
+    try {
+        if (b == Backend::PostgreSQL) {
+            QSqlQuery lock(db);
+            if (!lock.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table)))
+                throw SqlError::from(QStringLiteral("Não foi possível travar %1").arg(table), lock.lastError());
+        }
+        work();
+        sql::commit(db);
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
 } // namespace korva::sql

@@ -72,6 +72,13 @@ public:
     void rollback();
     // inTransaction() on the current connection.
     void inTransaction(const std::function<void()>& work);
+    // The same, with the write lock on `table` taken first: another writer
+    // doing the same waits until this transaction ends, so that a "check,
+    // then write" inside `work` happens once however many run at a time.
+    // SQLite takes the database's write lock (BEGIN IMMEDIATE); PostgreSQL
+    // locks the table in a mode that one transaction at a time may hold
+    // (readers go on). `table` is a name from the code, never outside input.
+    void inLockedTransaction(const QString& table, const std::function<void()>& work);
 
     // The database object registered under an alias (null if none).
     static Database* find(const QString& aliasName);

@@ -29,4 +29,14 @@ private:
     QString databaseText_;
 };
 
+// What a user is told when SQLite's write lock held by another program
+// outlasted the busy timeout: the suite is fine, only busy.
+inline const QString kDatabaseLockedText = QStringLiteral("database is locked (another program is writing)");
+
+// True for SQLite's "busy" and "locked" results (any extended code).
+bool isDatabaseLocked(const QSqlError& e);
+
+// The driver's text for a message: a lock is named as such.
+QString driverErrorText(const QSqlError& e);
+
 } // namespace korva::sql

@@ -218,7 +218,9 @@ void PrazoPagamento::reconstruirLista()
 
 void PrazoPagamento::CriarFaixasPadrao()
 {
-    db_->inTransaction([this] {
+    // Several runs may find the table empty at once: the insert writes only
+    // into an empty table, under a lock that lets one writer in at a time.
+    db_->inLockedTransaction(QStringLiteral("KORVA_PEC.PARAM_REPORTING_MATERIAPRIMA"), [this] {
         sql::Query q(*db_);
         q.setSql(instrucaoSql(QStringLiteral("prazo_pagamento_padrao")));
         q.exec();

@@ -64,21 +64,36 @@ protected:
     }
 };
 
-int renderizar(report::Report& r, const QString& arquivo, const OpcoesPdf& opcoes)
+int renderizar(report::Report& r, report::PdfRenderer& pdf, const QString& arquivo, const OpcoesPdf& opcoes)
 {
     r.setLocale(opcoes.locale);
     r.setDeviceType(report::DeviceType::PdfFile);
     r.setFileName(arquivo);
-    report::PdfRenderer pdf(arquivo, QFileInfo(arquivo).completeBaseName());
     RenderizadorComProgresso comProgresso(pdf, opcoes.progresso);
     return r.renderTo(comProgresso);
 }
 
 } // namespace
 
+ArquivoPdf::ArquivoPdf(const QString& arquivo)
+    : arquivo_(arquivo), pdf_(std::make_unique<report::PdfRenderer>(arquivo, QFileInfo(arquivo).completeBaseName()))
+{
+    pdf_->open();
+}
+
+ArquivoPdf::~ArquivoPdf() = default;
+
 ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
                                const QString& arquivo, const OpcoesPdf& opcoes)
 {
+    ArquivoPdf destino(arquivo);
+    return gerarRelatorioPdf(db, estilo, p, destino, opcoes);
+}
+
+ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
+                               ArquivoPdf& destino, const OpcoesPdf& opcoes)
+{
+    const QString& arquivo = destino.arquivo();
     ResultadoPdf resultado;
     QElapsedTimer relogio;
     relogio.start();
@@ -92,7 +107,7 @@ ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const 
 
         relogio.restart();
         RB_Relatorio rb(dados.Q_Relatorio, dados.Q_Abate, dados.Q_Compras, dados.Q_ResumoPorPrazoPagamento);
-        resultado.paginas = renderizar(rb.report(), arquivo, opcoes);
+        resultado.paginas = renderizar(rb.report(), destino.renderer(), arquivo, opcoes);
     } else {
         // The header's captions and logo first; then the rows stream from
         // the statement into the layout as the pages are made, so memory does
@@ -104,7 +119,7 @@ ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const 
         LinhasCronometradas linhas(dados.consultaAnalitico(p));
         RB_Analitico rb(dados.Q_Analitico, cabecalho);
         rb.report().setPipeline(&linhas);
-        resultado.paginas = renderizar(rb.report(), arquivo, opcoes);
+        resultado.paginas = renderizar(rb.report(), destino.renderer(), arquivo, opcoes);
         resultado.segundosConsulta = cabecalhoSegundos + linhas.segundos;
         resultado.segundosLayoutPdf = std::max(0.0, relogio.nsecsElapsed() / 1e9 - linhas.segundos);
         return resultado;

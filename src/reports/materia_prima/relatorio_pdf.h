@@ -7,7 +7,12 @@
 #include <QLocale>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+
+namespace korva::report {
+class PdfRenderer;
+}
 
 namespace korva::materia_prima {
 
@@ -45,5 +50,26 @@ struct OpcoesPdf {
 // SemDadosNoPeriodo.
 ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
                                const QString& arquivo, const OpcoesPdf& opcoes = {});
+
+// The PDF file a report goes to, its temporary file created on construction:
+// a folder that is missing or cannot take the file fails here, before the
+// queries and the layout (report::ReportError).
+class ArquivoPdf {
+public:
+    explicit ArquivoPdf(const QString& arquivo);
+    ~ArquivoPdf();
+    ArquivoPdf(const ArquivoPdf&) = delete;
+    ArquivoPdf& operator=(const ArquivoPdf&) = delete;
+    const QString& arquivo() const { return arquivo_; }
+    report::PdfRenderer& renderer() { return *pdf_; }
+
+private:
+    QString arquivo_;
+    std::unique_ptr<report::PdfRenderer> pdf_;
+};
+
+// The same into a file opened beforehand.
+ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
+                               ArquivoPdf& destino, const OpcoesPdf& opcoes = {});
 
 } // namespace korva::materia_prima

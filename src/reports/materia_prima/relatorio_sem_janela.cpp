@@ -10,7 +10,7 @@
 namespace korva::materia_prima {
 
 EmpresaInexistente::EmpresaInexistente(double codigo)
-    : std::runtime_error(QStringLiteral("a empresa %1 não existe").arg(codigo).toStdString())
+    : std::runtime_error(QStringLiteral("a empresa %1 não existe").arg(codigo, 0, 'f', 0).toStdString())
 {
 }
 
@@ -29,8 +29,10 @@ std::unique_ptr<data::SuiteSession> abrirSessao(const PedidoRelatorio& pedido)
 
 ResultadoPdf gerarRelatorioPdf(const PedidoRelatorio& pedido, const QString& arquivo, const OpcoesPdf& opcoes)
 {
+    // The file first: a folder that cannot take it fails before any query.
+    ArquivoPdf destino(arquivo);
     const auto sessao = abrirSessao(pedido);
-    return gerarRelatorioPdf(sessao->database(), pedido.estilo, pedido.parametros, arquivo, opcoes);
+    return gerarRelatorioPdf(sessao->database(), pedido.estilo, pedido.parametros, destino, opcoes);
 }
 
 QJsonObject dadosRelatorioJson(const PedidoRelatorio& pedido)

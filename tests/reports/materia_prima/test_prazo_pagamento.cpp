@@ -2,7 +2,14 @@
 #include <platform/sql/sql_error.h>
 #include <support/suite_fixture.h>
 
+#include <data/suite_database.h>
+
+#include <QUuid>
 #include <gtest/gtest.h>
+
+#include <latch>
+#include <mutex>
+#include <thread>
 
 using namespace korva;
 using namespace korva::materia_prima;
@@ -306,6 +313,72 @@ TEST_P(PrazoPagamentoTest, AFailingSaveKeepsThePreviousRanges)
     ASSERT_TRUE(p.gravar());
     EXPECT_TRUE(p.GravarFaixasPrazo());
     EXPECT_EQ(daTabela().at(1), (Faixa{"Cinco", 1, 5}));
+}
+
+// Two sessions that both found the table empty: the second writes nothing.
+TEST_P(PrazoPagamentoTest, DefaultsWrittenByTwoSessionsThatBothSawAnEmptyTableAppearOnce)
+{
+    const QString outra = QStringLiteral("outra-sessao");
+    {
+        QSqlDatabase conexao = suite().openAnotherConnection();
+        sql::Database segunda(QStringLiteral("Segunda_Sessao"));
+        segunda.bind(&conexao);
+        PrazoPagamento a(suite().database(), mensagens);
+        PrazoPagamento b(segunda, mensagens);
+        a.abrir();
+        b.abrir();
+        ASSERT_TRUE(a.Q_PrazoPagamento().isEmpty());
+        ASSERT_TRUE(b.Q_PrazoPagamento().isEmpty());
+        a.CriarFaixasPadrao();
+        b.CriarFaixasPadrao();
+        EXPECT_EQ(daTabela(), kPadrao);
+        EXPECT_EQ(daGrade(b), kPadrao); // b shows what the table holds
+        segunda.bind(nullptr);
+    }
+}
+
+// Several runs at once, each on its own connection and thread, all released
+// together after finding the table empty.
+TEST_P(PrazoPagamentoTest, DefaultsWrittenByParallelRunsAppearOnce)
+{
+    constexpr int kRuns = 6;
+    std::vector<std::unique_ptr<sql::Database>> bancos;
+    for (int i = 0; i < kRuns; ++i) // registered here: the alias registry belongs to this thread
+        bancos.push_back(std::make_unique<sql::Database>(QStringLiteral("Paralelo_%1").arg(i)));
+    std::latch todasLeram(kRuns);
+    std::mutex mutex;
+    QStringList erros;
+    int viramVazia = 0;
+    std::vector<std::thread> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        runs.emplace_back([&, i] {
+            const QString nome = QStringLiteral("paralelo-%1-%2").arg(i).arg(QUuid::createUuid().toString(QUuid::Id128));
+            try {
+                QSqlDatabase conexao = data::openSuiteConnection(suite().url(), nome);
+                bancos[size_t(i)]->bind(&conexao);
+                MensagensGravadas semJanela;
+                PrazoPagamento p(*bancos[size_t(i)], semJanela);
+                p.abrir();
+                const bool vazia = p.Q_PrazoPagamento().isEmpty();
+                todasLeram.arrive_and_wait();
+                if (vazia)
+                    p.CriarFaixasPadrao();
+                bancos[size_t(i)]->bind(nullptr);
+                conexao.close();
+                const std::lock_guard<std::mutex> guard(mutex);
+                viramVazia += vazia ? 1 : 0;
+            } catch (const std::exception& e) {
+                const std::lock_guard<std::mutex> guard(mutex);
+                erros << QString::fromUtf8(e.what());
+            }
+            QSqlDatabase::removeDatabase(nome);
+        });
+    }
+    for (std::thread& t : runs)
+        t.join();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(viramVazia, kRuns); // the race was there to be lost
+    EXPECT_EQ(daTabela(), kPadrao);
 }
 
 INSTANTIATE_TEST_SUITE_P(B, PrazoPagamentoTest, ::testing::ValuesIn(test::allBackends()), test::BackendParamName());
