@@ -16,6 +16,8 @@
 // and, on SQLite, the sqlite3 shell on the same statement (parameters and
 // the one suite function it calls written in as literals).
 // PostgreSQL needs KORVA_BENCH_PG or KORVA_TEST_PG (scripts/pg-test-cluster start).
+#include "bench_support.h"
+
 #include <data/suite_database.h>
 #include <data/suite_session.h>
 #include <platform/report/pdf_renderer.h>
@@ -252,33 +254,6 @@ double sqliteShellSeconds(const QString& dir, QString* error)
     return s;
 }
 
-QString scratchPostgres(const QString& conninfo, QString* name)
-{
-    *name = QStringLiteral("korva_bench_analitico_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-admin"));
-    for (const QString& part : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString key = part.section(QLatin1Char('='), 0, 0), value = part.section(QLatin1Char('='), 1);
-        if (key == QLatin1String("host")) admin.setHostName(value);
-        else if (key == QLatin1String("port")) admin.setPort(value.toInt());
-        else if (key == QLatin1String("user")) admin.setUserName(value);
-        else if (key == QLatin1String("dbname")) admin.setDatabaseName(value);
-    }
-    if (!admin.open())
-        return {};
-    QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE ") + *name);
-    admin.close();
-    QString url = conninfo;
-    url.replace(QRegularExpression(QStringLiteral("dbname=\\S+")), QStringLiteral("dbname=") + *name);
-    return url;
-}
-
-void dropPostgres(const QString& name)
-{
-    QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("bench-admin"));
-    if (admin.open())
-        QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -331,7 +306,7 @@ int main(int argc, char** argv)
             if (b == QLatin1String("SQLite")) {
                 url = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo"));
             } else {
-                url = scratchPostgres(conninfo, &pgName);
+                url = bench::novaBasePostgres(conninfo, QStringLiteral("korva_bench_analitico_"), &pgName);
                 if (url.isEmpty()) {
                     out << "PostgreSQL: the server refused the connection\n";
                     break;
@@ -345,7 +320,7 @@ int main(int argc, char** argv)
             if (demo.exitCode() != 0) {
                 out << b << " demo-db failed: " << QString::fromUtf8(demo.readAllStandardError()).trimmed() << "\n";
                 if (!pgName.isEmpty())
-                    dropPostgres(pgName);
+                    bench::removerBasePostgres(pgName);
                 continue;
             }
             const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
@@ -381,7 +356,7 @@ int main(int argc, char** argv)
                 }
             }
             if (!pgName.isEmpty())
-                dropPostgres(pgName);
+                bench::removerBasePostgres(pgName);
         }
         if (sizes.size() >= 2 && streamed.count(sizes.first()) && streamed.count(sizes.last())) {
             const Run& a = streamed[sizes.first()];

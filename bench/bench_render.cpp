@@ -10,6 +10,8 @@
 // its peak memory (getrusage, maximum resident set) is its own.
 // PostgreSQL needs a server: the conninfo in KORVA_BENCH_PG or KORVA_TEST_PG
 // (scripts/pg-test-cluster start).
+#include "bench_support.h"
+
 #include <data/suite_database.h>
 #include <data/suite_session.h>
 #include <platform/sql/database.h>
@@ -104,35 +106,6 @@ Medida medir(const QString& url, const QString& estilo, const QString& pdf)
     return m;
 }
 
-// A fresh PostgreSQL database in the server named by the environment.
-QString novaBasePostgres(const QString& conninfo, QString* nome)
-{
-    *nome = QStringLiteral("korva_bench_render_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-admin"));
-    QString opcoes;
-    for (const QString& parte : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString chave = parte.section(QLatin1Char('='), 0, 0), valor = parte.section(QLatin1Char('='), 1);
-        if (chave == QLatin1String("host")) admin.setHostName(valor);
-        else if (chave == QLatin1String("port")) admin.setPort(valor.toInt());
-        else if (chave == QLatin1String("user")) admin.setUserName(valor);
-        else if (chave == QLatin1String("dbname")) admin.setDatabaseName(valor);
-    }
-    if (!admin.open())
-        return {};
-    QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE ") + *nome);
-    admin.close();
-    QString url = conninfo;
-    url.replace(QRegularExpression(QStringLiteral("dbname=\\S+")), QStringLiteral("dbname=") + *nome);
-    return url;
-}
-
-void removerBasePostgres(const QString& nome)
-{
-    QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("bench-admin"));
-    if (admin.open())
-        QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + nome);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,7 +151,7 @@ int main(int argc, char** argv)
             out << "PostgreSQL     skipped: set KORVA_BENCH_PG or KORVA_TEST_PG\n";
         } else {
             Alvo a{QStringLiteral("PostgreSQL"), {}, {}};
-            a.url = novaBasePostgres(conninfo, &a.pgNome);
+            a.url = bench::novaBasePostgres(conninfo, QStringLiteral("korva_bench_render_"), &a.pgNome);
             if (a.url.isEmpty())
                 out << "PostgreSQL     skipped: the server refused the connection\n";
             else
@@ -218,7 +191,7 @@ int main(int argc, char** argv)
             out.flush();
         }
         if (!a.pgNome.isEmpty())
-            removerBasePostgres(a.pgNome);
+            bench::removerBasePostgres(a.pgNome);
     }
     out << "\nseconds: the whole process (start, queries, layout, PDF); queries: opening the data sets, the "
            "ranges and the captions; layout+PDF: laying out the pages and writing the file.\n";
