@@ -38,6 +38,8 @@ namespace {
 const QString kOverwrite =
     QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
 const QString kExported = QStringLiteral("Relatório exportado com sucesso");
+const QString kTituloConcluido = QStringLiteral(".:: Processo Concluído ::.");
+const QString kTituloAdvertencia = QStringLiteral(".:: Advertência ::.");
 const QString kAskOpen = QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?");
 const QString kExcel2Failed =
     QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.");
@@ -319,7 +321,7 @@ void TF_Print_Form5::exportar_excel2(const sql::DataSet& Q_Registro, const QStri
         ui::messageBox(kExcel2Failed, ui::MessageKind::Information, ui::MessageButtons::Ok, this);
         return;
     }
-    if (ui::messageBox(kAskOpen, ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, this)
+    if (ui::messageBoxTitled(kAskOpen, kTituloConcluido, ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, this)
         == ui::MessageResult::Yes)
         AbrirPlanilha(fileName);
 }
@@ -365,7 +367,8 @@ void TF_Print_Form5::AbrirPlanilha(const QString& fileName)
         }
     };
     if (!attempt(&TF_Print_Form5::AbrirNoExcel) && !attempt(&TF_Print_Form5::AbrirNoOpenOffice))
-        ui::messageBox(kNoSpreadsheetProgram, ui::MessageKind::Warning, ui::MessageButtons::Ok, this);
+        ui::messageBoxTitled(kNoSpreadsheetProgram, kTituloAdvertencia, ui::MessageKind::Warning,
+                             ui::MessageButtons::Ok, this);
 }
 
 bool TF_Print_Form5::AbrirNoExcel(const QString& fileName)

@@ -323,6 +323,7 @@ TEST_F(PrintForm, ExportarExcel2TypesByFieldOffersToOpenAndReportsItsOwnFailure)
     ASSERT_EQ(messages_->shown().size(), 1);
     EXPECT_EQ(messages_->shown().front().text, QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"));
     EXPECT_EQ(messages_->shown().front().kind, Kind::Confirmation);
+    EXPECT_EQ(messages_->shown().front().title, QStringLiteral(".:: Processo Concluído ::."));
     ASSERT_EQ(launcher_->calls.size(), 1);
     EXPECT_EQ(launcher_->calls.front(), (QStringList{QStringLiteral("xdg-open"), file}));
 
@@ -364,6 +365,7 @@ TEST_F(PrintForm, ExportarExcel2TypesByFieldOffersToOpenAndReportsItsOwnFailure)
               QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum "
                              "destes softwares estão instalado!"));
     EXPECT_EQ(messages_->shown().at(1).kind, Kind::Warning);
+    EXPECT_EQ(messages_->shown().at(1).title, QStringLiteral(".:: Advertência ::."));
     ASSERT_GE(launcher_->calls.size(), 2);
     EXPECT_EQ(launcher_->calls.at(1), (QStringList{QStringLiteral("soffice"), QStringLiteral("--calc"), file}));
 

@@ -25,8 +25,14 @@ QString captionFor(MessageKind kind)
 
 MessageResult QMessageBoxPresenter::show(const QString& text, MessageKind kind, MessageButtons buttons, QWidget* parent)
 {
+    return showTitled(text, captionFor(kind), kind, buttons, parent);
+}
+
+MessageResult QMessageBoxPresenter::showTitled(const QString& text, const QString& title, MessageKind kind,
+                                               MessageButtons buttons, QWidget* parent)
+{
     QMessageBox box(parent);
-    box.setWindowTitle(captionFor(kind));
+    box.setWindowTitle(title);
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
     switch (kind) {
@@ -63,9 +69,16 @@ void QMessageBoxPresenter::beep()
     QApplication::beep();
 }
 
-MessageResult ScriptedMessagePresenter::show(const QString& text, MessageKind kind, MessageButtons buttons, QWidget*)
+MessageResult ScriptedMessagePresenter::show(const QString& text, MessageKind kind, MessageButtons buttons,
+                                             QWidget* parent)
 {
-    shown_.append(Shown{text, kind, buttons});
+    return showTitled(text, captionFor(kind), kind, buttons, parent);
+}
+
+MessageResult ScriptedMessagePresenter::showTitled(const QString& text, const QString& title, MessageKind kind,
+                                                   MessageButtons buttons, QWidget*)
+{
+    shown_.append(Shown{text, kind, buttons, title});
     if (buttons == MessageButtons::Ok)
         return MessageResult::Ok;
     if (answers_.empty())
@@ -88,6 +101,12 @@ MessagePresenter& currentPresenter()
 MessageResult messageBox(const QString& text, MessageKind kind, MessageButtons buttons, QWidget* parent)
 {
     return currentPresenter().show(text, kind, buttons, parent);
+}
+
+MessageResult messageBoxTitled(const QString& text, const QString& title, MessageKind kind, MessageButtons buttons,
+                               QWidget* parent)
+{
+    return currentPresenter().showTitled(text, title, kind, buttons, parent);
 }
 
 void beep()

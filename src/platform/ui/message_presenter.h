@@ -25,6 +25,14 @@ public:
     // Shows `text` and waits for the answer: Ok for an OK box, Yes or No for a
     // Yes/No box.
     virtual MessageResult show(const QString& text, MessageKind kind, MessageButtons buttons, QWidget* parent) = 0;
+    // The same with a title of its own instead of the kind's caption. A
+    // presenter that shows no titles may leave it to show().
+    virtual MessageResult showTitled(const QString& text, const QString& title, MessageKind kind,
+                                     MessageButtons buttons, QWidget* parent)
+    {
+        (void)title;
+        return show(text, kind, buttons, parent);
+    }
     // The default beep (a refused key).
     virtual void beep() = 0;
 };
@@ -33,6 +41,8 @@ public:
 class QMessageBoxPresenter : public MessagePresenter {
 public:
     MessageResult show(const QString& text, MessageKind kind, MessageButtons buttons, QWidget* parent) override;
+    MessageResult showTitled(const QString& text, const QString& title, MessageKind kind, MessageButtons buttons,
+                             QWidget* parent) override;
     void beep() override;
 };
 
@@ -45,9 +55,12 @@ public:
         QString text;
         MessageKind kind;
         MessageButtons buttons;
+        QString title;   // the kind's caption unless the box was given a title
     };
 
     MessageResult show(const QString& text, MessageKind kind, MessageButtons buttons, QWidget* parent) override;
+    MessageResult showTitled(const QString& text, const QString& title, MessageKind kind, MessageButtons buttons,
+                             QWidget* parent) override;
     void beep() override { ++beeps_; }
 
     void answer(MessageResult result) { answers_.push_back(result); }
@@ -71,6 +84,9 @@ private:
 // object (a QMessageBoxPresenter when there is none).
 MessageResult messageBox(const QString& text, MessageKind kind, MessageButtons buttons = MessageButtons::Ok,
                          QWidget* parent = nullptr);
+// The same with a title of its own (".:: Advertência ::." and the like).
+MessageResult messageBoxTitled(const QString& text, const QString& title, MessageKind kind,
+                               MessageButtons buttons = MessageButtons::Ok, QWidget* parent = nullptr);
 void beep();
 
 // A refused user action: shows its message box (OK button), then raises a
