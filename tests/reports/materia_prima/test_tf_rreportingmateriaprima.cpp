@@ -13,10 +13,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -116,28 +118,51 @@ protected:
     }
 
     // Clicks "Visualiza" and closes the preview as soon as its pages are
-    // made; returns the page count it showed (-1: no preview).
+    // made; returns the page count it showed (-1: no preview). The preview
+    // makes its pages in its own event loop and lets events through between
+    // them, so this never waits inside a timer: each tick looks and returns.
     int visualizar()
     {
         int paginas = -1;
-        quandoModal<forms::TF_Preview>([&](forms::TF_Preview* p) {
-            // The preview makes its pages once it is the active window.
-            p->activateWindow();
-            // Its page field gets the focus when the window is active; on a
-            // platform slow to activate it, the field's focus handler is run.
-            if (!QTest::qWaitFor([&] { return p->Executed || p->isGenerating(); }, 2000))
-                p->NumEdit1Enter();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return p->ppViewer1->isGenerated() && !p->isGenerating(); }, 20000))
-                << (presenter->shown().isEmpty() ? std::string() : presenter->shown().last().text.toStdString())
-                << " pages " << p->ppViewer1->pageCount() << " generating " << p->isGenerating() << " status "
-                << p->L_Status->text().toStdString() << " executed " << p->Executed;
-            paginas = p->ppViewer1->pageCount();
-            EXPECT_EQ(janela->previewAtual(), p);
-            EXPECT_EQ(forms::F_Preview.data(), p);
-            p->close();
+        bool ativada = false, ocupado = false;
+        QElapsedTimer relogio;
+        QPointer<QTimer> timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [&] {
+            auto* p = qobject_cast<forms::TF_Preview*>(QApplication::activeModalWidget());
+            if (!p || ocupado)
+                return;
+            ocupado = true;
+            if (!ativada) {
+                // The preview makes its pages once it is the active window.
+                p->activateWindow();
+                ativada = true;
+                relogio.start();
+            } else if (!p->Executed && !p->isGenerating()) {
+                // On a platform slow to activate it, the field's focus handler is run.
+                if (relogio.elapsed() > 2000)
+                    p->NumEdit1Enter();
+            } else if (p->ppViewer1->isGenerated() && !p->isGenerating()) {
+                paginas = p->ppViewer1->pageCount();
+                EXPECT_EQ(janela->previewAtual(), p);
+                EXPECT_EQ(forms::F_Preview.data(), p);
+                timer->stop();
+                p->close();
+            } else if (relogio.elapsed() > 20000) {
+                ADD_FAILURE() << "the preview did not finish its pages: "
+                              << (presenter->shown().isEmpty() ? std::string()
+                                                               : presenter->shown().last().text.toStdString())
+                              << " pages " << p->ppViewer1->pageCount() << " generating " << p->isGenerating()
+                              << " status " << p->L_Status->text().toStdString() << " executed " << p->Executed;
+                timer->stop();
+                p->close();
+            }
+            ocupado = false;
         });
+        timer->start();
         QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
         QApplication::processEvents();
+        delete timer.data();
         return paginas;
     }
 
