@@ -86,6 +86,15 @@ void ToolbarStrip::addButton(QWidget* button)
     buttons->insertWidget(buttons->count() - 1, button);
 }
 
+QToolButton* ToolbarStrip::addSpeedButton(const QString& objectName, const QString& caption, const QString& hint,
+                                          const QIcon& icon, int width)
+{
+    QToolButton* b = makeSpeedButton(ToolBar1, objectName, caption, hint, QString(), width);
+    b->setIcon(icon);
+    addButton(b);
+    return b;
+}
+
 ToolbarStrip buildToolbarStrip(QWidget* window, QVBoxLayout* layout)
 {
     ToolbarStrip s;

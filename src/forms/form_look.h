@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+class QIcon;
+
 class QFrame;
 class QHBoxLayout;
 class QToolButton;
@@ -38,6 +40,11 @@ struct ToolbarStrip {
 
     // Appends a button (or any widget) after the last one.
     void addButton(QWidget* button);
+
+    // Appends a speed button on the strip showing `icon` (an empty icon: no
+    // picture) and returns it.
+    QToolButton* addSpeedButton(const QString& objectName, const QString& caption, const QString& hint,
+                                const QIcon& icon, int width = 65);
 
     // A toolbar divider (ToolButton1): `width` pixels of white.
     QFrame* addDivider(const QString& objectName, int width = 8);

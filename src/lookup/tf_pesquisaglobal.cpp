@@ -35,11 +35,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     barra = forms::buildToolbarStrip(this, layout);
     auto botao = [this](const char* nome, const char* texto, const QIcon& figura) {
-        QToolButton* b = forms::makeSpeedButton(barra.ToolBar1, QString::fromLatin1(nome), QString::fromUtf8(texto),
-                                                QString(), QString(), 76);
-        b->setIcon(figura);
-        barra.addButton(b);
-        return b;
+        return barra.addSpeedButton(QString::fromLatin1(nome), QString::fromUtf8(texto), QString(), figura, 76);
     };
     B_OK = botao("B_OK", "&OK", figuraOk());
     B_Cancela = botao("B_Cancela", "&Cancela", figuraCancela());

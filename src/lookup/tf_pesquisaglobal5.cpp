@@ -29,11 +29,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : PesquisaComposta(paren
     barra = forms::buildToolbarStrip(this, layout);
     barra.ToolBar1->setObjectName(QStringLiteral("ToolBar2"));
     auto botao = [this](const char* nome, const char* texto, const QString& dica, const QIcon& figura) {
-        QToolButton* b = forms::makeSpeedButton(barra.ToolBar1, QString::fromLatin1(nome), QString::fromUtf8(texto),
-                                                dica, QString());
-        b->setIcon(figura);
-        barra.addButton(b);
-        return b;
+        return barra.addSpeedButton(QString::fromLatin1(nome), QString::fromUtf8(texto), dica, figura);
     };
     B_OK = botao("B_OK", "&OK", QString(), figuraOk());
     B_Cancela = botao("B_Cancela", "&Cancela", QString(), figuraCancela());

@@ -3,6 +3,7 @@
 // written whole or not at all.
 #include <support/fixture_materia_prima.h>
 #include "cli_runner.h"
+#include "report_command_test.h"
 
 #include <platform/xlsx/xlsx_readback.h>
 #include <support/suite_fixture.h>
@@ -16,6 +17,7 @@
 namespace {
 
 using korva::test::CliRun;
+using korva::test::linhasDeErro;
 using korva::test::cellOf;
 using korva::test::readWorkbook;
 using korva::test::sheetOf;
@@ -26,33 +28,7 @@ CliRun korvaReportExport(const QStringList& args)
                                     QProcessEnvironment::systemEnvironment());
 }
 
-QStringList linhasDeErro(const QString& err)
-{
-    QStringList l;
-    for (const QString& linha : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (linha.startsWith(QLatin1String("korva-report")))
-            l << linha;
-    return l;
-}
-
-class ExportCommand : public korva::test::MateriaPrimaSuiteTest {
-protected:
-    void SetUp() override
-    {
-        korva::test::MateriaPrimaSuiteTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(dir.isValid());
-    }
-    QStringList base(const char* estilo, const char* de = "2026-03-01", const char* ate = "2026-03-31")
-    {
-        return {"--db", suite().url(), "--style", estilo, "--company", "1", "--from", de, "--to", ate};
-    }
-    QString arquivo(const char* nome) const { return dir.filePath(QString::fromLatin1(nome)); }
-    QStringList arquivos() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
-
-    QTemporaryDir dir;
-};
+class ExportCommand : public korva::test::ReportCommandTest {};
 
 TEST_P(ExportCommand, AnalyticWorkbookHasThePrintedColumnsTyped)
 {

@@ -2,6 +2,7 @@
 // exit statuses, messages, and a PDF written whole or not at all.
 #include <support/fixture_materia_prima.h>
 #include "cli_runner.h"
+#include "report_command_test.h"
 
 #include <support/suite_fixture.h>
 
@@ -15,6 +16,7 @@
 namespace {
 
 using korva::test::CliRun;
+using korva::test::linhasDeErro;
 
 CliRun korvaReportRender(const QStringList& args)
 {
@@ -31,33 +33,9 @@ QString pdftotext(const QString& arquivo)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The lines a run left on stderr, without the platform's own notices.
-QStringList linhasDeErro(const QString& err)
-{
-    QStringList l;
-    for (const QString& linha : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (linha.startsWith(QLatin1String("korva-report")))
-            l << linha;
-    return l;
-}
-
-class RenderCommand : public korva::test::MateriaPrimaSuiteTest {
+class RenderCommand : public korva::test::ReportCommandTest {
 protected:
-    void SetUp() override
-    {
-        korva::test::MateriaPrimaSuiteTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(dir.isValid());
-    }
-    QStringList base(const char* estilo, const char* de = "2026-03-01", const char* ate = "2026-03-31")
-    {
-        return {"--db", suite().url(), "--style", estilo, "--company", "1", "--from", de, "--to", ate};
-    }
-    QString pdf(const char* nome) const { return dir.filePath(QString::fromLatin1(nome)); }
-    QStringList arquivos() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
-
-    QTemporaryDir dir;
+    QString pdf(const char* nome) const { return arquivo(nome); }
 };
 
 TEST_P(RenderCommand, BothStylesWriteTheirPdf)
