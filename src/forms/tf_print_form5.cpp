@@ -107,7 +107,9 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent) : QDialog(parent)
     client_->setObjectName(QStringLiteral("ClientArea"));
     layout->addWidget(client_, 1);
 
-    applyLanguage(1);
+    // The design-time texts; the message boxes keep theirs until a dispatcher
+    // is followed.
+    applyWindowTexts(1);
     connect(B_Sair, &QToolButton::clicked, this, ui::guarded(this, &TF_Print_Form5::B_SairClick));
 
     keyPreview_ = new KeyPreview(this, [this](QKeyEvent* e) {
@@ -236,6 +238,12 @@ void TF_Print_Form5::applyLanguage(int language)
 {
     if (language < 1 || language > 3)
         return;   // no translation for it: the texts stay
+    applyWindowTexts(language);
+    ui::setMessageBoxTexts(messageBoxTexts(language));
+}
+
+void TF_Print_Form5::applyWindowTexts(int language)
+{
     language_ = language;
     const WindowTexts& t = kTexts[language - 1];
     setWindowTitle(QString::fromUtf8(t.caption));
@@ -249,24 +257,15 @@ void TF_Print_Form5::applyLanguage(int language)
     B_Sair->setToolTip(QString::fromUtf8(t.sairHint));
 }
 
-MessageBoxTexts TF_Print_Form5::messageBoxTexts(int language)
+ui::MessageBoxTexts TF_Print_Form5::messageBoxTexts(int language)
 {
-    switch (language) {
-    case 2:
-        return {QStringLiteral("Advertencia"), QStringLiteral("Error"), QStringLiteral("Información"),
-                QStringLiteral("Confirmar"), QStringLiteral("&Sí"), QStringLiteral("&No"), QStringLiteral("OK"),
-                QStringLiteral("Cancelar"), QStringLiteral("&Abortar"), QStringLiteral("&Reintente"),
-                QStringLiteral("&Pasar por alto"), QStringLiteral("&Todo"), QStringLiteral("N&o a todo"),
-                QStringLiteral("Sí &a todo"), QStringLiteral("&Ayudar")};
-    case 3:
-    default:
-        // Portuguese keeps the English titles and buttons of the standard boxes.
-        return {QStringLiteral("Warning"), QStringLiteral("Error"), QStringLiteral("Information"),
-                QStringLiteral("Confirm"), QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("OK"),
-                QStringLiteral("Cancel"), QStringLiteral("&Abort"), QStringLiteral("&Retry"),
-                QStringLiteral("&Ignore"), QStringLiteral("&All"), QStringLiteral("N&o to All"),
-                QStringLiteral("Yes to &All"), QStringLiteral("&Help")};
-    }
+    if (language != 2)
+        return ui::MessageBoxTexts::standard();   // Portuguese and English alike
+    return {QStringLiteral("Advertencia"), QStringLiteral("Error"), QStringLiteral("Información"),
+            QStringLiteral("Confirmar"), QStringLiteral("&Sí"), QStringLiteral("&No"), QStringLiteral("OK"),
+            QStringLiteral("Cancelar"), QStringLiteral("&Abortar"), QStringLiteral("&Reintente"),
+            QStringLiteral("&Pasar por alto"), QStringLiteral("&Todo"), QStringLiteral("N&o a todo"),
+            QStringLiteral("Sí &a todo"), QStringLiteral("&Ayudar")};
 }
 
 // ---- operations

@@ -2,6 +2,8 @@
 
 #include "form_look.h"
 
+#include <platform/ui/message_presenter.h>
+
 #include <QDialog>
 #include <QFrame>
 #include <QPointer>
@@ -19,12 +21,6 @@ namespace korva::ui { class LanguageDispatcher; }
 namespace korva::forms {
 
 class KeyPreview;
-
-// Texts of the standard message boxes in one language.
-struct MessageBoxTexts {
-    QString warning, error, information, confirmation;
-    QString yes, no, ok, cancel, abort, retry, ignore, all, noToAll, yesToAll, help;
-};
 
 // The base of the suite's report windows: the white toolbar with preview,
 // print and close, the click guard on the two report buttons, the
@@ -78,11 +74,15 @@ public:
     bool botaoClicado() const { return BotaoClicado; }
 
     // Follows the shared language dispatcher (1 Portuguese, 2 Spanish,
-    // 3 English): switches the window's texts now and on every change.
+    // 3 English): switches the window's texts and the titles and buttons of
+    // the module's standard message boxes now and on every change. A language
+    // without a translation leaves every text as it is.
     void setLanguageDispatcher(ui::LanguageDispatcher* dispatcher);
     void applyLanguage(int language);
     int language() const { return language_; }
-    static MessageBoxTexts messageBoxTexts(int language);
+    // The standard boxes' titles and buttons this window carries for a language
+    // (Portuguese keeps the standard ones).
+    static ui::MessageBoxTexts messageBoxTexts(int language);
 
     // The guarded click handlers (what the two buttons are bound to).
     void ExecutaVisualizaFilho(QObject* Sender);
@@ -102,6 +102,7 @@ protected:
     QWidget* client_;
 
 private:
+    void applyWindowTexts(int language);
     void executeGuarded(const ClickEvent& handler, QObject* sender);
 
     bool BotaoClicado = false;

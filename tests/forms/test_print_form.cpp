@@ -14,12 +14,14 @@
 #include <platform/ui/module_application.h>
 #include <platform/xlsx/xlsx_readback.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -217,8 +219,94 @@ TEST_F(PrintForm, TextsFollowTheLanguageDispatcher)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Report")) << "no texts for language 4: they stay";
     languages.setActiveLanguage(1);
     EXPECT_EQ(w.B_Visualiza->toolTip(), QStringLiteral("Exibir o relatório em vídeo"));
-    EXPECT_EQ(TF_Print_Form5::messageBoxTexts(2).ignore, QStringLiteral("&Pasar por alto"));
-    EXPECT_EQ(TF_Print_Form5::messageBoxTexts(1).yesToAll, QStringLiteral("Yes to &All"));
+}
+
+// The standard boxes' titles and buttons the print form carries: Spanish has
+// its own, Portuguese and English the standard ones.
+TEST(PrintFormMessageBoxTexts, TheTableOfTheThreeLanguages)
+{
+    const ui::MessageBoxTexts es = TF_Print_Form5::messageBoxTexts(2);
+    const QStringList spanish{es.warning, es.error, es.information, es.confirmation, es.yes, es.no, es.ok,
+                              es.cancel, es.abort, es.retry, es.ignore, es.all, es.noToAll, es.yesToAll, es.help};
+    EXPECT_EQ(spanish, (QStringList{"Advertencia", "Error", "Información", "Confirmar", "&Sí", "&No", "OK",
+                                    "Cancelar", "&Abortar", "&Reintente", "&Pasar por alto", "&Todo", "N&o a todo",
+                                    "Sí &a todo", "&Ayudar"}));
+    const ui::MessageBoxTexts pt = TF_Print_Form5::messageBoxTexts(1);
+    const QStringList portuguese{pt.warning, pt.error, pt.information, pt.confirmation, pt.yes, pt.no, pt.ok,
+                                 pt.cancel, pt.abort, pt.retry, pt.ignore, pt.all, pt.noToAll, pt.yesToAll, pt.help};
+    EXPECT_EQ(portuguese, (QStringList{"Warning", "Error", "Information", "Confirm", "&Yes", "&No", "OK", "Cancel",
+                                       "&Abort", "&Retry", "&Ignore", "&All", "N&o to All", "Yes to &All", "&Help"}));
+    EXPECT_EQ(TF_Print_Form5::messageBoxTexts(3), pt);
+}
+
+// The module's message boxes follow the window's dispatcher: the overwrite
+// question of an export is asked with the active language's title and
+// buttons, a window made later without a dispatcher (the export dialog's
+// auxiliary print window) does not switch them back, and a language without
+// a translation leaves them.
+TEST_F(PrintForm, StandardMessageBoxesFollowTheLanguageDispatcher)
+{
+    const QString file = path(QStringLiteral("compras.xlsx"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("antigo");
+    }
+    TF_Print_Form5 w;
+    ui::LanguageDispatcher languages;
+    w.setLanguageDispatcher(&languages);
+    const sql::DataSet data = purchases();
+    const auto askOverwrite = [&] {
+        messages_->clear();
+        w.exportar_excel(data, file, 0);   // answered No
+        EXPECT_EQ(shownTexts(), QStringList{kOverwrite});
+        return messages_->shown().isEmpty() ? ui::ScriptedMessagePresenter::Shown{} : messages_->shown().front();
+    };
+
+    languages.setActiveLanguage(2);
+    { TF_Print_Form5 auxiliary; }
+    ui::ScriptedMessagePresenter::Shown asked = askOverwrite();
+    EXPECT_EQ(asked.title, QStringLiteral("Advertencia"));
+    EXPECT_EQ(asked.buttonCaptions, (QStringList{QStringLiteral("&Sí"), QStringLiteral("&No")}));
+
+    languages.setActiveLanguage(4);
+    EXPECT_EQ(askOverwrite().title, QStringLiteral("Advertencia"));
+
+    languages.setActiveLanguage(1);
+    asked = askOverwrite();
+    EXPECT_EQ(asked.title, QStringLiteral("Warning"));
+    EXPECT_EQ(asked.buttonCaptions, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}));
+
+    // The real box, in Spanish, answered by the user's click on "&No".
+    languages.setActiveLanguage(2);
+    app_.setMessagePresenter(nullptr);
+    QString title;
+    QStringList captions;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible())
+                continue;
+            title = box->windowTitle();
+            QAbstractButton* no = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                captions << b->text();
+                if (b->text() == QStringLiteral("&No"))
+                    no = b;
+            }
+            if (no)
+                QTest::mouseClick(no, Qt::LeftButton);
+            else
+                box->done(0);
+        }
+    });
+    w.exportar_excel(data, file, 0);
+    EXPECT_EQ(title, QStringLiteral("Advertencia"));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("&Sí"), QStringLiteral("&No")}));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("antigo")) << "refused in Spanish: the file stays";
+    languages.setActiveLanguage(1);
 }
 
 TEST_F(PrintForm, ExportarExcelTypesEachCellFromItsText)

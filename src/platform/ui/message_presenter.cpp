@@ -8,24 +8,35 @@
 
 namespace korva::ui {
 
-QString captionFor(MessageKind kind)
+QString MessageBoxTexts::titleFor(MessageKind kind) const
 {
     switch (kind) {
     case MessageKind::Error:
-        return QStringLiteral("Erro");
+        return error;
     case MessageKind::Warning:
-        return QStringLiteral("Aviso");
+        return warning;
     case MessageKind::Information:
-        return QStringLiteral("Informação");
+        return information;
     case MessageKind::Confirmation:
-        return QStringLiteral("Confirmação");
+        return confirmation;
     }
     return QString();
 }
 
-MessageResult QMessageBoxPresenter::show(const QString& text, MessageKind kind, MessageButtons buttons, QWidget* parent)
+QStringList MessageBoxTexts::captionsFor(MessageButtons buttons) const
 {
-    return showTitled(text, captionFor(kind), kind, buttons, parent);
+    if (buttons == MessageButtons::Ok)
+        return {ok};
+    return {yes, no};
+}
+
+MessageBoxTexts MessageBoxTexts::standard()
+{
+    return {QStringLiteral("Warning"), QStringLiteral("Error"), QStringLiteral("Information"),
+            QStringLiteral("Confirm"), QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("OK"),
+            QStringLiteral("Cancel"), QStringLiteral("&Abort"), QStringLiteral("&Retry"),
+            QStringLiteral("&Ignore"), QStringLiteral("&All"), QStringLiteral("N&o to All"),
+            QStringLiteral("Yes to &All"), QStringLiteral("&Help")};
 }
 
 MessageResult QMessageBoxPresenter::showTitled(const QString& text, const QString& title, MessageKind kind,
@@ -50,14 +61,14 @@ MessageResult QMessageBoxPresenter::showTitled(const QString& text, const QStrin
         break;
     }
     if (buttons == MessageButtons::Ok) {
-        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        QPushButton* ok = box.addButton(texts().ok, QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
         box.exec();
         return MessageResult::Ok;
     }
-    QPushButton* yes = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(texts().yes, QMessageBox::YesRole);
+    QPushButton* no = box.addButton(texts().no, QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();
@@ -69,16 +80,10 @@ void QMessageBoxPresenter::beep()
     QApplication::beep();
 }
 
-MessageResult ScriptedMessagePresenter::show(const QString& text, MessageKind kind, MessageButtons buttons,
-                                             QWidget* parent)
-{
-    return showTitled(text, captionFor(kind), kind, buttons, parent);
-}
-
 MessageResult ScriptedMessagePresenter::showTitled(const QString& text, const QString& title, MessageKind kind,
                                                    MessageButtons buttons, QWidget*)
 {
-    shown_.append(Shown{text, kind, buttons, title});
+    shown_.append(Shown{text, kind, buttons, title, texts().captionsFor(buttons)});
     if (buttons == MessageButtons::Ok)
         return MessageResult::Ok;
     if (answers_.empty())
@@ -112,6 +117,16 @@ MessageResult messageBoxTitled(const QString& text, const QString& title, Messag
 void beep()
 {
     currentPresenter().beep();
+}
+
+void setMessageBoxTexts(const MessageBoxTexts& texts)
+{
+    currentPresenter().setTexts(texts);
+}
+
+const MessageBoxTexts& messageBoxTexts()
+{
+    return currentPresenter().texts();
 }
 
 void refuse(const QString& text, MessageKind kind, QWidget* parent)

@@ -81,7 +81,10 @@ QWidget* ModuleApplication::ensureApplicationWindow()
 
 void ModuleApplication::setMessagePresenter(std::shared_ptr<MessagePresenter> presenter)
 {
+    // The new presenter speaks the language the old one was switched to.
+    const MessageBoxTexts texts = presenter_->texts();
     presenter_ = presenter ? std::move(presenter) : std::make_shared<QMessageBoxPresenter>();
+    presenter_->setTexts(texts);
 }
 
 } // namespace korva::ui

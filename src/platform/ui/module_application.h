@@ -53,6 +53,8 @@ public:
 
     // ---- message boxes
     MessagePresenter& messages() { return *presenter_; }
+    // Replaces the presenter (null: a QMessageBoxPresenter); the new one takes
+    // over the standard boxes' texts of the old one.
     void setMessagePresenter(std::shared_ptr<MessagePresenter> presenter);
 
 protected:

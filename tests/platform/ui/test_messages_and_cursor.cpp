@@ -65,13 +65,13 @@ TEST(ScriptedMessagePresenter, RefuseShowsItsBoxThenAbortsSilently)
 }
 
 // The real box, answered by a timer that clicks the button a user would.
-TEST(QMessageBoxPresenter, PortugueseCaptionTextAndButtons)
-{
-    QMessageBoxPresenter presenter;
-    QString caption, text;
-    QStringList buttons;
-    const auto answerWith = [&](const QString& buttonText) {
-        QTimer::singleShot(0, [&, buttonText] {
+class RealBox : public ::testing::Test {
+protected:
+    // Arms a timer that records the visible box and clicks the button with
+    // that caption (or closes the box and fails when there is none).
+    void answerWith(const QString& buttonText)
+    {
+        QTimer::singleShot(0, [this, buttonText] {
             QMessageBox* box = nullptr;
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
@@ -93,15 +93,23 @@ TEST(QMessageBoxPresenter, PortugueseCaptionTextAndButtons)
             }
             QTest::mouseClick(target, Qt::LeftButton);
         });
-    };
-    answerWith(QStringLiteral("&Não"));
+    }
+
+    QMessageBoxPresenter presenter;
+    QString caption, text;
+    QStringList buttons;
+};
+
+TEST_F(RealBox, StandardTitleTextAndButtons)
+{
+    answerWith(QStringLiteral("&No"));
     EXPECT_EQ(presenter.show(QStringLiteral("Deseja excluir?"), MessageKind::Confirmation, MessageButtons::YesNo, nullptr),
               MessageResult::No);
-    EXPECT_EQ(caption, QStringLiteral("Confirmação"));
+    EXPECT_EQ(caption, QStringLiteral("Confirm"));
     EXPECT_EQ(text, QStringLiteral("Deseja excluir?"));
-    EXPECT_EQ(buttons, (QStringList{QStringLiteral("&Sim"), QStringLiteral("&Não")}));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}));
 
-    answerWith(QStringLiteral("&Sim"));
+    answerWith(QStringLiteral("&Yes"));
     EXPECT_EQ(presenter.show(QStringLiteral("Deseja excluir?"), MessageKind::Confirmation, MessageButtons::YesNo, nullptr),
               MessageResult::Yes);
 
@@ -109,16 +117,73 @@ TEST(QMessageBoxPresenter, PortugueseCaptionTextAndButtons)
     EXPECT_EQ(presenter.show(QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
                              MessageKind::Warning, MessageButtons::Ok, nullptr),
               MessageResult::Ok);
-    EXPECT_EQ(caption, QStringLiteral("Aviso"));
+    EXPECT_EQ(caption, QStringLiteral("Warning"));
     EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
 }
 
-TEST(MessageCaptions, PortugueseCaptionPerKind)
+// Switched texts reach the real box: its title and the captions a user
+// clicks; a box with a title of its own keeps it.
+TEST_F(RealBox, ShowsTheTextsItWasSwitchedTo)
 {
-    EXPECT_EQ(captionFor(MessageKind::Error), QStringLiteral("Erro"));
-    EXPECT_EQ(captionFor(MessageKind::Warning), QStringLiteral("Aviso"));
-    EXPECT_EQ(captionFor(MessageKind::Information), QStringLiteral("Informação"));
-    EXPECT_EQ(captionFor(MessageKind::Confirmation), QStringLiteral("Confirmação"));
+    MessageBoxTexts spanish = MessageBoxTexts::standard();
+    spanish.warning = QStringLiteral("Advertencia");
+    spanish.yes = QStringLiteral("&Sí");
+    spanish.ok = QStringLiteral("Aceptar");
+    presenter.setTexts(spanish);
+
+    answerWith(QStringLiteral("&Sí"));
+    EXPECT_EQ(presenter.show(QStringLiteral("¿Sobrescribir?"), MessageKind::Warning, MessageButtons::YesNo, nullptr),
+              MessageResult::Yes);
+    EXPECT_EQ(caption, QStringLiteral("Advertencia"));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("&Sí"), QStringLiteral("&No")}));
+
+    answerWith(QStringLiteral("Aceptar"));
+    EXPECT_EQ(presenter.showTitled(QStringLiteral("x"), QStringLiteral(".:: Advertência ::."), MessageKind::Warning,
+                                   MessageButtons::Ok, nullptr),
+              MessageResult::Ok);
+    EXPECT_EQ(caption, QStringLiteral(".:: Advertência ::."));
+}
+
+TEST(MessageBoxTexts, StandardTitlePerKindAndButtonsPerSet)
+{
+    const MessageBoxTexts t = MessageBoxTexts::standard();
+    const struct {
+        MessageKind kind;
+        const char* title;
+    } cases[] = {{MessageKind::Error, "Error"},
+                 {MessageKind::Warning, "Warning"},
+                 {MessageKind::Information, "Information"},
+                 {MessageKind::Confirmation, "Confirm"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(t.titleFor(c.kind), QString::fromUtf8(c.title)) << c.title;
+    EXPECT_EQ(t.captionsFor(MessageButtons::Ok), QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(t.captionsFor(MessageButtons::YesNo), (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}));
+}
+
+// The texts belong to the module's message boxes, not to one presenter:
+// a presenter installed later speaks the language already switched to, and
+// the free functions reach the application's presenter.
+TEST(MessageBoxTexts, SurviveAPresenterReplacedAfterTheSwitch)
+{
+    ModuleApplication app;
+    MessageBoxTexts english = MessageBoxTexts::standard();
+    MessageBoxTexts spanish = english;
+    spanish.error = QStringLiteral("Fallo");
+    spanish.ok = QStringLiteral("Aceptar");
+    setMessageBoxTexts(spanish);
+    EXPECT_EQ(app.messages().texts(), spanish);
+
+    auto scripted = std::make_shared<ScriptedMessagePresenter>();
+    app.setMessagePresenter(scripted);
+    EXPECT_EQ(messageBoxTexts(), spanish);
+    messageBox(QStringLiteral("Falhou."), MessageKind::Error);
+    ASSERT_EQ(scripted->shown().size(), 1);
+    EXPECT_EQ(scripted->shown()[0].title, QStringLiteral("Fallo"));
+    EXPECT_EQ(scripted->shown()[0].buttonCaptions, QStringList{QStringLiteral("Aceptar")});
+
+    app.setMessagePresenter(nullptr);
+    EXPECT_EQ(app.messages().texts(), spanish) << "the real presenter put back keeps them too";
+    setMessageBoxTexts(english);
 }
 
 TEST(WaitCursor, NestsAndIsRestoredWhenAnExceptionUnwinds)

@@ -489,6 +489,13 @@ TEST_P(Janela, LanguageTwoSwitchesTheToolbarNotTheWindowsOwnTexts)
     EXPECT_EQ(janela->B_Sair->text(), QStringLiteral("&Salir"));
     EXPECT_EQ(janela->windowTitle(), QStringLiteral("Reporting Matéria-Prima"));
     EXPECT_EQ(janela->lblEmpresa->text(), QStringLiteral("Empresa"));
+    // The window's messages stay Portuguese; the box around them is Spanish.
+    periodo(QDate(2026, 2, 2), QDate(2026, 2, 2));
+    QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
+    ASSERT_EQ(presenter->shown().size(), 1);
+    EXPECT_EQ(presenter->shown()[0].text, QStringLiteral("Não Existem Dados para o Período Informado!"));
+    EXPECT_EQ(presenter->shown()[0].title, QStringLiteral("Advertencia"));
+    EXPECT_EQ(presenter->shown()[0].buttonCaptions, QStringList{QStringLiteral("OK")});
     idioma.setActiveLanguage(1);
     EXPECT_EQ(janela->B_Visualiza->text(), QStringLiteral("&Visualiza"));
 }
