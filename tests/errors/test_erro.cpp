@@ -7,6 +7,7 @@
 #include <platform/ui/message_presenter.h>
 #include <platform/ui/module_application.h>
 #include <platform/ui/silent_abort.h>
+#include <platform/report/report_output.h>
 #include <support/suite_fixture.h>
 
 #include <QApplication>
@@ -294,7 +295,7 @@ TEST_P(ErroDialog, ReportPrintsTheWholeWrappedDescriptionWithHeaderAndFooter)
     listagem.Relatorio.setClock([] { return QDateTime(QDate(2026, 3, 15), QTime(10, 0)); });
 
     report::RecordingRenderer rec;
-    listagem.Relatorio.renderTo(rec);
+    report::renderReport(listagem.Relatorio, rec);
     ASSERT_EQ(rec.pageCount(), 1);
     EXPECT_NEAR(rec.setup().pageSizeMm().width(), 210.079, 1e-6);
     EXPECT_NEAR(rec.setup().pageSizeMm().height(), 296.863, 1e-6);

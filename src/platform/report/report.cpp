@@ -97,39 +97,4 @@ ReportOutput& Report::output()
     return *output_;
 }
 
-void Report::setDeviceType(DeviceType d)
-{
-    output().setDeviceType(d);
-}
-
-void Report::setFileName(const QString& f)
-{
-    output().setFileName(f);
-}
-
-void Report::setAllowPrintToFile(bool a)
-{
-    output().setAllowPrintToFile(a);
-}
-
-DeviceType Report::deviceType() const
-{
-    return output_ ? output_->deviceType() : ReportOutput().deviceType();
-}
-
-QString Report::fileName() const
-{
-    return output_ ? output_->fileName() : QString();
-}
-
-bool Report::allowPrintToFile() const
-{
-    return output_ ? output_->allowPrintToFile() : ReportOutput().allowPrintToFile();
-}
-
-int Report::renderTo(PageRenderer& renderer)
-{
-    return renderReport(*this, renderer);
-}
-
 } // namespace korva::report

@@ -97,16 +97,8 @@ public:
 
     // ---- the report's own output settings, for the windows that set them on
     // the report (device, file, print dialog, printer) and send it out with
-    // output().print(report). The report itself never reads them; the
-    // shorthands below forward to them and go once their callers use output().
+    // output().print(report). The report itself never reads them.
     ReportOutput& output();
-    void setDeviceType(DeviceType d);
-    void setFileName(const QString& f);
-    void setAllowPrintToFile(bool a);
-    DeviceType deviceType() const;
-    QString fileName() const;
-    bool allowPrintToFile() const;
-    int renderTo(PageRenderer& renderer);
 
     // Whether this is a child report (printed by a SubReport).
     bool isChild() const { return parentItem_ != nullptr; }

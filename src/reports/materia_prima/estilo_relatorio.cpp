@@ -1,4 +1,5 @@
 #include "estilo_relatorio.h"
+#include <platform/report/report_output.h>
 
 #include <QDir>
 #include <QStandardPaths>
@@ -15,9 +16,10 @@ QString nomeArquivoPadrao()
 
 void configurarSaida(report::Report& r, bool guardarPaginas)
 {
-    r.setDeviceType(report::DeviceType::Screen);
-    r.setAllowPrintToFile(true);
-    r.setFileName(nomeArquivoPadrao());
+    report::ReportOutput& saida = r.output();
+    saida.setDeviceType(report::DeviceType::Screen);
+    saida.setAllowPrintToFile(true);
+    saida.setFileName(nomeArquivoPadrao());
     r.setCachePages(guardarPaginas);
 }
 

@@ -6,6 +6,7 @@
 
 #include <platform/report/pdf_renderer.h>
 #include <platform/report/query_pipeline.h>
+#include <platform/report/report_output.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -67,10 +68,11 @@ protected:
 int renderizar(report::Report& r, report::PdfRenderer& pdf, const QString& arquivo, const OpcoesPdf& opcoes)
 {
     r.setLocale(opcoes.locale);
-    r.setDeviceType(report::DeviceType::PdfFile);
-    r.setFileName(arquivo);
+    report::ReportOutput& saida = r.output();
+    saida.setDeviceType(report::DeviceType::PdfFile);
+    saida.setFileName(arquivo);
     RenderizadorComProgresso comProgresso(pdf, opcoes.progresso);
-    return r.renderTo(comProgresso);
+    return report::renderReport(r, comProgresso);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <platform/report/item_container.h>
 #include <platform/report/pdf_renderer.h>
 #include <platform/report/qt_pdf_renderer.h>
+#include <platform/report/report_output.h>
 #include <platform/report/text_fit.h>
 
 #include <QDir>
@@ -219,11 +220,11 @@ TEST_F(BothRenderers, PagesLookTheSameAsQtsWriter)
     const QString qtPdf = dir.filePath(QStringLiteral("qt.pdf"));
     {
         PdfRenderer pdf(cairoPdf, QStringLiteral("Comparação"));
-        ASSERT_EQ(rep.renderTo(pdf), 3);
+        ASSERT_EQ(renderReport(rep, pdf), 3);
     }
     {
         QtPdfRenderer pdf(qtPdf, QStringLiteral("Comparação"));
-        ASSERT_EQ(rep.renderTo(pdf), 3);
+        ASSERT_EQ(renderReport(rep, pdf), 3);
     }
     const std::vector<QImage> mine = pagesOf(cairoPdf, dir.filePath(QStringLiteral("cairo")));
     const std::vector<QImage> qts = pagesOf(qtPdf, dir.filePath(QStringLiteral("qt")));

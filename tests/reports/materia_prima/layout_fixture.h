@@ -6,6 +6,7 @@
 #include <platform/report/recording_renderer.h>
 #include <platform/report/report.h>
 #include <platform/sql/dataset.h>
+#include <platform/report/report_output.h>
 
 #include <QDateTime>
 #include <QLocale>
@@ -36,7 +37,7 @@ inline report::RecordingRenderer gravar(report::Report& r)
     r.setLocale(ptBR());
     r.setClock([] { return QDateTime(QDate(2026, 3, 31), QTime(14, 5)); });
     report::RecordingRenderer rec;
-    r.renderTo(rec);
+    report::renderReport(r, rec);
     return rec;
 }
 

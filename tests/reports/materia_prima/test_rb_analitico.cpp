@@ -1,6 +1,7 @@
 // The analytic layout, read back through the recording renderer. The data
 // set is filled by hand with the totals worked out on paper.
 #include "layout_fixture.h"
+#include <platform/report/report_output.h>
 
 #include <reports/materia_prima/rb_analitico.h>
 
@@ -127,7 +128,7 @@ TEST_F(AnaliticoLayout, PageHeaderWithCaptionsAndColumnHeadings)
     EXPECT_EQ(rb.report().pageSetup().orientation(), report::Orientation::Landscape);
     EXPECT_NEAR(rb.report().pageSetup().printableWidthMm(), 284.3, 0.001);
     EXPECT_FALSE(rb.report().cachePages());
-    EXPECT_TRUE(rb.report().allowPrintToFile());
+    EXPECT_TRUE(rb.report().output().allowPrintToFile());
     const LegendasAnalitico legendas{"(07) - FRIGORIFICO MODELO", "01/03/2026 a 31/03/2026", "<Todos>", "DOURADOS", "MS",
                                      "<Todas>", "123 - SEBO"};
     rb.definirLegendas(legendas);

@@ -1,6 +1,7 @@
 // The summary layout, read back through the recording renderer: what each
 // page shows, where, in which font and format. Figures worked out by hand.
 #include "layout_fixture.h"
+#include <platform/report/report_output.h>
 
 #include <reports/materia_prima/rb_relatorio.h>
 
@@ -91,8 +92,8 @@ TEST_F(ResumoLayout, PageSetupAndHeaderAndFooter)
     EXPECT_EQ(rb.report().pageSetup().orientation(), report::Orientation::Portrait);
     EXPECT_NEAR(rb.report().pageSetup().printableWidthMm(), 197.3, 0.001);
     EXPECT_TRUE(rb.report().cachePages());
-    EXPECT_TRUE(rb.report().allowPrintToFile());
-    EXPECT_TRUE(rb.report().fileName().endsWith(QStringLiteral("Report.pdf")));
+    EXPECT_TRUE(rb.report().output().allowPrintToFile());
+    EXPECT_TRUE(rb.report().output().fileName().endsWith(QStringLiteral("Report.pdf")));
 
     const auto rec = gravar(rb.report());
     ASSERT_EQ(rec.pageCount(), 1) << rec.pageText(1).toStdString();
