@@ -5,12 +5,14 @@
 
 #include <data/suite_session.h>
 
+#include <platform/sql/row_stream.h>
 #include <platform/xlsx/workbook.h>
 
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 
 namespace korva::materia_prima {
 
@@ -97,17 +99,60 @@ const Coluna kResumo[] = {
     {"Total %", "PERCENTUAL_RESUMO", kInteiro, 9},
 };
 
+// The rows of a sheet, one at a time: from a data set in memory or from a
+// statement stepped through (sql::RowStream).
+class Linhas {
+public:
+    virtual ~Linhas() = default;
+    virtual int indice(const QString& campo) const = 0;   // -1 when absent
+    virtual bool proxima(std::vector<QVariant>& linha) = 0;
+};
+
+class LinhasDoDataSet : public Linhas {
+public:
+    explicit LinhasDoDataSet(const sql::DataSet& dados) : dados_(dados) {}
+    int indice(const QString& campo) const override { return dados_.fieldIndex(campo); }
+    bool proxima(std::vector<QVariant>& linha) override
+    {
+        if (atual_ >= dados_.rowCount())
+            return false;
+        linha = dados_.row(atual_++);
+        return true;
+    }
+
+private:
+    const sql::DataSet& dados_;
+    int atual_ = 0;
+};
+
+class LinhasDoFluxo : public Linhas {
+public:
+    explicit LinhasDoFluxo(sql::RowStream& fluxo) : fluxo_(fluxo) {}
+    int indice(const QString& campo) const override
+    {
+        const int i = fluxo_.indexOf(campo);
+        if (i < 0)
+            throw std::logic_error("a consulta não traz o campo " + campo.toStdString());
+        return i;
+    }
+    bool proxima(std::vector<QVariant>& linha) override { return fluxo_.next(linha); }
+
+private:
+    sql::RowStream& fluxo_;
+};
+
 template <size_t N>
-int escreverTabela(xlsx::Worksheet& folha, const sql::DataSet& dados, const Coluna (&colunas)[N])
+int escreverTabela(xlsx::Worksheet& folha, Linhas& dados, const Coluna (&colunas)[N])
 {
     int indices[N];
     for (size_t c = 0; c < N; ++c) {
-        indices[c] = dados.fieldIndex(QString::fromUtf8(colunas[c].campo));   // a missing field is an error
+        indices[c] = dados.indice(QString::fromUtf8(colunas[c].campo));   // a missing field is an error
         folha.setColumnWidth(int(c), colunas[c].largura);
         folha.writeText(0, int(c), QString::fromUtf8(colunas[c].titulo));
     }
-    for (int r = 0; r < dados.rowCount(); ++r) {
-        const std::vector<QVariant>& linha = dados.row(r);
+    int r = 0;
+    std::vector<QVariant> linha;
+    while (dados.proxima(linha)) {
         for (size_t c = 0; c < N; ++c) {
             const QVariant& v = linha[size_t(indices[c])];
             if (!v.isValid() || v.isNull())
@@ -126,10 +171,18 @@ int escreverTabela(xlsx::Worksheet& folha, const sql::DataSet& dados, const Colu
                 folha.writeText(r + 1, int(c), sql::DataSet::toText(v));
             }
         }
+        ++r;
     }
     folha.freezeRows(1);
-    folha.autofilter(0, 0, std::max(0, dados.rowCount()), int(N) - 1);
-    return dados.rowCount();
+    folha.autofilter(0, 0, r, int(N) - 1);
+    return r;
+}
+
+template <size_t N>
+int escreverTabela(xlsx::Worksheet& folha, const sql::DataSet& dados, const Coluna (&colunas)[N])
+{
+    LinhasDoDataSet linhas(dados);
+    return escreverTabela(folha, linhas, colunas);
 }
 
 } // namespace
@@ -137,6 +190,12 @@ int escreverTabela(xlsx::Worksheet& folha, const sql::DataSet& dados, const Colu
 int escreverPlanilhaAnalitica(xlsx::Workbook& planilha, const sql::DataSet& Q_Analitico)
 {
     return escreverTabela(planilha.addWorksheet(kPlanilhaRelatorio), Q_Analitico, kAnalitico);
+}
+
+int escreverPlanilhaAnalitica(xlsx::Workbook& planilha, sql::RowStream& Q_Analitico)
+{
+    LinhasDoFluxo linhas(Q_Analitico);
+    return escreverTabela(planilha.addWorksheet(kPlanilhaRelatorio), linhas, kAnalitico);
 }
 
 int escreverPlanilhaSintetica(xlsx::Workbook& planilha, const sql::DataSet& Q_Abate, const sql::DataSet& Q_Compras,
@@ -175,16 +234,25 @@ ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio esti
     QElapsedTimer relogio;
     relogio.start();
     MateriaPrimaDados dados(db);
-    dados.abrir(estilo, p);
-    if (estilo == EstiloRelatorio::Sintetico && !dados.temDadosSinteticos())
-        throw SemDadosNoPeriodo();
-    r.segundosConsulta = relogio.nsecsElapsed() / 1e9;
-    relogio.restart();
-    xlsx::Workbook planilha(arquivo);
-    r.linhas = estilo == EstiloRelatorio::Sintetico
-        ? escreverPlanilhaSintetica(planilha, dados.Q_Abate, dados.Q_Compras, dados.Q_ResumoPorPrazoPagamento)
-        : escreverPlanilhaAnalitica(planilha, dados.Q_Analitico);
-    planilha.save();
+    if (estilo == EstiloRelatorio::Sintetico) {
+        dados.abrir(estilo, p);
+        if (!dados.temDadosSinteticos())
+            throw SemDadosNoPeriodo();
+        r.segundosConsulta = relogio.nsecsElapsed() / 1e9;
+        relogio.restart();
+        xlsx::Workbook planilha(arquivo);
+        r.linhas = escreverPlanilhaSintetica(planilha, dados.Q_Abate, dados.Q_Compras, dados.Q_ResumoPorPrazoPagamento);
+        planilha.save();
+    } else {
+        // The lines go from the statement to the sheet one at a time.
+        sql::RowStream linhas(dados.consultaAnalitico(p));
+        linhas.open();
+        r.segundosConsulta = relogio.nsecsElapsed() / 1e9;
+        relogio.restart();
+        xlsx::Workbook planilha(arquivo);
+        r.linhas = escreverPlanilhaAnalitica(planilha, linhas);
+        planilha.save();
+    }
     r.segundosPlanilha = relogio.nsecsElapsed() / 1e9;
     return r;
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+namespace korva::sql { class RowStream; }
 namespace korva::xlsx { class Workbook; }
 
 namespace korva::materia_prima {
@@ -20,6 +21,9 @@ namespace korva::materia_prima {
 // ABATIDAS / MACHOS ABATIDOS / COMPRAS) and the printed detail columns in
 // their printed order, under their printed captions. Returns the rows written.
 int escreverPlanilhaAnalitica(xlsx::Workbook& planilha, const sql::DataSet& Q_Analitico);
+// The same from the analytic statement stepped through (an open stream),
+// holding one line at a time.
+int escreverPlanilhaAnalitica(xlsx::Workbook& planilha, sql::RowStream& Q_Analitico);
 
 // The summary style: one sheet per section — "Abate" (slaughter by sex and
 // species), "Compras" (purchases by product) and "Resumo por Prazo" (the
@@ -30,14 +34,15 @@ int escreverPlanilhaSintetica(xlsx::Workbook& planilha, const sql::DataSet& Q_Ab
 
 struct ResultadoPlanilha {
     int linhas = 0;                  // rows written under the headers, all sheets
-    double segundosConsulta = 0.0;   // opening the data sets (and the ranges)
-    double segundosPlanilha = 0.0;   // writing the workbook
+    double segundosConsulta = 0.0;   // opening the data sets (and the ranges); analytic: up to its first line
+    double segundosPlanilha = 0.0;   // writing the workbook (analytic: reading the lines as they are written)
 };
 
 // The report's figures to a workbook without a window, its data opened as
 // the report window does (summary: SemDadosNoPeriodo for a period without
 // slaughter and purchases, the five default payment-term ranges written when
-// the table is empty; analytic: a header row alone for an empty period). The
+// the table is empty; analytic: the lines streamed into the sheet, a header
+// row alone for an empty period). The
 // file is written whole or not at all. Raises sql::SqlError, xlsx::XlsxError,
 // SemDadosNoPeriodo.
 ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,

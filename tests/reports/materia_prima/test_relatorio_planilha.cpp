@@ -1,5 +1,6 @@
 #include <support/fixture_materia_prima.h>
 
+#include <platform/sql/row_stream.h>
 #include <platform/xlsx/workbook.h>
 #include <platform/xlsx/xlsx_readback.h>
 #include <reports/materia_prima/materia_prima_dados.h>
@@ -99,6 +100,17 @@ TEST_P(RelatorioPlanilha, AnalyticSheetHasTheSectionAndThePrintedColumnsTyped)
                           {"J6", QStringLiteral("Sebo"), "s", nullptr},
                           {"R6", QVariant(), "", nullptr},
                       });
+
+    // Stepped through instead of held: the same workbook, cell for cell.
+    const QString arquivoFluxo = dir_.filePath(QStringLiteral("analitico-fluxo.xlsx"));
+    {
+        sql::RowStream linhas(dados.consultaAnalitico(marco()));
+        linhas.open();
+        xlsx::Workbook planilha(arquivoFluxo);
+        EXPECT_EQ(escreverPlanilhaAnalitica(planilha, linhas), 6);
+        planilha.save();
+    }
+    EXPECT_EQ(readWorkbook(arquivoFluxo), livro);
 
     // An empty period: the header row alone.
     ParametrosRelatorio vazio = marco();
