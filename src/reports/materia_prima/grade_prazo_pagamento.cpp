@@ -217,11 +217,16 @@ GridPrazoPagamento::GridPrazoPagamento(PrazoPagamento& prazos, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalHeader()->setDefaultSectionSize(18);
     verticalHeader()->setMinimumWidth(14);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* antigo, QWidget* novo) {
+    focoDaAplicacao_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* antigo, QWidget* novo) {
         const auto dentro = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
         if (dentro(antigo) && !dentro(novo))
             focoSaiu();
     });
+}
+
+GridPrazoPagamento::~GridPrazoPagamento()
+{
+    disconnect(focoDaAplicacao_);
 }
 
 void GridPrazoPagamento::atualizar()

@@ -60,6 +60,7 @@ class GridPrazoPagamento : public QTableView {
     Q_OBJECT
 public:
     GridPrazoPagamento(PrazoPagamento& prazos, QWidget* parent = nullptr);
+    ~GridPrazoPagamento() override;
 
     static const QString PerguntaExcluir;  // "Excluir o registro?"
 
@@ -85,6 +86,10 @@ private:
     PrazoPagamento* prazos_;
     PrazoPagamentoModel* modelo_;
     bool posicionando_ = false;
+    // The application's focus changes, watched for the focus leaving the
+    // grid; cut before the grid goes, since its cell editor loses the focus
+    // while QWidget destroys it.
+    QMetaObject::Connection focoDaAplicacao_;
 };
 
 } // namespace korva::materia_prima
