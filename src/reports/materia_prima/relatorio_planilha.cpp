@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace korva::materia_prima {
@@ -234,25 +235,24 @@ ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio esti
     QElapsedTimer relogio;
     relogio.start();
     MateriaPrimaDados dados(db);
-    if (estilo == EstiloRelatorio::Sintetico) {
+    const bool sintetico = estilo == EstiloRelatorio::Sintetico;
+    std::optional<sql::RowStream> linhasAnaliticas;
+    if (sintetico) {
         dados.abrir(estilo, p);
         if (!dados.temDadosSinteticos())
             throw SemDadosNoPeriodo();
-        r.segundosConsulta = relogio.nsecsElapsed() / 1e9;
-        relogio.restart();
-        xlsx::Workbook planilha(arquivo);
-        r.linhas = escreverPlanilhaSintetica(planilha, dados.Q_Abate, dados.Q_Compras, dados.Q_ResumoPorPrazoPagamento);
-        planilha.save();
     } else {
         // The lines go from the statement to the sheet one at a time.
-        sql::RowStream linhas(dados.consultaAnalitico(p));
-        linhas.open();
-        r.segundosConsulta = relogio.nsecsElapsed() / 1e9;
-        relogio.restart();
-        xlsx::Workbook planilha(arquivo);
-        r.linhas = escreverPlanilhaAnalitica(planilha, linhas);
-        planilha.save();
+        linhasAnaliticas.emplace(dados.consultaAnalitico(p));
+        linhasAnaliticas->open();
     }
+    r.segundosConsulta = relogio.nsecsElapsed() / 1e9;
+    relogio.restart();
+    xlsx::Workbook planilha(arquivo);
+    r.linhas = sintetico
+        ? escreverPlanilhaSintetica(planilha, dados.Q_Abate, dados.Q_Compras, dados.Q_ResumoPorPrazoPagamento)
+        : escreverPlanilhaAnalitica(planilha, *linhasAnaliticas);
+    planilha.save();
     r.segundosPlanilha = relogio.nsecsElapsed() / 1e9;
     return r;
 }
