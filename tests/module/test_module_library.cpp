@@ -6,11 +6,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -120,6 +124,42 @@ TEST_P(BibliotecaNaSuite, LanguageTwoReachesTheWindowsTwoModelessWindowsLiveUnti
         // The window's own caption exists in Portuguese only.
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Reporting Matéria-Prima"));
     }
+    // The module's message boxes follow too: a period without data gives its
+    // warning in a real box titled and buttoned in Spanish.
+    for (const char* campo : {"cxDataInicial", "cxDataFinal"}) {
+        auto* data = janelas.first()->findChild<QWidget*>(QString::fromLatin1(campo));
+        ASSERT_NE(data, nullptr) << campo;
+        data->findChild<QLineEdit*>()->setText(QStringLiteral("01/01/2020"));
+    }
+    QString titulo, texto;
+    QStringList botoes, outrasJanelas;
+    QTimer vigia;
+    vigia.setInterval(10);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        vigia.stop();
+        auto* caixa = qobject_cast<QMessageBox*>(modal);
+        if (!caixa) {
+            outrasJanelas << modal->objectName();
+            modal->close();
+            return;
+        }
+        titulo = caixa->windowTitle();
+        texto = caixa->text();
+        for (QAbstractButton* b : caixa->buttons())
+            botoes << b->text();
+        QTest::mouseClick(caixa->buttons().first(), Qt::LeftButton);
+    });
+    vigia.start();
+    QTest::mouseClick(janelas.first()->findChild<QAbstractButton*>(QStringLiteral("B_Visualiza")), Qt::LeftButton);
+    vigia.stop();
+    EXPECT_TRUE(outrasJanelas.isEmpty()) << outrasJanelas.join(' ').toStdString();
+    EXPECT_EQ(texto, QStringLiteral("Não Existem Dados para o Período Informado!"));
+    EXPECT_EQ(titulo, QStringLiteral("Advertencia"));
+    EXPECT_EQ(botoes, QStringList{QStringLiteral("OK")});
+
     // A second DBSync without new rows: empty list, Portuguese again.
     modulo->DBSync(0, &sessao.conexao(), 0);
     for (QWidget* w : janelas)
