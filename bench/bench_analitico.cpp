@@ -49,14 +49,10 @@
 #include <map>
 
 using namespace korva;
+using korva::bench::opcao;
 
 namespace {
 
-QString option(const QStringList& args, const QString& name, const QString& fallback = {})
-{
-    const int i = int(args.indexOf(name));
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
-}
 
 long peakKb()
 {
@@ -117,9 +113,9 @@ protected:
 // Worker: prints "pages rows query_s layout_pdf_s peak_kb".
 int worker(const QStringList& args)
 {
-    const QString url = option(args, QStringLiteral("--db"));
-    const QString mode = option(args, QStringLiteral("--mode"));
-    const QString pdf = option(args, QStringLiteral("--pdf"));
+    const QString url = opcao(args, QStringLiteral("--db"));
+    const QString mode = opcao(args, QStringLiteral("--mode"));
+    const QString pdf = opcao(args, QStringLiteral("--pdf"));
     const auto p = allOf2026();
     data::SuiteSession session(url);
     sql::Database& db = session.database();
@@ -258,22 +254,18 @@ double sqliteShellSeconds(const QString& dir, QString* error)
 
 int main(int argc, char** argv)
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QStringList args = bench::argumentosDoPrograma(argc, argv);
     QGuiApplication app(argc, argv);
     if (args.contains(QStringLiteral("--worker")))
         return worker(args);
 
     QList<int> sizes;
-    for (const QString& s : option(args, QStringLiteral("--lines"), QStringLiteral("20000,200000")).split(QLatin1Char(',')))
+    for (const QString& s : opcao(args, QStringLiteral("--lines"), QStringLiteral("20000,200000")).split(QLatin1Char(',')))
         sizes << s.toInt();
     QList<int> held;
-    for (const QString& s : option(args, QStringLiteral("--held"), QString::number(sizes.first())).split(QLatin1Char(','), Qt::SkipEmptyParts))
+    for (const QString& s : opcao(args, QStringLiteral("--held"), QString::number(sizes.first())).split(QLatin1Char(','), Qt::SkipEmptyParts))
         held << s.toInt();
-    const QString backend = option(args, QStringLiteral("--backend"), QStringLiteral("both"));
+    const QString backend = opcao(args, QStringLiteral("--backend"), QStringLiteral("both"));
     QTextStream out(stdout);
     out << "Analytic report, all companies, 2026, demo databases (seed 1), pt_BR\n\n";
     out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")

@@ -9,6 +9,8 @@
 // writing added on top of what the process held before it (peak resident set
 // during the writing, from /proc/self/status after resetting the peak with
 // /proc/self/clear_refs, minus the resident set before).
+#include "bench_support.h"
+
 #include <data/suite_session.h>
 #include <platform/xlsx/workbook.h>
 #include <reports/materia_prima/materia_prima_dados.h>
@@ -27,14 +29,10 @@
 #include <cstdio>
 
 using namespace korva;
+using korva::bench::opcao;
 
 namespace {
 
-QString opcao(const QStringList& args, const QString& nome, const QString& padrao = {})
-{
-    const int i = int(args.indexOf(nome));
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : padrao;
-}
 
 long statusKb(const char* campo)
 {

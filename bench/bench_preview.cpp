@@ -9,6 +9,8 @@
 // once page 1 shows, Esc closes it, which also measures how fast a long
 // generation stops. With --grab the window is left to finish generating and
 // saved as a PNG first (the picture of a generated report).
+#include "bench_support.h"
+
 #include <data/suite_session.h>
 #include <forms/tf_preview.h>
 #include <platform/report/page_viewer.h>
@@ -30,24 +32,16 @@
 #include <cstdio>
 
 using namespace korva;
+using korva::bench::opcao;
 
 namespace {
 
-QString opcao(const QStringList& args, const QString& nome, const QString& padrao = {})
-{
-    const int i = int(args.indexOf(nome));
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : padrao;
-}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QStringList args = bench::argumentosDoPrograma(argc, argv);
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QTextStream out(stdout);

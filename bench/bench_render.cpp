@@ -33,14 +33,10 @@
 #include <cstdio>
 
 using namespace korva;
+using korva::bench::opcao;
 
 namespace {
 
-QString opcao(const QStringList& args, const QString& nome, const QString& padrao = {})
-{
-    const int i = int(args.indexOf(nome));
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : padrao;
-}
 
 long picoMemoriaKb()
 {
@@ -110,12 +106,7 @@ Medida medir(const QString& url, const QString& estilo, const QString& pdf)
 
 int main(int argc, char** argv)
 {
-    // The arguments as given (a QGuiApplication takes "--style" for itself).
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QStringList args = bench::argumentosDoPrograma(argc, argv);
     QGuiApplication app(argc, argv);
     if (args.contains(QStringLiteral("--worker")))
         return trabalhador(args);

@@ -41,4 +41,20 @@ void removerBasePostgres(const QString& nome)
         QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + nome);
 }
 
+QStringList argumentosDoPrograma(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return args;
+}
+
+QString opcao(const QStringList& args, const QString& nome, const QString& padrao)
+{
+    const int i = int(args.indexOf(nome));
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : padrao;
+}
+
 } // namespace korva::bench

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QToolButton>
 
 namespace korva::lookup {
 
@@ -49,6 +50,19 @@ QIcon figuraLocaliza()
         p.drawEllipse(QPointF(6.5, 6.5), 4.2, 4.2);
         p.drawLine(QPointF(9.6, 9.6), QPointF(14, 14));
     });
+}
+
+QToolButton* botaoPesquisar(QWidget* pai, const QRect& onde)
+{
+    auto* b = new QToolButton(pai);
+    b->setObjectName(QStringLiteral("B_Pesquisa"));
+    b->setText(QStringLiteral("&Pesquisar"));
+    b->setIcon(figuraLocaliza());
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    b->setGeometry(onde);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
 }
 
 } // namespace korva::lookup

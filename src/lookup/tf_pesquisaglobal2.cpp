@@ -39,14 +39,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent) : PesquisaComposta(paren
     RadioMaiuscula->setGeometry(9, 28, 100, 17);
     RadioMinuscula->setGeometry(110, 28, 100, 17);
     RadioIdentico->setGeometry(216, 28, 100, 17);
-    B_Pesquisa = new QToolButton(Panel1);
-    B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
-    B_Pesquisa->setText(QStringLiteral("&Pesquisar"));
-    B_Pesquisa->setIcon(figuraLocaliza());
-    B_Pesquisa->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    B_Pesquisa->setAutoRaise(true);
-    B_Pesquisa->setGeometry(350, 27, 81, 21);
-    B_Pesquisa->setFocusPolicy(Qt::NoFocus);
+    B_Pesquisa = botaoPesquisar(Panel1, QRect(350, 27, 81, 21));
     Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
     Word_Search->setContextMenuPolicy(Qt::DefaultContextMenu);
     for (QWidget* w : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(ComboBox2),
