@@ -147,7 +147,7 @@ void prepareSqlite(QSqlDatabase& db)
         // A write lock held by another program is no damage: say so, and keep
         // the advice to run init-db for a suite that really lacks its version.
         if (!read && sql::isDatabaseLocked(q.lastError()))
-            throw SqlError(QStringLiteral("Não foi possível ler a base %1: %2.").arg(mainFile, sql::kDatabaseLockedText),
+            throw SqlError(QStringLiteral("Não foi possível ler a base %1: %2.").arg(mainFile, sql::kDatabaseLockedText()),
                            q.lastError().databaseText());
         if (!read)
             throw SqlError(QStringLiteral("%1 não é uma base Korva completa (falta a versão da base; rode init-db de novo).")
@@ -248,8 +248,8 @@ QString systemError()
 // folder and renames the files into place: the folder itself (its owner, its
 // mode, a mount point) stays as it is. The staging folder holds a lock file
 // that the run keeps locked; one that nobody locks is a killed run's leftover.
-const QLatin1String kStagingPrefix(".korva-init-");
-const QLatin1String kStagingLock(".lock");
+constexpr QLatin1StringView kStagingPrefix(".korva-init-");
+constexpr QLatin1StringView kStagingLock(".lock");
 
 // An open, locked lock file of a staging folder; unlocked when destroyed.
 class StagingLock {

@@ -20,8 +20,14 @@ namespace korva::errors {
 
 namespace {
 
-const QColor kNavy(0, 0, 128);
-const QString kCrLf = QStringLiteral("\r\n");
+QColor kNavy()
+{
+    return QColor(0, 0, 128);
+}
+QString kCrLf()
+{
+    return QStringLiteral("\r\n");
+}
 
 // The dialog's pictures (the suite's artwork is not part of the module): a
 // white card with a navy frame and a pale band on the left, and a warning sign.
@@ -32,7 +38,7 @@ QPixmap fundo()
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(QRect(0, 0, 150, 209), QColor(226, 232, 245));
-    p.setPen(QPen(kNavy, 2));
+    p.setPen(QPen(kNavy(), 2));
     p.drawRect(QRectF(1, 1, 477, 207));
     p.setPen(QPen(QColor(180, 190, 215), 1));
     p.drawLine(150, 12, 150, 196);
@@ -40,7 +46,7 @@ QPixmap fundo()
     f.setPixelSize(13);
     f.setBold(true);
     p.setFont(f);
-    p.setPen(kNavy);
+    p.setPen(kNavy());
     p.drawText(QRect(12, 150, 130, 40), Qt::AlignCenter, QStringLiteral("Korva"));
     return pm;
 }
@@ -109,7 +115,7 @@ TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     QPalette mp = Memo1->palette();
-    mp.setColor(QPalette::Text, kNavy);
+    mp.setColor(QPalette::Text, kNavy());
     mp.setColor(QPalette::Base, Qt::white);
     Memo1->setPalette(mp);
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -126,7 +132,7 @@ TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     bf.setBold(true);
     SpeedButton1->setFont(bf);
     QPalette bp = SpeedButton1->palette();
-    bp.setColor(QPalette::ButtonText, kNavy);
+    bp.setColor(QPalette::ButtonText, kNavy());
     SpeedButton1->setPalette(bp);
 
     PopupMenu1 = new QMenu(this);
@@ -176,7 +182,7 @@ void TF_Erro::traduzir(const QString& message)
         if (!ds.isEmpty())
             texto = ds.text(0, QStringLiteral("mensagem"));
     }
-    texto.replace(kCrLf, QStringLiteral("\n"));
+    texto.replace(kCrLf(), QStringLiteral("\n"));
     texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     Memo1->setPlainText(texto);
     if (QScreen* s = QGuiApplication::primaryScreen())
@@ -227,7 +233,7 @@ void TF_Erro::SpeedButton1Click()
 
 QString TF_Erro::textoMemo() const
 {
-    return Memo1->toPlainText().replace(QLatin1Char('\n'), kCrLf);
+    return Memo1->toPlainText().replace(QLatin1Char('\n'), kCrLf());
 }
 
 QString TF_Erro::informacoesTecnicas() const
@@ -236,7 +242,7 @@ QString TF_Erro::informacoesTecnicas() const
                             QStringLiteral("****** Mensagem Técnica ******"), sMensagemTecnica};
     QString out;
     for (const QString& i : itens)
-        out += i + kCrLf;
+        out += i + kCrLf();
     return out;
 }
 

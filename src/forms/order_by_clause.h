@@ -6,8 +6,14 @@
 namespace korva::forms {
 
 // The marker lines of a statement that a window re-filters or re-orders.
-inline const QString kClausulaWhere = QStringLiteral("/* Clausula WHERE */");
-inline const QString kClausulaOrderBy = QStringLiteral("/* Clausula ORDER BY */");
+inline QString kClausulaWhere()
+{
+    return QStringLiteral("/* Clausula WHERE */");
+}
+inline QString kClausulaOrderBy()
+{
+    return QStringLiteral("/* Clausula ORDER BY */");
+}
 
 // A name as a double-quoted SQL identifier, embedded quotes doubled.
 QString quoteIdentifier(const QString& name);

@@ -26,7 +26,13 @@
 
 namespace korva::forms {
 
-QPointer<TF_Preview> F_Preview;
+QPointer<TF_Preview>& F_Preview()
+{
+    // Never destroyed: windows that go at unload, after the library's
+    // statics, still clear it.
+    static auto* janela = new QPointer<TF_Preview>();
+    return *janela;
+}
 
 namespace {
 
@@ -226,8 +232,8 @@ TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent)
 
 TF_Preview::~TF_Preview()
 {
-    if (F_Preview == this)
-        F_Preview = nullptr;
+    if (F_Preview() == this)
+        F_Preview() = nullptr;
 }
 
 void TF_Preview::Execute(report::Report* report)

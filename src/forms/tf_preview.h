@@ -98,6 +98,6 @@ private:
 
 // The preview window being shown (owned by the module's application object or
 // by the report window that made it).
-extern QPointer<TF_Preview> F_Preview;
+QPointer<TF_Preview>& F_Preview();
 
 } // namespace korva::forms

@@ -31,20 +31,45 @@
 
 namespace korva::forms {
 
-QPointer<TF_Print_Form5> F_Print_Form5;
+QPointer<TF_Print_Form5>& F_Print_Form5()
+{
+    // Never destroyed: windows that go at unload, after the library's
+    // statics, still clear it.
+    static auto* janela = new QPointer<TF_Print_Form5>();
+    return *janela;
+}
 
 namespace {
 
-const QString kOverwrite =
-    QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
-const QString kExported = QStringLiteral("Relatório exportado com sucesso");
-const QString kTituloConcluido = QStringLiteral(".:: Processo Concluído ::.");
-const QString kTituloAdvertencia = QStringLiteral(".:: Advertência ::.");
-const QString kAskOpen = QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?");
-const QString kExcel2Failed =
-    QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.");
-const QString kNoSpreadsheetProgram = QStringLiteral(
+QString kOverwrite()
+{
+    return QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
+}
+QString kExported()
+{
+    return QStringLiteral("Relatório exportado com sucesso");
+}
+QString kTituloConcluido()
+{
+    return QStringLiteral(".:: Processo Concluído ::.");
+}
+QString kTituloAdvertencia()
+{
+    return QStringLiteral(".:: Advertência ::.");
+}
+QString kAskOpen()
+{
+    return QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?");
+}
+QString kExcel2Failed()
+{
+    return QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.");
+}
+QString kNoSpreadsheetProgram()
+{
+    return QStringLiteral(
     "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum destes softwares estão instalado!");
+}
 
 struct WindowTexts {
     const char* caption;
@@ -129,8 +154,8 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent) : QDialog(parent)
 
 TF_Print_Form5::~TF_Print_Form5()
 {
-    if (F_Print_Form5 == this)
-        F_Print_Form5 = nullptr;
+    if (F_Print_Form5() == this)
+        F_Print_Form5() = nullptr;
 }
 
 void TF_Print_Form5::FormCreate()
@@ -275,7 +300,7 @@ void TF_Print_Form5::Preview(QObject*, report::Report* Report)
     auto* w = new TF_Preview();
     if (auto* app = ui::ModuleApplication::instance())
         app->adopt(w);
-    F_Preview = w;
+    F_Preview() = w;
     struct Release {
         TF_Preview* w;
         ~Release() { w->deleteLater(); }
@@ -287,7 +312,7 @@ bool TF_Print_Form5::mayWrite(const QString& caminho)
 {
     if (!QFileInfo::exists(caminho))
         return true;
-    return ui::messageBox(kOverwrite, ui::MessageKind::Warning, ui::MessageButtons::YesNo, this)
+    return ui::messageBox(kOverwrite(), ui::MessageKind::Warning, ui::MessageButtons::YesNo, this)
         == ui::MessageResult::Yes;
 }
 
@@ -302,7 +327,7 @@ void TF_Print_Form5::exportar_excel(const sql::DataSet& Q_Registro, const QStrin
         writeTypedByText(sheet, Q_Registro, NumeroTotalColunas);
         book.save();
     }
-    ui::messageBox(kExported, ui::MessageKind::Information, ui::MessageButtons::Ok, this);
+    ui::messageBox(kExported(), ui::MessageKind::Information, ui::MessageButtons::Ok, this);
 }
 
 void TF_Print_Form5::exportar_excel2(const sql::DataSet& Q_Registro, const QString& caminho)
@@ -317,10 +342,10 @@ void TF_Print_Form5::exportar_excel2(const sql::DataSet& Q_Registro, const QStri
         fileName = book.fileName();
     } catch (const std::exception& e) {
         qWarning("exportar_excel2: %s", e.what());
-        ui::messageBox(kExcel2Failed, ui::MessageKind::Information, ui::MessageButtons::Ok, this);
+        ui::messageBox(kExcel2Failed(), ui::MessageKind::Information, ui::MessageButtons::Ok, this);
         return;
     }
-    if (ui::messageBoxTitled(kAskOpen, kTituloConcluido, ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, this)
+    if (ui::messageBoxTitled(kAskOpen(), kTituloConcluido(), ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, this)
         == ui::MessageResult::Yes)
         AbrirPlanilha(fileName);
 }
@@ -336,7 +361,7 @@ void TF_Print_Form5::exportar_pdf(report::Report* ppRelatorio, const QString& ca
     saida.setFileName(caminho);
     saida.setShowPrintDialog(false);
     saida.print(*ppRelatorio, this);
-    ui::messageBox(kExported, ui::MessageKind::Information, ui::MessageButtons::Ok, this);
+    ui::messageBox(kExported(), ui::MessageKind::Information, ui::MessageButtons::Ok, this);
 }
 
 void TF_Print_Form5::exportar_relatorio(const sql::DataSet* Q_Registro, report::Report* ppRelatorio,
@@ -345,7 +370,7 @@ void TF_Print_Form5::exportar_relatorio(const sql::DataSet* Q_Registro, report::
     auto* dlg = new TF_RelatorioExportar();
     if (auto* app = ui::ModuleApplication::instance())
         app->adopt(dlg);
-    F_RelatorioExportar = dlg;
+    F_RelatorioExportar() = dlg;
     struct Release {
         TF_RelatorioExportar* w;
         ~Release() { w->deleteLater(); }
@@ -366,7 +391,7 @@ void TF_Print_Form5::AbrirPlanilha(const QString& fileName)
         }
     };
     if (!attempt(&TF_Print_Form5::AbrirNoExcel) && !attempt(&TF_Print_Form5::AbrirNoOpenOffice))
-        ui::messageBoxTitled(kNoSpreadsheetProgram, kTituloAdvertencia, ui::MessageKind::Warning,
+        ui::messageBoxTitled(kNoSpreadsheetProgram(), kTituloAdvertencia(), ui::MessageKind::Warning,
                              ui::MessageButtons::Ok, this);
 }
 

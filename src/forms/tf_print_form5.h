@@ -114,6 +114,6 @@ private:
 };
 
 // The auxiliary print window of the export dialog.
-extern QPointer<TF_Print_Form5> F_Print_Form5;
+QPointer<TF_Print_Form5>& F_Print_Form5();
 
 } // namespace korva::forms

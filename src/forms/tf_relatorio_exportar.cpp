@@ -15,7 +15,13 @@
 
 namespace korva::forms {
 
-QPointer<TF_RelatorioExportar> F_RelatorioExportar;
+QPointer<TF_RelatorioExportar>& F_RelatorioExportar()
+{
+    // Never destroyed: windows that go at unload, after the library's
+    // statics, still clear it.
+    static auto* janela = new QPointer<TF_RelatorioExportar>();
+    return *janela;
+}
 
 TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : TF_Consult_Form5(parent)
 {
@@ -63,14 +69,14 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : TF_Consult_Form5(p
     printForm_ = new TF_Print_Form5();
     if (auto* app = ui::ModuleApplication::instance())
         app->adopt(printForm_);
-    F_Print_Form5 = printForm_;
+    F_Print_Form5() = printForm_;
 }
 
 TF_RelatorioExportar::~TF_RelatorioExportar()
 {
     FormDestroy();
-    if (F_RelatorioExportar == this)
-        F_RelatorioExportar = nullptr;
+    if (F_RelatorioExportar() == this)
+        F_RelatorioExportar() = nullptr;
 }
 
 void TF_RelatorioExportar::FormShow()

@@ -47,6 +47,6 @@ private:
     QPointer<TF_Print_Form5> printForm_;
 };
 
-extern QPointer<TF_RelatorioExportar> F_RelatorioExportar;
+QPointer<TF_RelatorioExportar>& F_RelatorioExportar();
 
 } // namespace korva::forms

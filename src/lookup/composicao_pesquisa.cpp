@@ -9,9 +9,18 @@ namespace korva::lookup {
 
 namespace {
 
-const QString kIniciado = QStringLiteral("Iniciado");
-const QString kFinalizado = QStringLiteral("Finalizado");
-const QString kContendo = QStringLiteral("Contendo");
+QString kIniciado()
+{
+    return QStringLiteral("Iniciado");
+}
+QString kFinalizado()
+{
+    return QStringLiteral("Finalizado");
+}
+QString kContendo()
+{
+    return QStringLiteral("Contendo");
+}
 
 QStringList comparacoes()
 {
@@ -50,17 +59,17 @@ QVariant data(const QString& texto, bool* ok)
 
 QStringList operadoresQuinta()
 {
-    return QStringList{kIniciado, kFinalizado, kContendo} + comparacoes();
+    return QStringList{kIniciado(), kFinalizado(), kContendo()} + comparacoes();
 }
 
 QStringList operadoresSegunda()
 {
-    return QStringList{kContendo, kIniciado, kFinalizado} + comparacoes();
+    return QStringList{kContendo(), kIniciado(), kFinalizado()} + comparacoes();
 }
 
 bool operadorLike(const QString& operador)
 {
-    return operador == kIniciado || operador == kFinalizado || operador == kContendo;
+    return operador == kIniciado() || operador == kFinalizado() || operador == kContendo();
 }
 
 bool operadorValido(const QString& operador)
@@ -130,15 +139,15 @@ QString escaparLike(const QString& valor)
 
 Predicado predicado(const QString& operador, const QString& valor)
 {
-    const QString parametro = QLatin1Char(':') + kParametroPesquisa;
+    const QString parametro = QLatin1Char(':') + kParametroPesquisa();
     const QString like = QStringLiteral("LIKE %1 ESCAPE '%2' ").arg(parametro, QString(QChar(kEscapeLike)));
     const QString v = escaparLike(valor);
     const QString pct = QStringLiteral("%");
-    if (operador == kContendo)
+    if (operador == kContendo())
         return {like, pct + v + pct};
-    if (operador == kIniciado)
+    if (operador == kIniciado())
         return {like, v + pct};
-    if (operador == kFinalizado)
+    if (operador == kFinalizado())
         return {like, pct + v};
     if (comparacoes().contains(operador))
         return {operador + QLatin1Char(' ') + parametro + QLatin1Char(' '), valor};
@@ -186,8 +195,8 @@ Filtro filtro(const QString& coluna, sql::FieldType tipo, const QString& operado
 
 QStringList montarInstrucao(const QString& sql, const QString& campoOrdem)
 {
-    QStringList linhas{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(") PESQUISA"), kMarcadorWhere,
-                       kMarcadorOrderBy};
+    QStringList linhas{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(") PESQUISA"), kMarcadorWhere(),
+                       kMarcadorOrderBy()};
     const QString campo = campoOrdem.trimmed();
     if (!campo.isEmpty())
         linhas << QStringLiteral("ORDER BY ") + identificador(campo);
@@ -204,23 +213,23 @@ int ultimaLinhaCom(const QStringList& linhas, const QString& marcador)
 
 void aplicarFiltro(QStringList& linhas, const QString& linhaFiltro)
 {
-    const int w = ultimaLinhaCom(linhas, kMarcadorWhere);
-    const int o = ultimaLinhaCom(linhas, kMarcadorOrderBy);
+    const int w = ultimaLinhaCom(linhas, kMarcadorWhere());
+    const int o = ultimaLinhaCom(linhas, kMarcadorOrderBy());
     if (w < 0 || o < 0 || o < w)
         throw std::invalid_argument("a instrução da pesquisa não tem as linhas de marcação do filtro");
     linhas.remove(w, o - w);
-    linhas.insert(w, kMarcadorWhere);
+    linhas.insert(w, kMarcadorWhere());
     linhas.insert(w + 1, linhaFiltro);
 }
 
 void aplicarOrdem(QStringList& linhas, const QString& campo)
 {
-    const int o = ultimaLinhaCom(linhas, kMarcadorOrderBy);
+    const int o = ultimaLinhaCom(linhas, kMarcadorOrderBy());
     if (o >= 0)
         linhas.erase(linhas.begin() + o, linhas.end());
     else
-        linhas << kMarcadorWhere;
-    linhas << kMarcadorOrderBy << QStringLiteral("ORDER BY ") + identificador(campo);
+        linhas << kMarcadorWhere();
+    linhas << kMarcadorOrderBy() << QStringLiteral("ORDER BY ") + identificador(campo);
 }
 
 QString valorPalavraPesquisa(const QString& texto, int modo)

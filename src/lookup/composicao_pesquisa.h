@@ -9,7 +9,7 @@
 // Statement composition of the search dialogs.
 //
 // A search never writes what the user typed into the statement: the filter
-// line compares the column with the bound parameter kParametroPesquisa, whose
+// line compares the column with the bound parameter kParametroPesquisa(), whose
 // value is the pattern or the comparison value. Column names come only from
 // the statement's own field names and are written as quoted identifiers
 // (embedded double quotes doubled). Operators come from a fixed list.
@@ -17,10 +17,19 @@ namespace korva::lookup {
 
 // Marker lines; the filter line stands between them, the order line after
 // the second.
-inline const QString kMarcadorWhere = QStringLiteral("/* Clausula WHERE */");
-inline const QString kMarcadorOrderBy = QStringLiteral("/* Clausula ORDER BY */");
+inline QString kMarcadorWhere()
+{
+    return QStringLiteral("/* Clausula WHERE */");
+}
+inline QString kMarcadorOrderBy()
+{
+    return QStringLiteral("/* Clausula ORDER BY */");
+}
 // The parameter of the filter line (without the colon).
-inline const QString kParametroPesquisa = QStringLiteral("KORVA_PESQUISA");
+inline QString kParametroPesquisa()
+{
+    return QStringLiteral("KORVA_PESQUISA");
+}
 // Escape character of the LIKE patterns.
 inline constexpr char16_t kEscapeLike = u'!';
 

@@ -11,7 +11,10 @@ namespace korva::lookup {
 
 namespace {
 
-const QColor kNavy(0, 0, 128);
+QColor kNavy()
+{
+    return QColor(0, 0, 128);
+}
 
 QIcon desenhar(const std::function<void(QPainter&)>& f)
 {
@@ -46,7 +49,7 @@ QIcon figuraCancela()
 QIcon figuraLocaliza()
 {
     return desenhar([](QPainter& p) {
-        p.setPen(QPen(kNavy, 1.8));
+        p.setPen(QPen(kNavy(), 1.8));
         p.drawEllipse(QPointF(6.5, 6.5), 4.2, 4.2);
         p.drawLine(QPointF(9.6, 9.6), QPointF(14, 14));
     });

@@ -146,7 +146,7 @@ void PesquisaComposta::abrirQuery()
 {
     sql::Query q(bancoPesquisa());
     q.setSql(sql_);
-    q.bindValue(kParametroPesquisa, valor_);
+    q.bindValue(kParametroPesquisa(), valor_);
     try {
         modelo_->setDataSet(q.open());
     } catch (...) {

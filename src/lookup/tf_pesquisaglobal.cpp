@@ -21,7 +21,10 @@ namespace korva::lookup {
 using ui::guarded;
 
 namespace {
-const QString kPalavra = QStringLiteral("wordsearch");
+QString kPalavra()
+{
+    return QStringLiteral("wordsearch");
+}
 }
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : QDialog(parent)
@@ -145,7 +148,7 @@ void TF_PesquisaGlobal::definirParametro()
         modo = 1;
     else if (RadioButton3->isChecked())
         modo = 2;
-    params_.insert(kPalavra, valorPalavraPesquisa(Word_Search->text(), modo));
+    params_.insert(kPalavra(), valorPalavraPesquisa(Word_Search->text(), modo));
 }
 
 void TF_PesquisaGlobal::abrirQuery()

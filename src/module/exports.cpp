@@ -1,13 +1,19 @@
 // The library's exports and the start block that runs when it is loaded.
+//
+// No exception leaves an export: the host may be a C program, and an
+// exception unwinding through a C caller ends the process. Each export runs
+// its body inside aFronteira(), which hands a failure to the module's error
+// dialog while the module is bound and alive, and otherwise writes one line
+// on the log.
 #include "exports.h"
 #include "modulo_materia_prima.h"
+
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QString>
 #include <exception>
 #include <memory>
-#include <stdexcept>
 
 #define KORVA_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -24,18 +30,15 @@ public:
         // The module's windows need the host's QApplication, which must exist
         // before the library is loaded.
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            falha_ = QStringLiteral("%1: carregado sem o QApplication do aplicativo principal; "
-                                    "o módulo não foi iniciado.")
-                         .arg(QString::fromLatin1(korva::module::kNomeBiblioteca));
+            falha_ = QStringLiteral("carregado sem o QApplication do aplicativo principal; o módulo não foi iniciado");
             return;
         }
         try {
             modulo_ = std::make_unique<ModuloMateriaPrima>();
         } catch (const std::exception& e) {
-            falha_ = QStringLiteral("%1: o bloco de início falhou: %2")
-                         .arg(QString::fromLatin1(korva::module::kNomeBiblioteca), QString::fromUtf8(e.what()));
+            falha_ = QStringLiteral("o bloco de início falhou: %1").arg(QString::fromUtf8(e.what()));
         } catch (...) {
-            falha_ = QStringLiteral("%1: o bloco de início falhou.").arg(QString::fromLatin1(korva::module::kNomeBiblioteca));
+            falha_ = QStringLiteral("o bloco de início falhou");
         }
     }
 
@@ -51,12 +54,9 @@ public:
         modulo_.reset();
     }
 
-    ModuloMateriaPrima& modulo()
-    {
-        if (!modulo_)
-            throw std::runtime_error(falha_.toStdString());
-        return *modulo_;
-    }
+    // Null when the start block did not run to its end (falha() says why).
+    ModuloMateriaPrima* modulo() { return modulo_.get(); }
+    const QString& falha() const { return falha_; }
 
 private:
     std::unique_ptr<ModuloMateriaPrima> modulo_;
@@ -67,19 +67,52 @@ private:
 // start-up (those records carry a lower init priority).
 Carga carga;
 
+void registrar(const char* exportacao, const QString& motivo) noexcept
+{
+    try {
+        qWarning("%s: %s: %s", korva::module::kNomeBiblioteca, exportacao, qUtf8Printable(motivo));
+    } catch (...) {
+    }
+}
+
+// Runs an export's body; whatever it throws stays in the module.
+template <class Corpo>
+void naFronteira(const char* exportacao, Corpo&& corpo) noexcept
+{
+    ModuloMateriaPrima* modulo = carga.modulo();
+    if (!modulo) {
+        registrar(exportacao, carga.falha());
+        return;
+    }
+    try {
+        corpo(*modulo);
+    } catch (...) {
+        const std::exception_ptr erro = std::current_exception();
+        if (korva::ui::ErrorSlot::isSilentAbort(erro))
+            return;
+        // The error dialog while the module is bound and has it; the log
+        // otherwise (before the first DBSync, after LibExit).
+        if (modulo->F_Erro && modulo->application().hasErrorHandler()) {
+            modulo->application().handleException(nullptr, erro);
+            return;
+        }
+        registrar(exportacao, korva::ui::ErrorSlot::describe(erro).message);
+    }
+}
+
 } // namespace
 
 KORVA_EXPORT void DBSync(std::uint32_t, QSqlDatabase* conexao, std::uint32_t)
 {
-    carga.modulo().DBSync(conexao);
+    naFronteira(korva::module::kExportDBSync, [conexao](ModuloMateriaPrima& m) { m.DBSync(conexao); });
 }
 
 KORVA_EXPORT void Ex_F_RReportingMateriaPrima(std::uint32_t, bool Modal)
 {
-    carga.modulo().Ex_F_RReportingMateriaPrima(Modal);
+    naFronteira(korva::module::kExportRelatorio, [Modal](ModuloMateriaPrima& m) { m.Ex_F_RReportingMateriaPrima(Modal); });
 }
 
 KORVA_EXPORT void LibExit()
 {
-    carga.modulo().LibExit();
+    naFronteira(korva::module::kExportLibExit, [](ModuloMateriaPrima& m) { m.LibExit(); });
 }

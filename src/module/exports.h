@@ -1,27 +1,14 @@
 #pragma once
 
-// The module's boundary towards the host: three functions with C linkage,
-// found by name in the library's export table. None returns a value; a
-// failure inside one is raised out of the call as a C++ exception derived
-// from std::exception (the host catches std::exception).
-//
-//   DBSync(ignored, connection, ignored)   binds the module to the host's open
-//       connection (a QSqlDatabase*; null: not bound, the module logs in by
-//       itself when it needs the database), takes over the hand-over rows the
-//       host wrote into korva.korva_session and the interface language;
-//   Ex_F_RReportingMateriaPrima(ignored, modal)   opens the report window,
-//       modally (returns when it is closed) or not (returns at once);
-//   LibExit()   releases the shared objects before the host unloads the library.
+// The module's boundary towards the host: the three exports of the public
+// header (korva/materia_prima.h, which gives their calling rules), with the
+// names and types the host looks them up by.
 
-#include <cstdint>
+#include <korva/materia_prima.h>
 
-class QSqlDatabase;
-
-extern "C" {
-using DBSyncFn = void (*)(std::uint32_t, QSqlDatabase*, std::uint32_t);
-using ExFRReportingMateriaPrimaFn = void (*)(std::uint32_t, bool);
-using LibExitFn = void (*)();
-}
+using DBSyncFn = KorvaDBSyncFn;
+using ExFRReportingMateriaPrimaFn = KorvaExFRReportingMateriaPrimaFn;
+using LibExitFn = KorvaLibExitFn;
 
 namespace korva::module {
 // The names of the three exports, in the order the host calls them.

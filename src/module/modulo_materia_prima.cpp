@@ -23,8 +23,10 @@ KORVA_DEFERRED_UNIT(unidadeRecursos, "recursos", iniciarRecursos, {});
 
 namespace korva::module {
 
-const QString ModuloMateriaPrima::MensagemRelogio =
-    QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
+QString ModuloMateriaPrima::MensagemRelogio()
+{
+    return QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
+}
 
 ModuloMateriaPrima::ModuloMateriaPrima(OpcoesModulo opcoes)
     : app_(std::make_unique<ui::ModuleApplication>()), opcoes_(std::move(opcoes))
@@ -64,24 +66,27 @@ void ModuloMateriaPrima::DBSync(QSqlDatabase* host)
     sql::Database& db = *dm->Database1;
     // 3. Close: a bound database only lets go of the host's connection.
     db.close();
-    if (host) {
-        // 4-8. Bind, read and delete the hand-over rows, unbind, take them as
-        // the whole parameter list, bind again.
-        db.bind(host);
-        const QString texto = dm->LerParametrosSessao();
-        db.bind(nullptr);
+    // 4-8. Bind, read and delete the hand-over rows, unbind, take them as the
+    // whole parameter list, bind again. Without a handle the database stays
+    // unbound, so the reader runs over a login of the module's own (made from
+    // the parameter list it has), which step 6 closes again.
+    db.bind(host);
+    const QString texto = dm->LerParametrosSessao();
+    db.bind(nullptr);
+    // The session table belongs to its connection: a login of the module's
+    // own that found no rows keeps the parameters it was made from, or the
+    // next query could not log in again.
+    if (host || !texto.isEmpty())
         db.params().setText(texto);
-        db.bind(host);
-    }
-    // Without a handle there is no host connection to read from: the
-    // database stays unbound (the next query logs in by itself with the
-    // parameter list it has).
+    db.bind(host);
     // 9-10. The language of every window.
     dm->siLangDispatcher_Main->setActiveLanguage(data::languageFromParameters(db.params()));
 }
 
 void ModuloMateriaPrima::Ex_F_RReportingMateriaPrima(bool modal)
 {
+    if (!DataModule_Library)
+        throw std::runtime_error("Ex_F_RReportingMateriaPrima: o módulo já foi liberado (LibExit).");
     auto* janela = app_->create<materia_prima::TF_RReportingMateriaPrima>(nullptr);
     F_RReportingMateriaPrima = janela;
     if (DataModule_Library)
@@ -94,12 +99,10 @@ void ModuloMateriaPrima::Ex_F_RReportingMateriaPrima(bool modal)
     }
     // The modal window is destroyed before returning, whatever happens.
     std::unique_ptr<QWidget> dono(janela);
-    if (!DataModule_Library)
-        throw std::runtime_error("Ex_F_RReportingMateriaPrima: o módulo já foi liberado (LibExit).");
     const QDateTime servidor = data::DataHoraServidor(*DataModule_Library->Database1);
     const QDateTime local = opcoes_.relogioLocal();
     if (!relogiosConferem(servidor, local)) {
-        ui::messageBox(MensagemRelogio, ui::MessageKind::Warning, ui::MessageButtons::Ok, nullptr);
+        ui::messageBox(MensagemRelogio(), ui::MessageKind::Warning, ui::MessageButtons::Ok, nullptr);
         return;
     }
     janela->exec();

@@ -33,8 +33,8 @@ struct OpcoesModulo {
 //    date format;
 //  - DBSync(handle) binds the data module's database to the host's
 //    connection, takes the host's hand-over rows as its parameter list and
-//    sets the language; a null handle unbinds (the next query logs in by
-//    itself) and keeps the parameter list;
+//    sets the language; with a null handle the rows are read over a login of
+//    the module's own, closed again (an empty read keeps the parameter list);
 //  - Ex_F_RReportingMateriaPrima(modal) opens a new report window;
 //  - LibExit() destroys the shared objects and finalises the units;
 //  - destruction (unload) destroys the application object with every window
@@ -52,7 +52,7 @@ public:
     void LibExit();
 
     // The clock check's warning.
-    static const QString MensagemRelogio;  // "Data/hora do servidor é muito diferente do computador local."
+    static QString MensagemRelogio();  // "Data/hora do servidor é muito diferente do computador local."
     // The module's short date format, set by the start block: "dd/MM/yyyy"
     // with the date separator of the regional settings.
     const QString& formatoDataCurta() const { return formatoDataCurta_; }

@@ -154,18 +154,18 @@ TEST(BaseForms, EscClosesThroughBSairAlsoWhenAWindowRebindsIt)
 
 TEST(OrderByClause, ReplacesThePartFromTheMarkerDown)
 {
-    QStringList sql{QStringLiteral("SELECT codigo, nome FROM t"), kClausulaWhere, QStringLiteral("WHERE codigo > 0"),
-                    kClausulaOrderBy, QStringLiteral("ORDER BY codigo DESC")};
+    QStringList sql{QStringLiteral("SELECT codigo, nome FROM t"), kClausulaWhere(), QStringLiteral("WHERE codigo > 0"),
+                    kClausulaOrderBy(), QStringLiteral("ORDER BY codigo DESC")};
     rewriteOrderBy(sql, QStringLiteral("NOME"));
-    EXPECT_EQ(sql.mid(3), (QStringList{kClausulaOrderBy, QStringLiteral("ORDER BY \"NOME\"")}));
+    EXPECT_EQ(sql.mid(3), (QStringList{kClausulaOrderBy(), QStringLiteral("ORDER BY \"NOME\"")}));
     const QStringList once = sql;
     rewriteOrderBy(sql, QStringLiteral("NOME"));
     EXPECT_EQ(sql, once) << "the same click twice gives the same statement";
 
     QStringList bare{QStringLiteral("SELECT a FROM t"), QStringLiteral("WHERE a > 1")};
     rewriteOrderBy(bare, QStringLiteral("A\"B"));
-    EXPECT_EQ(bare, (QStringList{QStringLiteral("SELECT a FROM t"), QStringLiteral("WHERE a > 1"), kClausulaWhere,
-                                 kClausulaOrderBy, QStringLiteral("ORDER BY \"A\"\"B\"")}));
+    EXPECT_EQ(bare, (QStringList{QStringLiteral("SELECT a FROM t"), QStringLiteral("WHERE a > 1"), kClausulaWhere(),
+                                 kClausulaOrderBy(), QStringLiteral("ORDER BY \"A\"\"B\"")}));
     rewriteOrderBy(bare, QStringLiteral("A"));
     EXPECT_EQ(bare.size(), 5) << "later clicks replace only the part from the ORDER BY marker down";
     EXPECT_EQ(bare.last(), QStringLiteral("ORDER BY \"A\""));
@@ -182,8 +182,8 @@ TEST_P(CliqueTitulo, OrdersTheGridByTheClickedColumnOnTheDatabase)
 
     TF_Consult_Form5 form;
     QueryTableModel model(suite().database());
-    model.query().setSql(QStringList{QStringLiteral("SELECT codigo, nome FROM clique_t"), kClausulaWhere,
-                                     QStringLiteral("WHERE codigo > 0"), kClausulaOrderBy,
+    model.query().setSql(QStringList{QStringLiteral("SELECT codigo, nome FROM clique_t"), kClausulaWhere(),
+                                     QStringLiteral("WHERE codigo > 0"), kClausulaOrderBy(),
                                      QStringLiteral("ORDER BY codigo DESC")});
     model.open();
     ASSERT_EQ(model.rowCount(), 3);

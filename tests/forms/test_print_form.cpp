@@ -41,9 +41,9 @@ using Kind = ui::MessageKind;
 
 namespace {
 
-const QString kOverwrite =
+const QString kOverwrite() =
     QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
-const QString kExported = QStringLiteral("Relatório exportado com sucesso");
+const QString kExported() = QStringLiteral("Relatório exportado com sucesso");
 
 class RecordingLauncher : public ProgramLauncher {
 public:
@@ -259,7 +259,7 @@ TEST_F(PrintForm, StandardMessageBoxesFollowTheLanguageDispatcher)
     const auto askOverwrite = [&] {
         messages_->clear();
         w.exportar_excel(data, file, 0);   // answered No
-        EXPECT_EQ(shownTexts(), QStringList{kOverwrite});
+        EXPECT_EQ(shownTexts(), QStringList{kOverwrite()});
         return messages_->shown().isEmpty() ? ui::ScriptedMessagePresenter::Shown{} : messages_->shown().front();
     };
 
@@ -315,7 +315,7 @@ TEST_F(PrintForm, ExportarExcelTypesEachCellFromItsText)
     const sql::DataSet data = purchases();
     const QString file = path(QStringLiteral("compras.xlsx"));
     w.exportar_excel(data, file, 0);
-    EXPECT_EQ(shownTexts(), QStringList{kExported});
+    EXPECT_EQ(shownTexts(), QStringList{kExported()});
     EXPECT_EQ(messages_->shown().front().kind, Kind::Information);
 
     const QJsonObject s = sheetOf(readWorkbook(file), 0);
@@ -362,7 +362,7 @@ TEST_F(PrintForm, ExportarExcelTypesEachCellFromItsText)
     sql::DataSet empty = purchases();
     empty.clearRows();
     w.exportar_excel(empty, path(QStringLiteral("vazia.xlsx")), 0);
-    EXPECT_EQ(shownTexts(), QStringList{kExported});
+    EXPECT_EQ(shownTexts(), QStringList{kExported()});
     EXPECT_TRUE(sheetOf(readWorkbook(path(QStringLiteral("vazia.xlsx"))), 0).value("cells").toObject().isEmpty());
 }
 
@@ -378,7 +378,7 @@ TEST_F(PrintForm, RefusedOverwriteKeepsTheFileAndAFailedWriteNeverReportsSuccess
     messages_->answer(ui::MessageResult::No);
     w.exportar_excel(purchases(), file, 0);
     ASSERT_EQ(messages_->shown().size(), 1);
-    EXPECT_EQ(messages_->shown().front().text, kOverwrite);
+    EXPECT_EQ(messages_->shown().front().text, kOverwrite());
     EXPECT_EQ(messages_->shown().front().kind, Kind::Warning);
     EXPECT_EQ(messages_->shown().front().buttons, ui::MessageButtons::YesNo);
     QFile f(file);
@@ -390,7 +390,7 @@ TEST_F(PrintForm, RefusedOverwriteKeepsTheFileAndAFailedWriteNeverReportsSuccess
     messages_->clear();
     messages_->answer(ui::MessageResult::Yes);
     w.exportar_excel(purchases(), file, 0);
-    EXPECT_EQ(shownTexts(), (QStringList{kOverwrite, kExported}));
+    EXPECT_EQ(shownTexts(), (QStringList{kOverwrite(), kExported()}));
     EXPECT_FALSE(cellOf(sheetOf(readWorkbook(file), 0), "A1").isEmpty());
 
     // A folder that is not there: the error names the file, no success.
@@ -504,7 +504,7 @@ TEST_F(PrintForm, ExportarPdfAsksBeforeOverwritingAndWritesTheReport)
     TitledReport r;
     const QString file = path(QStringLiteral("relatorio.pdf"));
     w.exportar_pdf(&r.rep, file);
-    EXPECT_EQ(shownTexts(), QStringList{kExported});
+    EXPECT_EQ(shownTexts(), QStringList{kExported()});
     EXPECT_TRUE(pdfText(file).contains(QStringLiteral("Compras de matéria-prima")));
 
     messages_->clear();
@@ -514,7 +514,7 @@ TEST_F(PrintForm, ExportarPdfAsksBeforeOverwritingAndWritesTheReport)
         return f.readAll();
     }();
     w.exportar_pdf(&r.rep, file);   // answered No (nothing queued)
-    EXPECT_EQ(shownTexts(), QStringList{kOverwrite});
+    EXPECT_EQ(shownTexts(), QStringList{kOverwrite()});
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
@@ -536,7 +536,7 @@ TEST_F(PrintForm, ExportDialogSavesThroughTheAuxiliaryPrintWindow)
     dlg.ppRelatorio = &r.rep;
     QPointer<TF_Print_Form5> aux = dlg.printForm();
     ASSERT_TRUE(aux);
-    EXPECT_EQ(F_Print_Form5, aux.data());
+    EXPECT_EQ(F_Print_Form5(), aux.data());
     EXPECT_FALSE(aux->isVisible());
     dlg.show();
     QApplication::processEvents();
@@ -573,7 +573,7 @@ TEST_F(PrintForm, ExportDialogSavesThroughTheAuxiliaryPrintWindow)
     dlg.B_Localiza->click();
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("relatorio.xlsx.pdf"))));
     dlg.B_Localiza->click();
-    EXPECT_EQ(shownTexts(), (QStringList{kExported, kOverwrite}));
+    EXPECT_EQ(shownTexts(), (QStringList{kExported(), kOverwrite()}));
     EXPECT_TRUE(dlg.isVisible()) << "the dialog stays open after saving";
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(';').toStdString();
 }
@@ -601,8 +601,8 @@ TEST_F(PrintForm, ExportarRelatorioAndPreviewReleaseTheirWindows)
     const sql::DataSet data = purchases();
     QPointer<TF_RelatorioExportar> seen;
     QPointer<TF_Print_Form5> aux;
-    whenVisible([] { return static_cast<QWidget*>(F_RelatorioExportar.data()); }, [&] {
-        seen = F_RelatorioExportar;
+    whenVisible([] { return static_cast<QWidget*>(F_RelatorioExportar().data()); }, [&] {
+        seen = F_RelatorioExportar();
         EXPECT_EQ(seen->Q_Registro, &data);
         EXPECT_EQ(seen->ppRelatorio, &r.rep);
         EXPECT_EQ(seen->NumeroTotalColunas, 4);
@@ -615,8 +615,8 @@ TEST_F(PrintForm, ExportarRelatorioAndPreviewReleaseTheirWindows)
     EXPECT_FALSE(aux) << "and the auxiliary print window with it";
 
     QPointer<TF_Preview> preview;
-    whenVisible([] { return static_cast<QWidget*>(F_Preview.data()); }, [&] {
-        preview = F_Preview;
+    whenVisible([] { return static_cast<QWidget*>(F_Preview().data()); }, [&] {
+        preview = F_Preview();
         QTimer::singleShot(50, preview, [&] { preview->close(); });
     });
     w.Preview(&w, &r.rep);

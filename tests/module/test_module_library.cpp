@@ -6,6 +6,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTableView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -17,6 +20,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace korva;
@@ -42,6 +46,36 @@ TEST(BibliotecaDoModulo, ExportsExactlyItsThreeEntryPoints)
     EXPECT_EQ(exportados(kModulo),
               (QSet<QString>{QStringLiteral("DBSync"), QStringLiteral("Ex_F_RReportingMateriaPrima"),
                              QStringLiteral("LibExit")}));
+}
+
+// Static initialisation order across the units of a library is unspecified:
+// a namespace-scope object of one unit may still be unconstructed while
+// another unit's initialiser runs. So the only dynamic initialisers of the
+// library are the start block (exports.cpp, after the deferred units it runs,
+// which carry a higher priority) and Qt's resource registrations, which read
+// nothing of ours. A unit listed here besides those has a constant the start
+// block could read before it exists.
+TEST(BibliotecaDoModulo, WhileLoadingOnlyTheStartBlockAndResourceRegistrationsRun)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {kModulo});
+    ASSERT_TRUE(nm.waitForFinished(60000));
+    ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().constData();
+    static const QRegularExpression inicializador(QStringLiteral("^_GLOBAL__sub_I(?:\\.(\\d+))?_(.+?)(?:\\.cold)?$"));
+    QSet<QString> unidades;
+    for (const QString& linha : QString::fromUtf8(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = inicializador.match(linha.section(QLatin1Char(' '), -1));
+        if (m.hasMatch())
+            unidades << (m.captured(1).isEmpty() ? QString() : m.captured(1) + QLatin1Char(':')) + m.captured(2);
+    }
+    ASSERT_TRUE(unidades.contains(QStringLiteral("exports.cpp"))) << "the start block is not a static object any more";
+    EXPECT_TRUE(unidades.contains(QStringLiteral("01000:modulo_materia_prima.cpp")));
+    QStringList outras;
+    for (const QString& u : unidades)
+        if (u != QLatin1String("exports.cpp") && u != QLatin1String("01000:modulo_materia_prima.cpp") && !u.startsWith(QLatin1String("qrc_")))
+            outras << u;
+    outras.sort();
+    EXPECT_TRUE(outras.isEmpty()) << outras.join(QLatin1Char(' ')).toStdString();
 }
 
 // The module's windows among the application's top-level widgets, by name
@@ -172,6 +206,196 @@ TEST_P(BibliotecaNaSuite, LanguageTwoReachesTheWindowsTwoModelessWindowsLiveUnti
     modulo.reset();
     for (const auto& w : vivas)
         EXPECT_TRUE(w.isNull());
+}
+
+// ---- the searches of the report window in the loaded library
+
+struct PesquisaDaJanela {
+    const char* botao;   // the search button of the window
+    const char* edit;    // the code field it fills
+    const char* rotulo;  // the label that shows the chosen name
+    QString digitado;    // what the user types into the search
+    int codigo;          // the code of the one row it must find
+    QString nome;
+};
+
+// Opens the dialog with the button, reads its comparison list, types the
+// text, presses Enter (search) and Enter again in the grid (choose). What
+// the dialog showed is written into the out-parameters.
+void pesquisarPelaJanela(QWidget* janela, const PesquisaDaJanela& caso, QStringList* comparacoes,
+                         QString* comparacaoInicial, QStringList* linhasAchadas, QString* outraJanela)
+{
+    auto* botao = janela->findChild<QAbstractButton*>(QString::fromLatin1(caso.botao));
+    ASSERT_NE(botao, nullptr) << caso.botao;
+    ASSERT_TRUE(botao->isVisible()) << caso.botao;
+    bool feito = false;
+    QTimer vigia;
+    vigia.setInterval(10);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || feito || modal->objectName() != QLatin1String("F_PesquisaGlobal5"))
+            return;
+        feito = true;
+        vigia.stop();
+        auto* operadores = modal->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+        auto* texto = modal->findChild<QLineEdit*>(QStringLiteral("Word_Search"));
+        auto* grade = modal->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+        if (!operadores || !texto || !grade) {
+            *outraJanela = QStringLiteral("diálogo de pesquisa sem os seus controles");
+            modal->close();
+            return;
+        }
+        for (int i = 0; i < operadores->count(); ++i)
+            *comparacoes << operadores->itemText(i);
+        *comparacaoInicial = operadores->currentText();
+        texto->setFocus();
+        QTest::keyClicks(texto, caso.digitado);
+        QTest::keyClick(texto, Qt::Key_Return);
+        QAbstractItemModel* m = grade->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            *linhasAchadas << m->index(r, 0).data().toString() + QLatin1Char('|') + m->index(r, 1).data().toString();
+        grade->setFocus();
+        QTest::keyClick(grade, Qt::Key_Return);
+        if (modal->isVisible())
+            modal->close();
+    });
+    // A box that opens over the dialog (an error of the search) is read and
+    // closed by a second watcher: the first one is still inside its key click.
+    QTimer guarda;
+    guarda.setInterval(10);
+    QObject::connect(&guarda, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() == QLatin1String("F_PesquisaGlobal5"))
+            return;
+        *outraJanela += modal->objectName() + QLatin1Char(' ') + modal->windowTitle();
+        if (auto* caixa = qobject_cast<QMessageBox*>(modal))
+            *outraJanela += QLatin1Char(' ') + caixa->text();
+        modal->close();
+    });
+    vigia.start();
+    guarda.start();
+    QTest::mouseClick(botao, Qt::LeftButton);
+    vigia.stop();
+    guarda.stop();
+    ASSERT_TRUE(feito) << caso.botao << ": the search dialog never opened";
+}
+
+TEST_P(BibliotecaNaSuite, EachSearchOfTheWindowFindsWhatTheUserTypesWithItsDefaultComparison)
+{
+    // Two rows per list: the default comparison ("Iniciado", starts with)
+    // must find the one whose name starts with the typed text, not the other,
+    // which holds it further in.
+    suite().insert("korva_mat.fornecedor", {{"codigo_fornecedor", 7}, {"razao_social", "BOI GORDO LTDA"}});
+    suite().insert("korva_mat.fornecedor", {{"codigo_fornecedor", 8}, {"razao_social", "FRIGO BOI SA"}});
+    suite().insert("korva_pec.especie_gado", {{"id_especie_gado", 3}, {"descricao", "NELORE"}});
+    suite().insert("korva_pec.especie_gado", {{"id_especie_gado", 4}, {"descricao", "CRUZA NELORE"}});
+    suite().insert("korva_fin.cidade", {{"id_cidade", 1}, {"codigo", 4101}, {"descricao", "LONDRINA"}, {"uf", "PR"}});
+    suite().insert("korva_fin.cidade", {{"id_cidade", 2}, {"codigo", 4102}, {"descricao", "NOVA LONDRINA"}, {"uf", "PR"}});
+    suite().insert("korva_ven.produto", {{"codigo_produto", 51}, {"sequencial_produto", 1}, {"descricao", "SAL MINERAL"}});
+    suite().insert("korva_ven.produto", {{"codigo_produto", 52}, {"sequencial_produto", 2}, {"descricao", "RACAO COM SAL"}});
+
+    host::SessaoHost sessao(suite().url());
+    sessao.gravarEntrega(host::linhasEntrega(suite().url(), 1, 1));
+    auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
+    modulo->DBSync(0, &sessao.conexao(), 0);
+    modulo->Ex_F_RReportingMateriaPrima(0, false);
+    ASSERT_EQ(janelasRelatorio().size(), 1);
+    QWidget* janela = janelasRelatorio().first();
+    QTest::qWaitForWindowExposed(janela);
+    // The filters with a search live in the analytic style.
+    auto* analitico = janela->findChild<QAbstractButton*>(QStringLiteral("rbAnalitico"));
+    ASSERT_NE(analitico, nullptr);
+    QTest::mouseClick(analitico, Qt::LeftButton);
+
+    const PesquisaDaJanela casos[] = {
+        {"b_fornecedor", "NumEdit4", "lbFornecedor", QStringLiteral("BOI"), 7, QStringLiteral("BOI GORDO LTDA")},
+        {"SpeedButton2", "NumEdit3", "lbEspecie", QStringLiteral("NEL"), 3, QStringLiteral("NELORE")},
+        {"SpeedButton1", "NumEdit2", "lbMunicipio", QStringLiteral("LOND"), 4101, QStringLiteral("LONDRINA")},
+        {"btnProd", "NumEditprod", "LabelProd", QStringLiteral("SAL"), 51, QStringLiteral("SAL MINERAL")},
+    };
+    for (const PesquisaDaJanela& caso : casos) {
+        SCOPED_TRACE(caso.botao);
+        QStringList comparacoes, linhas;
+        QString inicial, outra;
+        pesquisarPelaJanela(janela, caso, &comparacoes, &inicial, &linhas, &outra);
+        EXPECT_TRUE(outra.isEmpty()) << outra.toStdString();
+        EXPECT_EQ(comparacoes, (QStringList{"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"}));
+        EXPECT_EQ(inicial, QStringLiteral("Iniciado"));
+        EXPECT_EQ(linhas, QStringList{QString::number(caso.codigo) + QLatin1Char('|') + caso.nome});
+        auto* edit = janela->findChild<QLineEdit*>(QString::fromLatin1(caso.edit));
+        ASSERT_NE(edit, nullptr) << caso.edit;
+        EXPECT_EQ(edit->text(), QString::number(caso.codigo));
+        auto* rotulo = janela->findChild<QLabel*>(QString::fromLatin1(caso.rotulo));
+        ASSERT_NE(rotulo, nullptr) << caso.rotulo;
+        EXPECT_EQ(rotulo->text(), caso.nome);
+    }
+    janela->close();
+    modulo->LibExit();
+    modulo.reset();
+}
+
+TEST(BibliotecaDoModulo, AHostInCWithoutAQtApplicationGetsThroughEveryCallInAnyOrder)
+{
+    QProcess c;
+    c.start(QStringLiteral(KORVA_HOSPEDEIRO_C), {kModulo});
+    ASSERT_TRUE(c.waitForFinished(60000));
+    const QString erros = QString::fromUtf8(c.readAllStandardError());
+    EXPECT_EQ(c.exitStatus(), QProcess::NormalExit) << erros.toStdString();
+    EXPECT_EQ(c.exitCode(), 0) << erros.toStdString();
+    EXPECT_EQ(QString::fromUtf8(c.readAllStandardOutput()), QStringLiteral("fim\n"));
+    // Each of the six calls did nothing but say so on the log, naming itself.
+    QStringList chamadas;
+    for (const QString& linha : erros.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        EXPECT_TRUE(linha.contains(QLatin1String("QApplication"))) << linha.toStdString();
+        chamadas << linha.section(QStringLiteral(": "), 1, 1);
+    }
+    EXPECT_EQ(chamadas, (QStringList{"LibExit", "LibExit", "Ex_F_RReportingMateriaPrima",
+                                     "Ex_F_RReportingMateriaPrima", "DBSync", "LibExit"}));
+}
+
+// The lines the module writes on the log while `corpo` runs.
+QStringList avisosDurante(const std::function<void()>& corpo)
+{
+    static QStringList* destino = nullptr;
+    QStringList avisos;
+    destino = &avisos;
+    const QtMessageHandler anterior = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (destino && m.startsWith(QLatin1String("libkorva_materia_prima.so: ")))
+            *destino << m;
+    });
+    corpo();
+    qInstallMessageHandler(anterior);
+    destino = nullptr;
+    return avisos;
+}
+
+TEST_P(BibliotecaNaSuite, CallsAfterLibExitDoNothingButSaySoOnTheLog)
+{
+    host::SessaoHost sessao(suite().url());
+    sessao.gravarEntrega(host::linhasEntrega(suite().url(), 2, 1));
+    auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
+    modulo->DBSync(0, &sessao.conexao(), 0);
+    const auto novas = host::linhasEntrega(suite().url(), 3, 1);
+    const QStringList avisos = avisosDurante([&] {
+        modulo->LibExit();
+        modulo->LibExit();
+        sessao.gravarEntrega(novas);
+        modulo->Ex_F_RReportingMateriaPrima(0, false);
+        modulo->Ex_F_RReportingMateriaPrima(0, true);
+        modulo->DBSync(0, &sessao.conexao(), 0);
+    });
+    // A second LibExit is silent; the three late calls are refused on the log
+    // and neither open a window nor touch the host's new rows.
+    ASSERT_EQ(avisos.size(), 3) << avisos.join('\n').toStdString();
+    EXPECT_TRUE(avisos[0].startsWith(QLatin1String("libkorva_materia_prima.so: Ex_F_RReportingMateriaPrima: ")));
+    EXPECT_TRUE(avisos[1].startsWith(QLatin1String("libkorva_materia_prima.so: Ex_F_RReportingMateriaPrima: ")));
+    EXPECT_TRUE(avisos[2].startsWith(QLatin1String("libkorva_materia_prima.so: DBSync: ")));
+    for (const QString& a : avisos)
+        EXPECT_TRUE(a.contains(QLatin1String("LibExit"))) << a.toStdString();
+    EXPECT_TRUE(janelasRelatorio().isEmpty());
+    EXPECT_EQ(linhasDeEntrega(sessao), novas.size());
+    modulo.reset();
+    EXPECT_TRUE(sessao.conexao().isOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(B, BibliotecaNaSuite, ::testing::ValuesIn(korva::test::allBackends()),

@@ -1,6 +1,8 @@
 // The module's operations on a suite, through the static library.
 #include <module/deferred_startup.h>
 #include <module/modulo_materia_prima.h>
+#include <data/query_helpers.h>
+#include <platform/sql/sql_error.h>
 #include <support/suite_fixture.h>
 
 #include <QApplication>
@@ -102,22 +104,71 @@ TEST_P(Modulo, DBSyncTakesTheHandOverRowsAndTheLanguageASecondCallEmptiesTheList
     EXPECT_EQ(m.application().applicationWindow(), janela);
 }
 
-TEST_P(Modulo, DBSyncWithoutAHandleUnbindsAndKeepsTheList)
+// Without a handle the hand-over rows are read over a login of the module's
+// own, made from the parameter list it has and closed again afterwards.
+class ModuloSemConexaoDoHost : public Modulo {
+protected:
+    data::SuiteCreateOptions suiteOptions() const override
+    {
+        data::SuiteCreateOptions o;
+        o.rolePassword = QStringLiteral("papel-de-teste");
+        return o;
+    }
+    OpcoesModulo opcoes()
+    {
+        OpcoesModulo o = opcoesTeste();
+        data::DeploymentSettings s;
+        s.serverName = suite().url();
+        s.rolePassword = QStringLiteral("papel-de-teste");
+        o.dataModule.settings = s;
+        return o;
+    }
+};
+
+TEST_P(ModuloSemConexaoDoHost, ReadsOverItsOwnLoginClosesItAndKeepsTheListItLoggedInWith)
 {
-    ModuloMateriaPrima m(opcoesTeste());
+    ModuloMateriaPrima m(opcoes());
+    Database& db = *m.DataModule_Library->Database1;
+    const QStringList padrao = db.params().lines();
+    // The host's rows live in the host's session: a login of the module's
+    // own sees none of them and leaves them alone.
+    entregar(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1);
+    m.DBSync(nullptr);
+    EXPECT_EQ(db.state(), Database::State::Unbound);
+    EXPECT_EQ(db.params().lines(), padrao);
+    EXPECT_EQ(m.DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
+    EXPECT_EQ(nomesNaSessao(), QStringList{QStringLiteral("*BDE*LANGUAGE")});
+    // The list still logs in: the next query connects by itself.
+    EXPECT_NO_THROW(data::EmpresaAtual(db));
+    EXPECT_EQ(db.state(), Database::State::SelfConnected);
+}
+
+TEST_P(ModuloSemConexaoDoHost, ALoginThatFailsEndsTheCallAndKeepsTheListAndTheLanguage)
+{
+    // A list handed over by the host names no server: after the host's
+    // connection is gone, the module cannot log in by itself.
+    ModuloMateriaPrima m(opcoes());
     entregar(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1);
     entregar(QStringLiteral("*BDE*DEFAULT COMPANY"), QStringLiteral("7"), 2);
     m.DBSync(&suite().connection());
     Database& db = *m.DataModule_Library->Database1;
     ASSERT_EQ(db.state(), Database::State::Bound);
 
-    m.DBSync(nullptr);
+    try {
+        m.DBSync(nullptr);
+        ADD_FAILURE() << "DBSync without a handle logged in without a server";
+    } catch (const sql::SqlError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("SERVER NAME"))) << e.message().toStdString();
+    }
     EXPECT_EQ(db.state(), Database::State::Unbound);
     EXPECT_EQ(db.params().lines(), (QStringList{"LANGUAGE=3", "DEFAULT COMPANY=7"}));
     EXPECT_EQ(m.DataModule_Library->siLangDispatcher_Main->activeLanguage(), 3);
     // The host's connection is left as it was.
     EXPECT_TRUE(suite().connection().isOpen());
 }
+
+INSTANTIATE_TEST_SUITE_P(B, ModuloSemConexaoDoHost, ::testing::ValuesIn(korva::test::allBackends()),
+                         korva::test::BackendParamName());
 
 TEST_P(Modulo, ALanguageThatIsNotANumberGivesPortuguese)
 {

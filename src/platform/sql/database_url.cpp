@@ -15,7 +15,10 @@ namespace korva::sql {
 
 namespace {
 
-const QString kInvalid = QStringLiteral("URL de banco de dados inválida: ");
+QString kInvalid()
+{
+    return QStringLiteral("URL de banco de dados inválida: ");
+}
 
 // libpq's white space (isspace in the C locale): a no-break space or another
 // Unicode blank is part of a value, as libpq reads it.
@@ -70,7 +73,7 @@ QString nameOfKey(const QString& key)
 void checkKey(const QString& key, qsizetype position)
 {
     if (!pgKeywords().all.contains(key))
-        throw SqlError(kInvalid + QStringLiteral("chave desconhecida%1 na posição %2.").arg(nameOfKey(key)).arg(position + 1));
+        throw SqlError(kInvalid() + QStringLiteral("chave desconhecida%1 na posição %2.").arg(nameOfKey(key)).arg(position + 1));
 }
 
 void checkPort(const QString& port, const QString& where)
@@ -79,7 +82,7 @@ void checkPort(const QString& port, const QString& where)
     const int p = port.toInt(&ok, 10);
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
     if (!digits.match(port).hasMatch() || !ok || p < 1 || p > 65535)
-        throw SqlError(kInvalid + QStringLiteral("a porta %1 deve ser um número de 1 a 65535.").arg(where));
+        throw SqlError(kInvalid() + QStringLiteral("a porta %1 deve ser um número de 1 a 65535.").arg(where));
 }
 
 // key=value pairs separated by white space; a value single-quoted or not, a
@@ -101,9 +104,9 @@ QMap<QString, QString> parseConninfo(const QString& text)
         while (i < n && isConninfoSpace(text[i]))
             ++i;
         if (i >= n || text[i] != QLatin1Char('='))
-            throw SqlError(kInvalid + QStringLiteral("esperado chave=valor na posição %1.").arg(keyStart + 1));
+            throw SqlError(kInvalid() + QStringLiteral("esperado chave=valor na posição %1.").arg(keyStart + 1));
         if (key.isEmpty())
-            throw SqlError(kInvalid + QStringLiteral("chave vazia na posição %1.").arg(keyStart + 1));
+            throw SqlError(kInvalid() + QStringLiteral("chave vazia na posição %1.").arg(keyStart + 1));
         const QString lowered = key.toLower();
         checkKey(lowered, keyStart);
         ++i;
@@ -127,7 +130,7 @@ QMap<QString, QString> parseConninfo(const QString& text)
                 value += text[i++];
             }
             if (!closed)
-                throw SqlError(kInvalid + QStringLiteral("aspas não fechadas no valor da chave%1 (posição %2).")
+                throw SqlError(kInvalid() + QStringLiteral("aspas não fechadas no valor da chave%1 (posição %2).")
                                               .arg(nameOfKey(key))
                                               .arg(keyStart + 1));
         } else {
@@ -142,7 +145,7 @@ QMap<QString, QString> parseConninfo(const QString& text)
         out.insert(lowered, value);
     }
     if (out.isEmpty())
-        throw SqlError(kInvalid + QStringLiteral("nenhuma chave=valor."));
+        throw SqlError(kInvalid() + QStringLiteral("nenhuma chave=valor."));
     return out;
 }
 
@@ -156,7 +159,7 @@ QString percentDecoded(const QString& part, qsizetype offset, const QString& wha
         if (part[i] != QLatin1Char('%'))
             continue;
         if (i + 2 >= part.size() || !hex(part[i + 1]) || !hex(part[i + 2]))
-            throw SqlError(kInvalid + QStringLiteral("codificação %XX inválida %1 (posição %2).").arg(what).arg(offset + i + 1));
+            throw SqlError(kInvalid() + QStringLiteral("codificação %XX inválida %1 (posição %2).").arg(what).arg(offset + i + 1));
         bytes += part.mid(run, i - run).toUtf8();
         bytes += char(part.mid(i + 1, 2).toInt(nullptr, 16));
         i += 2;
@@ -197,27 +200,27 @@ QMap<QString, QString> parseUri(const QString& text, qsizetype afterScheme)
     if (hostPort.startsWith(QLatin1Char('['))) {
         const qsizetype close = hostPort.indexOf(QLatin1Char(']'));
         if (close < 0)
-            throw SqlError(kInvalid + QStringLiteral("endereço IPv6 sem ']' (posição %1).").arg(hostStart + 1));
+            throw SqlError(kInvalid() + QStringLiteral("endereço IPv6 sem ']' (posição %1).").arg(hostStart + 1));
         host = hostPort.mid(1, close - 1);
         const QString rest = hostPort.mid(close + 1);
         if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':')))
-            throw SqlError(kInvalid + QStringLiteral("esperado ':' e a porta depois do endereço IPv6 (posição %1).")
+            throw SqlError(kInvalid() + QStringLiteral("esperado ':' e a porta depois do endereço IPv6 (posição %1).")
                                           .arg(hostStart + close + 2));
         port = rest.mid(1);
         if (rest.startsWith(QLatin1Char(':')) && port.isEmpty())
-            throw SqlError(kInvalid + QStringLiteral("porta vazia depois de ':' (posição %1).").arg(hostStart + close + 2));
+            throw SqlError(kInvalid() + QStringLiteral("porta vazia depois de ':' (posição %1).").arg(hostStart + close + 2));
     } else {
         const qsizetype colon = hostPort.indexOf(QLatin1Char(':'));
         host = percentDecoded(colon < 0 ? hostPort : hostPort.left(colon), hostStart, QStringLiteral("no servidor"));
         if (colon >= 0) {
             port = hostPort.mid(colon + 1);
             if (port.isEmpty())
-                throw SqlError(kInvalid + QStringLiteral("porta vazia depois de ':' (posição %1).").arg(hostStart + colon + 1));
+                throw SqlError(kInvalid() + QStringLiteral("porta vazia depois de ':' (posição %1).").arg(hostStart + colon + 1));
         }
     }
     for (const QChar c : host)
         if (c == QLatin1Char(',') || c.isSpace() || c.category() == QChar::Other_Control || c == QLatin1Char('@'))
-            throw SqlError(kInvalid + QStringLiteral("nome de servidor com caractere não permitido (posição %1); "
+            throw SqlError(kInvalid() + QStringLiteral("nome de servidor com caractere não permitido (posição %1); "
                                                      "várias máquinas só na forma host=... ")
                                           .arg(hostStart + 1));
     if (!host.isEmpty())
@@ -245,7 +248,7 @@ QMap<QString, QString> parseUri(const QString& text, qsizetype afterScheme)
             if (!item.isEmpty()) {
                 const qsizetype eq = item.indexOf(QLatin1Char('='));
                 if (eq <= 0)
-                    throw SqlError(kInvalid + QStringLiteral("esperado chave=valor nos parâmetros (posição %1).").arg(i + 1));
+                    throw SqlError(kInvalid() + QStringLiteral("esperado chave=valor nos parâmetros (posição %1).").arg(i + 1));
                 const QString key = percentDecoded(item.left(eq), i, QStringLiteral("numa chave")).toLower();
                 checkKey(key, i);
                 const QString value = percentDecoded(item.mid(eq + 1), i + eq + 1, QStringLiteral("num valor"));

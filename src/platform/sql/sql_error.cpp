@@ -24,7 +24,7 @@ bool isDatabaseLocked(const QSqlError& e)
 
 QString driverErrorText(const QSqlError& e)
 {
-    return isDatabaseLocked(e) ? kDatabaseLockedText : e.text();
+    return isDatabaseLocked(e) ? kDatabaseLockedText() : e.text();
 }
 
 } // namespace korva::sql

@@ -31,7 +31,10 @@ private:
 
 // What a user is told when SQLite's write lock held by another program
 // outlasted the busy timeout: the suite is fine, only busy.
-inline const QString kDatabaseLockedText = QStringLiteral("database is locked (another program is writing)");
+inline QString kDatabaseLockedText()
+{
+    return QStringLiteral("database is locked (another program is writing)");
+}
 
 // True for SQLite's "busy" and "locked" results (any extended code).
 bool isDatabaseLocked(const QSqlError& e);

@@ -21,8 +21,14 @@ QString cannotWrite(const QString& file, const QString& cause)
     return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(file), cause);
 }
 
-const QString kDateFormat = QStringLiteral("dd/mm/yyyy");
-const QString kDateTimeFormat = QStringLiteral("dd/mm/yyyy hh:mm:ss");
+QString kDateFormat()
+{
+    return QStringLiteral("dd/mm/yyyy");
+}
+QString kDateTimeFormat()
+{
+    return QStringLiteral("dd/mm/yyyy hh:mm:ss");
+}
 
 } // namespace
 
@@ -77,13 +83,13 @@ void Worksheet::writeDateTime(int row, int col, const QDateTime& value, const QS
 {
     QString fmt = numberFormat;
     if (fmt.isEmpty())
-        fmt = value.time() == QTime(0, 0) ? kDateFormat : kDateTimeFormat;
+        fmt = value.time() == QTime(0, 0) ? kDateFormat() : kDateTimeFormat();
     writeNumber(row, col, excelSerial(value), fmt);
 }
 
 void Worksheet::writeDateSerial(int row, int col, double serial, const QString& numberFormat)
 {
-    writeNumber(row, col, serial, numberFormat.isEmpty() ? kDateFormat : numberFormat);
+    writeNumber(row, col, serial, numberFormat.isEmpty() ? kDateFormat() : numberFormat);
 }
 
 void Worksheet::writeBlank(int row, int)

@@ -11,10 +11,10 @@
 namespace korva::materia_prima::estilo {
 
 // Display formats (separators of the report's locale).
-inline const QString kInteiro = QStringLiteral("#,0;-#,0");
-inline const QString kDuasCasas = QStringLiteral("#,0.00;-#,0.00");
-inline const QString kTresCasas = QStringLiteral("#,0.000;-#,0.000");
-inline const QString kData = QStringLiteral("DD/MM/YYYY");
+inline constexpr char kInteiro[] = "#,0;-#,0";
+inline constexpr char kDuasCasas[] = "#,0.00;-#,0.00";
+inline constexpr char kTresCasas[] = "#,0.000;-#,0.000";
+inline constexpr char kData[] = "DD/MM/YYYY";
 
 // A fixed text of a layout table: caption, font size and style, alignment in
 // its box, and the box's left, top and width in mm (one line high).
@@ -35,12 +35,18 @@ struct Regra {
 constexpr double kRegraPt = 0.75;
 
 // The report code printed in both page headers, black on a silver box.
-inline const QString kCodigoRelatorio = QStringLiteral("ABT010");
+inline QString kCodigoRelatorio()
+{
+    return QStringLiteral("ABT010");
+}
 constexpr double kAlturaCaixaCodigo = 3.7;
 inline QColor prata() { return QColor(192, 192, 192); }
 
 // The maker line of both page footers.
-inline const QString kLinhaFabricante = QStringLiteral("Korva - Sistemas Corporativos");
+inline QString kLinhaFabricante()
+{
+    return QStringLiteral("Korva - Sistemas Corporativos");
+}
 
 inline report::ReportFont arial(double pt, bool bold = false, bool italic = false, const QColor& cor = Qt::black)
 {

@@ -195,7 +195,10 @@ void PrazoPagamentoDelegate::setModelData(QWidget* editor, QAbstractItemModel* m
 
 // ---- grid
 
-const QString GridPrazoPagamento::PerguntaExcluir = QStringLiteral("Excluir o registro?");
+QString GridPrazoPagamento::PerguntaExcluir()
+{
+    return QStringLiteral("Excluir o registro?");
+}
 
 GridPrazoPagamento::GridPrazoPagamento(PrazoPagamento& prazos, QWidget* parent)
     : QTableView(parent), prazos_(&prazos), modelo_(new PrazoPagamentoModel(prazos, this))
@@ -302,7 +305,7 @@ void GridPrazoPagamento::keyPressEvent(QKeyEvent* event)
         } else if (event->key() == Qt::Key_Delete && ctrl) {
             if (linha < 0)
                 return;
-            if (ui::messageBox(PerguntaExcluir, ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, this) !=
+            if (ui::messageBox(PerguntaExcluir(), ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, this) !=
                 ui::MessageResult::Yes)
                 return;
             prazos_->excluir();

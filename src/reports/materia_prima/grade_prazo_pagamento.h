@@ -62,7 +62,7 @@ public:
     GridPrazoPagamento(PrazoPagamento& prazos, QWidget* parent = nullptr);
     ~GridPrazoPagamento() override;
 
-    static const QString PerguntaExcluir;  // "Excluir o registro?"
+    static QString PerguntaExcluir();  // "Excluir o registro?"
 
     PrazoPagamentoModel* modelo() const { return modelo_; }
     // Re-reads the ranges and puts the cursor on their current row.

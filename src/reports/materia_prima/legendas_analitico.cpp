@@ -8,8 +8,14 @@ namespace korva::materia_prima {
 
 namespace {
 
-const QString kTodas = QStringLiteral("<Todas>");
-const QString kTodos = QStringLiteral("<Todos>");
+QString kTodas()
+{
+    return QStringLiteral("<Todas>");
+}
+QString kTodos()
+{
+    return QStringLiteral("<Todos>");
+}
 
 QString numeroCurto(double v)
 {
@@ -63,12 +69,12 @@ LegendasAnalitico montarLegendasAnalitico(const ParametrosRelatorio& p, const Bu
         l.ppEmpresa = nome.isNull() ? QString() : rotuloEmpresaLista(p.codigoEmpresa, nome.toString());
     }
     l.ppPeriodo = textoPeriodo(p.dataInicial, p.dataFinal);
-    l.ppFornecedor = rotuloFiltro(p.codigoFornecedor, kTodos, buscar, "KORVA_MAT.FORNECEDOR", "RAZAO_SOCIAL",
+    l.ppFornecedor = rotuloFiltro(p.codigoFornecedor, kTodos(), buscar, "KORVA_MAT.FORNECEDOR", "RAZAO_SOCIAL",
                                   "CODIGO_FORNECEDOR");
-    l.ppEspecie = rotuloFiltro(p.idEspecieGado, kTodas, buscar, "KORVA_PEC.ESPECIE_GADO", "DESCRICAO", "ID_ESPECIE_GADO");
-    l.ppMunicipio = rotuloFiltro(p.cidade, kTodos, buscar, "korva_fin.cidade", "DESCRICAO", "codigo");
-    l.ppUF = (p.uf.isEmpty() || p.uf.compare(QLatin1String("E"), Qt::CaseInsensitive) == 0) ? kTodos : p.uf;
-    const QString produto = rotuloFiltro(p.codigoProduto, kTodos, buscar, "KORVA_VEN.PRODUTO", "DESCRICAO", "CODIGO_PRODUTO");
+    l.ppEspecie = rotuloFiltro(p.idEspecieGado, kTodas(), buscar, "KORVA_PEC.ESPECIE_GADO", "DESCRICAO", "ID_ESPECIE_GADO");
+    l.ppMunicipio = rotuloFiltro(p.cidade, kTodos(), buscar, "korva_fin.cidade", "DESCRICAO", "codigo");
+    l.ppUF = (p.uf.isEmpty() || p.uf.compare(QLatin1String("E"), Qt::CaseInsensitive) == 0) ? kTodos() : p.uf;
+    const QString produto = rotuloFiltro(p.codigoProduto, kTodos(), buscar, "KORVA_VEN.PRODUTO", "DESCRICAO", "CODIGO_PRODUTO");
     l.ppProdutos = textoProdutos(p.codigoProduto, produto);
     return l;
 }

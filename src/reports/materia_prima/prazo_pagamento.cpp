@@ -6,15 +6,33 @@
 
 namespace korva::materia_prima {
 
-const QString PrazoPagamento::MensagemFaixaCadastrada = QStringLiteral("Operação não Permitida! Faixa Cadastrada.");
-const QString PrazoPagamento::PerguntaAtualizar = QStringLiteral(
+QString PrazoPagamento::MensagemFaixaCadastrada()
+{
+    return QStringLiteral("Operação não Permitida! Faixa Cadastrada.");
+}
+QString PrazoPagamento::PerguntaAtualizar()
+{
+    return QStringLiteral(
     "Deseja atualizar os parâmetros de prazo pagamento  para o relatório reporting faturamento ?");
+}
 
 namespace {
-const QString kDescricao = QStringLiteral("DESCRICAO");
-const QString kInicial = QStringLiteral("VALOR_INICIAL");
-const QString kFinal = QStringLiteral("VALOR_FINAL");
-const QString kLinha = QStringLiteral("LINHA");
+QString kDescricao()
+{
+    return QStringLiteral("DESCRICAO");
+}
+QString kInicial()
+{
+    return QStringLiteral("VALOR_INICIAL");
+}
+QString kFinal()
+{
+    return QStringLiteral("VALOR_FINAL");
+}
+QString kLinha()
+{
+    return QStringLiteral("LINHA");
+}
 
 double comoNumero(const QVariant& v)
 {
@@ -102,7 +120,7 @@ void PrazoPagamento::definir(const QString& campo, const QVariant& valor)
         throw sql::SqlError(QStringLiteral("Nenhuma linha de prazo de pagamento em edição."));
     const int col = dados_.fieldIndex(campo);
     QVariant v = valor;
-    if (campo.compare(kDescricao, Qt::CaseInsensitive) != 0 && v.typeId() == QMetaType::QString) {
+    if (campo.compare(kDescricao(), Qt::CaseInsensitive) != 0 && v.typeId() == QMetaType::QString) {
         const QString s = v.toString().trimmed();
         bool ok = false;
         const double d = s.toDouble(&ok);
@@ -123,7 +141,7 @@ bool PrazoPagamento::gravar()
 {
     if (estado_ != Estado::Editando && estado_ != Estado::Inserindo)
         return true;
-    for (const QString& campo : {kInicial, kFinal}) {
+    for (const QString& campo : {kInicial(), kFinal()}) {
         const QVariant& v = buffer_.at(size_t(dados_.fieldIndex(campo)));
         if (!v.isNull() && v.typeId() == QMetaType::QString)
             throw sql::SqlError(QStringLiteral("\"%1\" não é um valor válido para %2.").arg(v.toString(), campo));
@@ -171,8 +189,8 @@ QList<FaixaPrazo> PrazoPagamento::faixas() const
 {
     QList<FaixaPrazo> lista;
     for (int r = 0; r < dados_.rowCount(); ++r)
-        lista.append(FaixaPrazo{comoTexto(valor(r, kDescricao)), comoNumero(valor(r, kInicial)),
-                                comoNumero(valor(r, kFinal))});
+        lista.append(FaixaPrazo{comoTexto(valor(r, kDescricao())), comoNumero(valor(r, kInicial())),
+                                comoNumero(valor(r, kFinal()))});
     return lista;
 }
 
@@ -181,9 +199,9 @@ QList<FaixaPrazo> PrazoPagamento::faixas() const
 bool PrazoPagamento::antesDeGravar()
 {
     const auto& r = linhaEmEdicao();
-    const bool completa = !vazio(r[size_t(dados_.fieldIndex(kDescricao))]) &&
-                          !vazio(r[size_t(dados_.fieldIndex(kInicial))]) &&
-                          !vazio(r[size_t(dados_.fieldIndex(kFinal))]);
+    const bool completa = !vazio(r[size_t(dados_.fieldIndex(kDescricao()))]) &&
+                          !vazio(r[size_t(dados_.fieldIndex(kInicial()))]) &&
+                          !vazio(r[size_t(dados_.fieldIndex(kFinal()))]);
     if (completa && FaixaCadastrada())
         return false;
     return true;
@@ -191,8 +209,8 @@ bool PrazoPagamento::antesDeGravar()
 
 void PrazoPagamento::depoisDeGravar(int linha)
 {
-    if (vazio(dados_.value(linha, kDescricao)) && vazio(dados_.value(linha, kInicial)) &&
-        vazio(dados_.value(linha, kFinal))) {
+    if (vazio(dados_.value(linha, kDescricao())) && vazio(dados_.value(linha, kInicial())) &&
+        vazio(dados_.value(linha, kFinal()))) {
         atual_ = linha;
         dados_.removeRow(linha);
         if (atual_ >= dados_.rowCount())
@@ -236,9 +254,9 @@ void PrazoPagamento::CarregarListaValores()
     lista_->reserve(size_t(dados_.rowCount()));
     for (int r = 0; r < dados_.rowCount(); ++r) {
         EntradaListaValores e;
-        e.chave = comoTexto(dados_.value(r, kLinha));
-        e.valores.ValorInicial = comoNumero(dados_.value(r, kInicial));
-        e.valores.ValorFinal = comoNumero(dados_.value(r, kFinal));
+        e.chave = comoTexto(dados_.value(r, kLinha()));
+        e.valores.ValorInicial = comoNumero(dados_.value(r, kInicial()));
+        e.valores.ValorFinal = comoNumero(dados_.value(r, kFinal()));
         lista_->push_back(e);
         ultimoCriado_ = r;
     }
@@ -262,10 +280,10 @@ bool PrazoPagamento::FaixaCadastrada()
     if (!lista_)
         return false;
     const bool emEdicao = estado_ == Estado::Editando || estado_ == Estado::Inserindo;
-    const double inicio = comoNumero(emEdicao ? buffer_[size_t(dados_.fieldIndex(kInicial))]
-                                              : dados_.value(atual_, kInicial));
-    const double fim = comoNumero(emEdicao ? buffer_[size_t(dados_.fieldIndex(kFinal))]
-                                           : dados_.value(atual_, kFinal));
+    const double inicio = comoNumero(emEdicao ? buffer_[size_t(dados_.fieldIndex(kInicial()))]
+                                              : dados_.value(atual_, kInicial()));
+    const double fim = comoNumero(emEdicao ? buffer_[size_t(dados_.fieldIndex(kFinal()))]
+                                           : dados_.value(atual_, kFinal()));
     // The row's own entry is the one at its position; a row being inserted has none.
     const int propria = estado_ == Estado::Inserindo ? -1 : atual_;
     for (int i = 0; i < int(lista_->size()); ++i) {
@@ -273,7 +291,7 @@ bool PrazoPagamento::FaixaCadastrada()
             continue;
         const TValoresFormaPgto& f = (*lista_)[size_t(i)].valores;
         if ((f.ValorInicial <= inicio && inicio <= f.ValorFinal) || (f.ValorInicial <= fim && fim <= f.ValorFinal)) {
-            mensagens_->aviso(MensagemFaixaCadastrada);
+            mensagens_->aviso(MensagemFaixaCadastrada());
             return true;
         }
     }
@@ -294,12 +312,12 @@ bool PrazoPagamento::GravarFaixasPrazo()
         for (int r = 0; r < dados_.rowCount(); ++r) {
             sql::Query q(*db_);
             q.setSql(inserir);
-            QString descricao = comoTexto(dados_.value(r, kDescricao));
+            QString descricao = comoTexto(dados_.value(r, kDescricao()));
             if (descricao.isNull())
                 descricao = QStringLiteral(""); // written as empty, not as null
-            q.bindValue(kDescricao, descricao);
-            q.bindValue(kInicial, comoNumero(dados_.value(r, kInicial)));
-            q.bindValue(kFinal, comoNumero(dados_.value(r, kFinal)));
+            q.bindValue(kDescricao(), descricao);
+            q.bindValue(kInicial(), comoNumero(dados_.value(r, kInicial())));
+            q.bindValue(kFinal(), comoNumero(dados_.value(r, kFinal())));
             q.exec();
         }
     });
@@ -309,7 +327,7 @@ bool PrazoPagamento::GravarFaixasPrazo()
 
 bool PrazoPagamento::confirmarEGravar()
 {
-    if (!mensagens_->confirmacao(PerguntaAtualizar))
+    if (!mensagens_->confirmacao(PerguntaAtualizar()))
         return false;
     return GravarFaixasPrazo();
 }

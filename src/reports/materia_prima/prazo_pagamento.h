@@ -49,8 +49,8 @@ class PrazoPagamento {
 public:
     enum class Estado { Fechado, Navegando, Editando, Inserindo };
 
-    static const QString MensagemFaixaCadastrada;   // "Operação não Permitida! Faixa Cadastrada."
-    static const QString PerguntaAtualizar;         // the save confirmation
+    static QString MensagemFaixaCadastrada();   // "Operação não Permitida! Faixa Cadastrada."
+    static QString PerguntaAtualizar();         // the save confirmation
 
     PrazoPagamento(sql::Database& database, Mensagens& mensagens);
 

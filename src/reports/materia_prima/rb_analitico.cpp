@@ -74,34 +74,34 @@ struct Coluna {
     HAlign tituloAlinhamento;
     double tituloTop;
     const char* campo;
-    const QString* formato;      // nullptr: as delivered
+    const char* formato;      // nullptr: as delivered
     HAlign alinhamento;
     double left, width;
 };
 constexpr double T = kCabecalhoColunasTop;
 const Coluna kColunas[] = {
-    /*  1 */ {"Data", 7.1, 4.5, HAlign::Right, T, "DATA", &estilo::kData, HAlign::Right, 0.3, 11.4},
+    /*  1 */ {"Data", 7.1, 4.5, HAlign::Right, T, "DATA", estilo::kData, HAlign::Right, 0.3, 11.4},
     /*  2 */ {"Fornecedor", 14.3, 11.6, HAlign::Left, T, "CODIGO_FORNECEDOR", nullptr, HAlign::Right, 13.0, 6.3},
     /*  3 */ {nullptr, 0, 0, HAlign::Left, T, "NOME_FORNECEDOR", nullptr, HAlign::Left, 20.1, 22.5},
     /*  4 */ {"Município", 44.3, 10.1, HAlign::Left, T, "CIDADE_FORNECEDOR", nullptr, HAlign::Left, 44.3, 19.4},
     /*  5 */ {"UF", 63.4, 3.4, HAlign::Left, T, "UF_FORNECEDOR", nullptr, HAlign::Left, 63.4, 3.4},
     /*  6 */ {"Rastr.", 67.9, 5.0, HAlign::Left, T, "RASTREADO", nullptr, HAlign::Left, 67.9, 5.0},
-    /*  7 */ {"Qtde", 74.0, 5.3, HAlign::Right, T, "QTDE_NOTA", &estilo::kInteiro, HAlign::Right, 74.0, 5.5},
-    /*  8 */ {"Peso", 91.5, 5.8, HAlign::Right, T, "PESO_NOTA", &estilo::kTresCasas, HAlign::Right, 80.9, 16.3},
+    /*  7 */ {"Qtde", 74.0, 5.3, HAlign::Right, T, "QTDE_NOTA", estilo::kInteiro, HAlign::Right, 74.0, 5.5},
+    /*  8 */ {"Peso", 91.5, 5.8, HAlign::Right, T, "PESO_NOTA", estilo::kTresCasas, HAlign::Right, 80.9, 16.3},
     /*  9 */ {"Descrição", 98.6, 10.1, HAlign::Left, T, "DESCRICAO_PRODUTO", nullptr, HAlign::Left, 98.3, 21.4},
-    /* 10 */ {"Preço", 126.4, 5.8, HAlign::Left, T, "VALOR_UNITARIO", &estilo::kDuasCasas, HAlign::Right, 121.1, 11.1},
-    /* 11 */ {"Prazo", 133.0, 5.8, HAlign::Right, T, "PRAZO_MEDIO", &estilo::kInteiro, HAlign::Right, 133.0, 5.8},
-    /* 12 */ {"@ / Cab", 140.9, 7.7, HAlign::Right, T, "ARROBA_CABECA", &estilo::kDuasCasas, HAlign::Right, 139.9, 8.7},
-    /* 13 */ {"Valor", 157.1, 10.3, HAlign::Right, T, "VALOR_COMPRA_BRUTO", &estilo::kDuasCasas, HAlign::Right, 149.1, 19.2},
-    /* 14 */ {"ICMS", 169.7, 6.3, HAlign::Right, T, "VALOR_ICMS", &estilo::kDuasCasas, HAlign::Right, 169.7, 6.3},
-    /* 15 */ {"Km", 180.0, 3.2, HAlign::Left, T, "KM_NEGOCIADO", &estilo::kInteiro, HAlign::Right, 177.6, 5.6},
-    /* 16 */ {"Vlr Frete", 185.8, 7.9, HAlign::Left, T, "VALOR_FRETE", &estilo::kDuasCasas, HAlign::Right, 184.5, 9.3},
+    /* 10 */ {"Preço", 126.4, 5.8, HAlign::Left, T, "VALOR_UNITARIO", estilo::kDuasCasas, HAlign::Right, 121.1, 11.1},
+    /* 11 */ {"Prazo", 133.0, 5.8, HAlign::Right, T, "PRAZO_MEDIO", estilo::kInteiro, HAlign::Right, 133.0, 5.8},
+    /* 12 */ {"@ / Cab", 140.9, 7.7, HAlign::Right, T, "ARROBA_CABECA", estilo::kDuasCasas, HAlign::Right, 139.9, 8.7},
+    /* 13 */ {"Valor", 157.1, 10.3, HAlign::Right, T, "VALOR_COMPRA_BRUTO", estilo::kDuasCasas, HAlign::Right, 149.1, 19.2},
+    /* 14 */ {"ICMS", 169.7, 6.3, HAlign::Right, T, "VALOR_ICMS", estilo::kDuasCasas, HAlign::Right, 169.7, 6.3},
+    /* 15 */ {"Km", 180.0, 3.2, HAlign::Left, T, "KM_NEGOCIADO", estilo::kInteiro, HAlign::Right, 177.6, 5.6},
+    /* 16 */ {"Vlr Frete", 185.8, 7.9, HAlign::Left, T, "VALOR_FRETE", estilo::kDuasCasas, HAlign::Right, 184.5, 9.3},
     /* 17 */ {"Assessor", 196.1, 8.7, HAlign::Left, T, "ASSESSOR", nullptr, HAlign::Left, 196.1, 11.0},
-    /* 18 */ {"Comissão", 210.8, 9.0, HAlign::Left, T, "COMISSAO", &estilo::kDuasCasas, HAlign::Right, 208.6, 11.1},
-    /* 19 */ {"Custo Total", 230.7, 10.3, HAlign::Left, T, "TOTAL", &estilo::kDuasCasas, HAlign::Right, 222.7, 18.4},
-    /* 20 */ {"Cabeça", 251.6, 6.9, HAlign::Left, T, "VALOR_CABECA", &estilo::kDuasCasas, HAlign::Right, 243.0, 15.3},
-    /* 21 */ {"@", 266.6, 2.1, HAlign::Left, 51.4, "VALOR_ARROBA", &estilo::kDuasCasas, HAlign::Right, 259.8, 9.3},
-    /* 22 */ {"KG", 274.6, 2.9, HAlign::Left, T, "VALOR_KG", &estilo::kDuasCasas, HAlign::Right, 270.1, 7.4},
+    /* 18 */ {"Comissão", 210.8, 9.0, HAlign::Left, T, "COMISSAO", estilo::kDuasCasas, HAlign::Right, 208.6, 11.1},
+    /* 19 */ {"Custo Total", 230.7, 10.3, HAlign::Left, T, "TOTAL", estilo::kDuasCasas, HAlign::Right, 222.7, 18.4},
+    /* 20 */ {"Cabeça", 251.6, 6.9, HAlign::Left, T, "VALOR_CABECA", estilo::kDuasCasas, HAlign::Right, 243.0, 15.3},
+    /* 21 */ {"@", 266.6, 2.1, HAlign::Left, 51.4, "VALOR_ARROBA", estilo::kDuasCasas, HAlign::Right, 259.8, 9.3},
+    /* 22 */ {"KG", 274.6, 2.9, HAlign::Left, T, "VALOR_KG", estilo::kDuasCasas, HAlign::Right, 270.1, 7.4},
 };
 constexpr int kColunasNegrito = 14;   // headings of columns 1 to 14 are bold
 constexpr double kAlturaDetalhe = 2.9, kDetalheTop = 0.0;
@@ -117,25 +117,25 @@ const Regra kRegraRodapeSecao = {0.0, 0.0, kLarguraRegra};
 // payment term that the report computes itself.
 struct Figura {
     const char* campo;           // nullptr: average of PRAZO_MEDIO over the scope
-    const QString* formato;
+    const char* formato;
     bool negrito;
     double left, width;
     double top;
 };
 constexpr double S = kRodapeSecaoTop;
 const Figura kFigurasSecao[] = {
-    {"QUANTIDADE_TOTAL_SEXO", &estilo::kInteiro, true, 66.7, 13.0, S},
-    {"PESO_TOTAL_SEXO", &estilo::kTresCasas, true, 81.2, 16.3, S},
-    {nullptr, &estilo::kInteiro, false, 133.0, 5.8, S},
-    {"ARROBA_CABECA_TOTAL_SEXO", &estilo::kDuasCasas, true, 139.9, 8.7, S},
-    {"VALOR_COMPRA_BRUTO_TOTAL_SEXO", &estilo::kDuasCasas, true, 149.1, 19.2, S},
-    {"VALOR_ICMS_TOTAL_SEXO", &estilo::kDuasCasas, false, 169.7, 6.3, S},
-    {"VALOR_FRETE_TOTAL_SEXO", &estilo::kDuasCasas, true, 182.1, 11.6, S},
-    {"COMISSAO_TOTAL_SEXO", &estilo::kDuasCasas, true, 208.6, 11.1, S},
-    {"TOTAL_TOTAL_SEXO", &estilo::kDuasCasas, true, 222.7, 18.4, S},
-    {"MEDIA_VALOR_CABECA_TOTAL_SEXO", &estilo::kDuasCasas, true, 243.0, 15.3, S},
-    {"MEDIA_VALOR_ARROBA_TOTAL_SEXO", &estilo::kDuasCasas, true, 259.8, 9.3, S},
-    {"MEDIA_VALOR_KG_TOTAL_SEXO", &estilo::kDuasCasas, true, 270.1, 7.4, S},
+    {"QUANTIDADE_TOTAL_SEXO", estilo::kInteiro, true, 66.7, 13.0, S},
+    {"PESO_TOTAL_SEXO", estilo::kTresCasas, true, 81.2, 16.3, S},
+    {nullptr, estilo::kInteiro, false, 133.0, 5.8, S},
+    {"ARROBA_CABECA_TOTAL_SEXO", estilo::kDuasCasas, true, 139.9, 8.7, S},
+    {"VALOR_COMPRA_BRUTO_TOTAL_SEXO", estilo::kDuasCasas, true, 149.1, 19.2, S},
+    {"VALOR_ICMS_TOTAL_SEXO", estilo::kDuasCasas, false, 169.7, 6.3, S},
+    {"VALOR_FRETE_TOTAL_SEXO", estilo::kDuasCasas, true, 182.1, 11.6, S},
+    {"COMISSAO_TOTAL_SEXO", estilo::kDuasCasas, true, 208.6, 11.1, S},
+    {"TOTAL_TOTAL_SEXO", estilo::kDuasCasas, true, 222.7, 18.4, S},
+    {"MEDIA_VALOR_CABECA_TOTAL_SEXO", estilo::kDuasCasas, true, 243.0, 15.3, S},
+    {"MEDIA_VALOR_ARROBA_TOTAL_SEXO", estilo::kDuasCasas, true, 259.8, 9.3, S},
+    {"MEDIA_VALOR_KG_TOTAL_SEXO", estilo::kDuasCasas, true, 270.1, 7.4, S},
 };
 
 // Grand totals (ppSummaryBand3). No figure under "@ / Cab".
@@ -144,17 +144,17 @@ const Regra kRegraTotalGeral = {0.0, 2.4, kLarguraRegra};
 const TextoFixo kTotalGeral = {"Total", 8, true, false, HAlign::Left, 0.0, 2.6, 7.9};
 constexpr double G = 2.6, G2 = 2.9;
 const Figura kFigurasGerais[] = {
-    {"QUANTIDADE_TOTAL_GERAL", &estilo::kInteiro, true, 66.7, 13.0, G},
-    {"PESO_TOTAL_GERAL", &estilo::kTresCasas, true, 80.9, 16.4, G2},
-    {nullptr, &estilo::kInteiro, false, 133.0, 5.8, G},
-    {"VALOR_COMPRA_BRUTO_TOTAL_GERAL", &estilo::kDuasCasas, true, 149.1, 19.2, G},
-    {"VALOR_ICMS_TOTAL_GERAL", &estilo::kDuasCasas, false, 169.7, 6.3, G},
-    {"VALOR_FRETE_TOTAL_GERAL", &estilo::kDuasCasas, true, 182.1, 11.6, G},
-    {"COMISSAO_TOTAL_GERAL", &estilo::kDuasCasas, true, 208.6, 11.1, G},
-    {"TOTAL_TOTAL_GERAL", &estilo::kDuasCasas, true, 220.6, 20.3, G},
-    {"MEDIA_VALOR_CABECA_TOTAL_GERAL", &estilo::kDuasCasas, true, 242.4, 16.1, G2},
-    {"MEDIA_VALOR_ARROBA_TOTAL_GERAL", &estilo::kDuasCasas, true, 259.3, 9.8, G},
-    {"MEDIA_VALOR_KG_TOTAL_GERAL", &estilo::kDuasCasas, true, 270.1, 7.4, G},
+    {"QUANTIDADE_TOTAL_GERAL", estilo::kInteiro, true, 66.7, 13.0, G},
+    {"PESO_TOTAL_GERAL", estilo::kTresCasas, true, 80.9, 16.4, G2},
+    {nullptr, estilo::kInteiro, false, 133.0, 5.8, G},
+    {"VALOR_COMPRA_BRUTO_TOTAL_GERAL", estilo::kDuasCasas, true, 149.1, 19.2, G},
+    {"VALOR_ICMS_TOTAL_GERAL", estilo::kDuasCasas, false, 169.7, 6.3, G},
+    {"VALOR_FRETE_TOTAL_GERAL", estilo::kDuasCasas, true, 182.1, 11.6, G},
+    {"COMISSAO_TOTAL_GERAL", estilo::kDuasCasas, true, 208.6, 11.1, G},
+    {"TOTAL_TOTAL_GERAL", estilo::kDuasCasas, true, 220.6, 20.3, G},
+    {"MEDIA_VALOR_CABECA_TOTAL_GERAL", estilo::kDuasCasas, true, 242.4, 16.1, G2},
+    {"MEDIA_VALOR_ARROBA_TOTAL_GERAL", estilo::kDuasCasas, true, 259.3, 9.8, G},
+    {"MEDIA_VALOR_KG_TOTAL_GERAL", estilo::kDuasCasas, true, 270.1, 7.4, G},
 };
 
 // Page footer (ppFooterBand2).
@@ -179,7 +179,7 @@ void texto(report::ItemContainer& c, const TextoFixo& t)
 
 void regra(report::ItemContainer& c, const Regra& r) { c.addHLine(r.left, r.top, r.width, estilo::kRegraPt); }
 
-QString formato(const QString* f) { return f ? *f : QString(); }
+QString formato(const char* f) { return f ? QString::fromLatin1(f) : QString(); }
 
 void figuras(Band& b, const Figura* inicio, const Figura* fim, const report::Group* escopo)
 {
@@ -241,7 +241,7 @@ void RB_Analitico::montarCabecalho()
         b.addLabel(txt(f.legenda), {f.legendaLeft, f.top, f.legendaWidth, 0}, italico, f.alinhamentoLegenda);
         rotulos_[i] = &b.addLabel(QString(), {f.rotuloLeft, f.top, f.rotuloWidth, 0}, italico, HAlign::Left, txt(f.rotulo));
     }
-    auto& codigo = b.addLabel(estilo::kCodigoRelatorio, {kCodigoLeft, kCodigoTop, kCodigoWidth, estilo::kAlturaCaixaCodigo},
+    auto& codigo = b.addLabel(estilo::kCodigoRelatorio(), {kCodigoLeft, kCodigoTop, kCodigoWidth, estilo::kAlturaCaixaCodigo},
                               arial(8, true), HAlign::Left);
     codigo.setBackground(estilo::prata());
     regra(b, kRegraFiltros);
@@ -315,7 +315,7 @@ void RB_Analitico::montarRodape()
     Band& b = report_.pageFooter();  // ppFooterBand2
     b.setHeightMm(kAlturaRodape);
     regra(b, kRegraRodape);
-    b.addLabel(estilo::kLinhaFabricante, {kFabricanteLeft, kFabricanteTop, kFabricanteWidth, 0},
+    b.addLabel(estilo::kLinhaFabricante(), {kFabricanteLeft, kFabricanteTop, kFabricanteWidth, 0},
                estilo::verdana(kFabricantePt));
     auto& usuario = b.addDBText(QStringLiteral("P_USUARIO"), {kUsuarioLeft, kUsuarioTop, 0, 0}, arial(kUsuarioPt));
     usuario.setAutoSize(true);

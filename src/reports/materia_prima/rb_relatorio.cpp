@@ -80,7 +80,7 @@ enum class Total { Nenhum, Soma, Media };
 struct ColunaAbate {
     const char* titulo;
     const char* campo;
-    const QString* formato;   // nullptr: as delivered
+    const char* formato;   // nullptr: as delivered
     HAlign alinhamento;
     double left, width;
     bool somaSexo;            // sex subtotal
@@ -90,19 +90,19 @@ struct ColunaAbate {
 const ColunaAbate kColunasAbate[] = {
     {"Sexo", "TIPO_SEXO", nullptr, HAlign::Left, 1.9, 11.4, false, Total::Nenhum, nullptr},
     {"Espécie", "DESCRICAO_GENERO", nullptr, HAlign::Left, 15.1, 16.9, false, Total::Nenhum, nullptr},
-    {"Cabeças", "CABECAS", &estilo::kInteiro, HAlign::Right, 33.6, 8.7, true, Total::Soma, nullptr},
-    {"Peso Vivo", "PESO_VIVO", &estilo::kTresCasas, HAlign::Right, 44.2, 10.6, true, Total::Soma, nullptr},
-    {"Peso Morto", "PESO_MORTO", &estilo::kTresCasas, HAlign::Right, 56.1, 11.1, true, Total::Soma, nullptr},
-    {"Quebra / Rend.", "QUEBRA_RENDIMENTO", &estilo::kTresCasas, HAlign::Right, 68.5, 15.6, false, Total::Nenhum, nullptr},
-    {"Kg / Cabeça", "PESO_CABECA", &estilo::kTresCasas, HAlign::Right, 86.0, 12.2, false, Total::Nenhum, nullptr},
-    {"@ / Cabeça", "ARROBA_CABECA", &estilo::kDuasCasas, HAlign::Right, 99.7, 11.4, false, Total::Nenhum, nullptr},
-    {"Compra", "VALOR_COMPRA_BRUTO", &estilo::kDuasCasas, HAlign::Right, 113.8, 10.6, true, Total::Soma, nullptr},
-    {"Frete", "VALOR_FRETE", &estilo::kDuasCasas, HAlign::Right, 127.5, 10.3, true, Total::Soma, nullptr},
-    {"Comissão", "COMISSAO", &estilo::kDuasCasas, HAlign::Right, 139.4, 10.6, true, Total::Soma, nullptr},
-    {"Total", "VALOR_TOTAL", &estilo::kDuasCasas, HAlign::Right, 151.4, 12.7, true, Total::Soma, nullptr},
-    {" / Cab", "VALOR_CABECA", &estilo::kDuasCasas, HAlign::Right, 166.2, 10.1, false, Total::Media, "MEDIA_VALOR_CABECA_TOTAL_GERAL"},
-    {" / @", "VALOR_ARROBA", &estilo::kDuasCasas, HAlign::Right, 178.6, 7.7, false, Total::Media, "MEDIA_VALOR_ARROBA_TOTAL_GERAL"},
-    {" / KG", "VALOR_PESO", &estilo::kDuasCasas, HAlign::Right, 188.4, 6.3, false, Total::Media, "MEDIA_VALOR_KG_TOTAL_GERAL"},
+    {"Cabeças", "CABECAS", estilo::kInteiro, HAlign::Right, 33.6, 8.7, true, Total::Soma, nullptr},
+    {"Peso Vivo", "PESO_VIVO", estilo::kTresCasas, HAlign::Right, 44.2, 10.6, true, Total::Soma, nullptr},
+    {"Peso Morto", "PESO_MORTO", estilo::kTresCasas, HAlign::Right, 56.1, 11.1, true, Total::Soma, nullptr},
+    {"Quebra / Rend.", "QUEBRA_RENDIMENTO", estilo::kTresCasas, HAlign::Right, 68.5, 15.6, false, Total::Nenhum, nullptr},
+    {"Kg / Cabeça", "PESO_CABECA", estilo::kTresCasas, HAlign::Right, 86.0, 12.2, false, Total::Nenhum, nullptr},
+    {"@ / Cabeça", "ARROBA_CABECA", estilo::kDuasCasas, HAlign::Right, 99.7, 11.4, false, Total::Nenhum, nullptr},
+    {"Compra", "VALOR_COMPRA_BRUTO", estilo::kDuasCasas, HAlign::Right, 113.8, 10.6, true, Total::Soma, nullptr},
+    {"Frete", "VALOR_FRETE", estilo::kDuasCasas, HAlign::Right, 127.5, 10.3, true, Total::Soma, nullptr},
+    {"Comissão", "COMISSAO", estilo::kDuasCasas, HAlign::Right, 139.4, 10.6, true, Total::Soma, nullptr},
+    {"Total", "VALOR_TOTAL", estilo::kDuasCasas, HAlign::Right, 151.4, 12.7, true, Total::Soma, nullptr},
+    {" / Cab", "VALOR_CABECA", estilo::kDuasCasas, HAlign::Right, 166.2, 10.1, false, Total::Media, "MEDIA_VALOR_CABECA_TOTAL_GERAL"},
+    {" / @", "VALOR_ARROBA", estilo::kDuasCasas, HAlign::Right, 178.6, 7.7, false, Total::Media, "MEDIA_VALOR_ARROBA_TOTAL_GERAL"},
+    {" / KG", "VALOR_PESO", estilo::kDuasCasas, HAlign::Right, 188.4, 6.3, false, Total::Media, "MEDIA_VALOR_KG_TOTAL_GERAL"},
 };
 // Heading row 1: "Valor" above column 9, "Custo Compra" across columns 10 to 15.
 const TextoFixo kAbateCabecalho1[] = {
@@ -140,7 +140,7 @@ constexpr double kComprasTitulo = 7.7, kComprasDetalhe = 3.4, kComprasResumo = 6
 constexpr double kComprasCabecalhoTop = 3.7, kComprasValorTop = 0.3, kComprasTotalTop = 0.8;
 struct ColunaCompras {
     const char* campo;
-    const QString* formato;
+    const char* formato;
     HAlign alinhamento;
     double left, width;
     bool somaTotal;
@@ -148,9 +148,9 @@ struct ColunaCompras {
 const ColunaCompras kColunasCompras[] = {
     {"CODIGO_PRODUTO", nullptr, HAlign::Right, 2.4, 8.5, false},
     {"DESCRICAO_PRODUTO", nullptr, HAlign::Left, 11.4, 70.9, false},
-    {"QTDE_NOTA", &estilo::kInteiro, HAlign::Right, 86.3, 17.2, true},
-    {"PESO_NOTA", &estilo::kTresCasas, HAlign::Right, 105.3, 17.2, true},
-    {"VALOR_NOTA", &estilo::kDuasCasas, HAlign::Right, 125.4, 32.8, true},
+    {"QTDE_NOTA", estilo::kInteiro, HAlign::Right, 86.3, 17.2, true},
+    {"PESO_NOTA", estilo::kTresCasas, HAlign::Right, 105.3, 17.2, true},
+    {"VALOR_NOTA", estilo::kDuasCasas, HAlign::Right, 125.4, 32.8, true},
 };
 const TextoFixo kComprasCabecalho[] = {
     {"Produto", 8, false, false, HAlign::Left, 2.4, kComprasCabecalhoTop, 82.3 - 2.4},   // over columns 1 and 2
@@ -180,19 +180,19 @@ struct ColunaResumo {
     const char* titulo;
     bool tituloNegrito;
     const char* campo;
-    const QString* formato;
+    const char* formato;
     HAlign alinhamento;
     double left, width;
     bool somaTotal;
 };
 const ColunaResumo kColunasResumo[] = {
     {"Prazo Pagamento", false, "DESCRICAO", nullptr, HAlign::Left, 2.4, 65.9, false},
-    {"Valor", false, "VALOR_ABATE", &estilo::kDuasCasas, HAlign::Right, 79.9, 21.7, true},
-    {"%", true, "PERCENTUAL_ABATE", &estilo::kInteiro, HAlign::Right, 104.0, 6.3, true},
-    {"Valor", false, "VALOR_COMPRA", &estilo::kDuasCasas, HAlign::Right, 116.2, 23.3, true},
-    {"%", true, "PERCENTUAL_COMPRA", &estilo::kInteiro, HAlign::Right, 141.6, 6.3, true},
-    {"Valor", false, "VALOR_RESUMO", &estilo::kDuasCasas, HAlign::Right, 154.3, 22.8, true},
-    {"%", true, "PERCENTUAL_RESUMO", &estilo::kInteiro, HAlign::Right, 179.1, 6.3, true},
+    {"Valor", false, "VALOR_ABATE", estilo::kDuasCasas, HAlign::Right, 79.9, 21.7, true},
+    {"%", true, "PERCENTUAL_ABATE", estilo::kInteiro, HAlign::Right, 104.0, 6.3, true},
+    {"Valor", false, "VALOR_COMPRA", estilo::kDuasCasas, HAlign::Right, 116.2, 23.3, true},
+    {"%", true, "PERCENTUAL_COMPRA", estilo::kInteiro, HAlign::Right, 141.6, 6.3, true},
+    {"Valor", false, "VALOR_RESUMO", estilo::kDuasCasas, HAlign::Right, 154.3, 22.8, true},
+    {"%", true, "PERCENTUAL_RESUMO", estilo::kInteiro, HAlign::Right, 179.1, 6.3, true},
 };
 const TextoFixo kResumoTotalTexto = {"Total", 8, true, false, HAlign::Right, 2.4, 1.3, 6.6};
 const Regra kResumoRegrasCabecalho[] = {{2.4, 13.0, 193.1 - 2.4}, {2.4, 16.9, 193.1 - 2.4}};
@@ -244,7 +244,7 @@ BarraTitulo barraTitulo(report::ItemContainer& c, const QString& legenda, double
     return {&barra, &texto};
 }
 
-QString formato(const QString* f) { return f ? *f : QString(); }
+QString formato(const char* f) { return f ? QString::fromLatin1(f) : QString(); }
 
 } // namespace
 
@@ -291,7 +291,7 @@ void RB_Relatorio::montarCabecalho()
     for (const CampoFixo& c : kCabecalhoCampos)
         b.addDBText(txt(c.campo), {c.left, c.top, c.width, 0}, arial(c.pt, c.negrito, c.italico), c.alinhamento);
     texto(b, kCabecalhoTextos[2]);
-    auto& codigo = b.addLabel(estilo::kCodigoRelatorio, {kCodigoLeft, kCodigoTop, kCodigoWidth, estilo::kAlturaCaixaCodigo},
+    auto& codigo = b.addLabel(estilo::kCodigoRelatorio(), {kCodigoLeft, kCodigoTop, kCodigoWidth, estilo::kAlturaCaixaCodigo},
                               arial(8, true), HAlign::Left);
     codigo.setBackground(estilo::prata());
     regra(b, kCabecalhoRegras[1]);

@@ -13,9 +13,12 @@
 
 namespace korva::materia_prima {
 
-const QString SemDadosNoPeriodo::Mensagem = QStringLiteral("Não Existem Dados para o Período Informado!");
+QString SemDadosNoPeriodo::Mensagem()
+{
+    return QStringLiteral("Não Existem Dados para o Período Informado!");
+}
 
-SemDadosNoPeriodo::SemDadosNoPeriodo() : std::runtime_error(Mensagem.toStdString()) {}
+SemDadosNoPeriodo::SemDadosNoPeriodo() : std::runtime_error(Mensagem().toStdString()) {}
 
 namespace {
 

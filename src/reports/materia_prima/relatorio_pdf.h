@@ -19,7 +19,7 @@ namespace korva::materia_prima {
 // The summary style refuses a period without slaughter and without purchases.
 class SemDadosNoPeriodo : public std::runtime_error {
 public:
-    static const QString Mensagem;   // "Não Existem Dados para o Período Informado!"
+    static QString Mensagem();   // "Não Existem Dados para o Período Informado!"
     SemDadosNoPeriodo();
 };
 

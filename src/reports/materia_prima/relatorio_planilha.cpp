@@ -190,21 +190,21 @@ int escreverTabela(xlsx::Worksheet& folha, const sql::DataSet& dados, const Colu
 
 int escreverPlanilhaAnalitica(xlsx::Workbook& planilha, const sql::DataSet& Q_Analitico)
 {
-    return escreverTabela(planilha.addWorksheet(kPlanilhaRelatorio), Q_Analitico, kAnalitico);
+    return escreverTabela(planilha.addWorksheet(kPlanilhaRelatorio()), Q_Analitico, kAnalitico);
 }
 
 int escreverPlanilhaAnalitica(xlsx::Workbook& planilha, sql::RowStream& Q_Analitico)
 {
     LinhasDoFluxo linhas(Q_Analitico);
-    return escreverTabela(planilha.addWorksheet(kPlanilhaRelatorio), linhas, kAnalitico);
+    return escreverTabela(planilha.addWorksheet(kPlanilhaRelatorio()), linhas, kAnalitico);
 }
 
 int escreverPlanilhaSintetica(xlsx::Workbook& planilha, const sql::DataSet& Q_Abate, const sql::DataSet& Q_Compras,
                               const sql::DataSet& Q_ResumoPorPrazoPagamento)
 {
-    int linhas = escreverTabela(planilha.addWorksheet(kPlanilhaAbate), Q_Abate, kAbate);
-    linhas += escreverTabela(planilha.addWorksheet(kPlanilhaCompras), Q_Compras, kCompras);
-    xlsx::Worksheet& resumo = planilha.addWorksheet(kPlanilhaResumo);
+    int linhas = escreverTabela(planilha.addWorksheet(kPlanilhaAbate()), Q_Abate, kAbate);
+    linhas += escreverTabela(planilha.addWorksheet(kPlanilhaCompras()), Q_Compras, kCompras);
+    xlsx::Worksheet& resumo = planilha.addWorksheet(kPlanilhaResumo());
     const int faixas = escreverTabela(resumo, Q_ResumoPorPrazoPagamento, kResumo);
     linhas += faixas;
     if (faixas > 0) {
@@ -214,8 +214,8 @@ int escreverPlanilhaSintetica(xlsx::Workbook& planilha, const sql::DataSet& Q_Ab
         grafico.yAxisTitle = QStringLiteral("Valor");
         grafico.valueFormat = QString::fromLatin1(kDuasCasas);
         grafico.series = {
-            xlsx::ChartSeries{QStringLiteral("Abate"), kPlanilhaResumo, 1, faixas, 0, 1},
-            xlsx::ChartSeries{QStringLiteral("Compra"), kPlanilhaResumo, 1, faixas, 0, 3},
+            xlsx::ChartSeries{QStringLiteral("Abate"), kPlanilhaResumo(), 1, faixas, 0, 1},
+            xlsx::ChartSeries{QStringLiteral("Compra"), kPlanilhaResumo(), 1, faixas, 0, 3},
         };
         planilha.insertColumnChart(resumo, faixas + 3, 0, grafico);
     }

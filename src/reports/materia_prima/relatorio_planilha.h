@@ -54,9 +54,21 @@ ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio esti
 ResultadoPlanilha gerarRelatorioPlanilha(const PedidoRelatorio& pedido, const QString& arquivo);
 
 // The sheet names.
-inline const QString kPlanilhaRelatorio = QStringLiteral("Relatório");
-inline const QString kPlanilhaAbate = QStringLiteral("Abate");
-inline const QString kPlanilhaCompras = QStringLiteral("Compras");
-inline const QString kPlanilhaResumo = QStringLiteral("Resumo por Prazo");
+inline QString kPlanilhaRelatorio()
+{
+    return QStringLiteral("Relatório");
+}
+inline QString kPlanilhaAbate()
+{
+    return QStringLiteral("Abate");
+}
+inline QString kPlanilhaCompras()
+{
+    return QStringLiteral("Compras");
+}
+inline QString kPlanilhaResumo()
+{
+    return QStringLiteral("Resumo por Prazo");
+}
 
 } // namespace korva::materia_prima

@@ -44,24 +44,40 @@ private:
     QWidget* janela_;
 };
 
-const QString TF_RReportingMateriaPrima::MensagemDataInvalida = QStringLiteral("Data Inicial ou Data Final Inválida!");
-const QString TF_RReportingMateriaPrima::MensagemDataInicialMaior =
-    QStringLiteral("Data Inicial não pode ser maior que a Data Final!");
-const QString TF_RReportingMateriaPrima::MensagemSemDados =
-    QStringLiteral("Não Existem Dados para o Período Informado!");
+QString TF_RReportingMateriaPrima::MensagemDataInvalida()
+{
+    return QStringLiteral("Data Inicial ou Data Final Inválida!");
+}
+QString TF_RReportingMateriaPrima::MensagemDataInicialMaior()
+{
+    return QStringLiteral("Data Inicial não pode ser maior que a Data Final!");
+}
+QString TF_RReportingMateriaPrima::MensagemSemDados()
+{
+    return QStringLiteral("Não Existem Dados para o Período Informado!");
+}
 
 namespace {
 
-const QString kAlias = QStringLiteral("Data_Base");
-const QString kTodos = QStringLiteral("<Todos>");
-const QString kTodas = QStringLiteral("<Todas>");
+QString kAlias()
+{
+    return QStringLiteral("Data_Base");
+}
+QString kTodos()
+{
+    return QString() = QStringLiteral("<Todos>");
+}
+QString kTodas()
+{
+    return QString() = QStringLiteral("<Todas>");
+}
 
 // The database every query of the window runs on, resolved when it runs.
 sql::Database& bancoDeDados()
 {
-    sql::Database* db = sql::Database::find(kAlias);
+    sql::Database* db = sql::Database::find(kAlias());
     if (!db)
-        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias));
+        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias()));
     return *db;
 }
 
@@ -203,7 +219,7 @@ void TF_RReportingMateriaPrima::montarControles()
     Label1 = rotulo(pnlForn, QStringLiteral("Label1"), QStringLiteral("Fornecedor"), 8, 7);
     NumEdit4 = editCodigo(pnlForn, QStringLiteral("NumEdit4"), 69, 3);
     b_fornecedor = botaoPesquisa(pnlForn, QStringLiteral("b_fornecedor"), 141, 4);
-    lbFornecedor = rotuloValor(pnlForn, QStringLiteral("lbFornecedor"), kTodos, 165, 6);
+    lbFornecedor = rotuloValor(pnlForn, QStringLiteral("lbFornecedor"), kTodos(), 165, 6);
 
     // The payment-term box first, so the "Abate" box lies in front of it.
     gpPrazoPagamento = caixa(c, QStringLiteral("gpPrazoPagamento"), QStringLiteral("Prazo Pagamento"), 41, 172 - topo,
@@ -238,11 +254,11 @@ void TF_RReportingMateriaPrima::montarControles()
     Label6 = rotulo(cxGBanalitico, QStringLiteral("Label6"), QStringLiteral("Espécie"), 18, 28);
     NumEdit3 = editCodigo(cxGBanalitico, QStringLiteral("NumEdit3"), 64, 24);
     SpeedButton2 = botaoPesquisa(cxGBanalitico, QStringLiteral("SpeedButton2"), 136, 25);
-    lbEspecie = rotuloValor(cxGBanalitico, QStringLiteral("lbEspecie"), kTodas, 160, 27);
+    lbEspecie = rotuloValor(cxGBanalitico, QStringLiteral("lbEspecie"), kTodas(), 160, 27);
     Label4 = rotulo(cxGBanalitico, QStringLiteral("Label4"), QStringLiteral("Município"), 8, 60);
     NumEdit2 = editCodigo(cxGBanalitico, QStringLiteral("NumEdit2"), 64, 56);
     SpeedButton1 = botaoPesquisa(cxGBanalitico, QStringLiteral("SpeedButton1"), 136, 57);
-    lbMunicipio = rotuloValor(cxGBanalitico, QStringLiteral("lbMunicipio"), kTodos, 160, 59);
+    lbMunicipio = rotuloValor(cxGBanalitico, QStringLiteral("lbMunicipio"), kTodos(), 160, 59);
     Label5 = rotulo(cxGBanalitico, QStringLiteral("Label5"), QStringLiteral("UF"), 42, 92);
     DBLookupComboBox2 = new QComboBox(cxGBanalitico);
     DBLookupComboBox2->setObjectName(QStringLiteral("DBLookupComboBox2"));
@@ -252,7 +268,7 @@ void TF_RReportingMateriaPrima::montarControles()
     Label3 = rotulo(grpMateriaPrima, QStringLiteral("Label3"), QStringLiteral("Produto"), 18, 30);
     NumEditprod = editCodigo(grpMateriaPrima, QStringLiteral("NumEditprod"), 64, 26);
     btnProd = botaoPesquisa(grpMateriaPrima, QStringLiteral("btnProd"), 136, 27);
-    LabelProd = rotuloValor(grpMateriaPrima, QStringLiteral("LabelProd"), kTodos, 160, 29);
+    LabelProd = rotuloValor(grpMateriaPrima, QStringLiteral("LabelProd"), kTodos(), 160, 29);
 
     // Tab order of the controls that take the focus.
     QWidget* ordem[] = {DBLookupComboEmpresa, cxDataInicial, cxDataFinal, rbAnalitico, rbSintetico, NumEdit4,
@@ -335,7 +351,7 @@ void TF_RReportingMateriaPrima::abrirListas(sql::Database& db)
         q.setSql(QStringLiteral("select distinct uf from korva_mat.estado order by uf"));
         qUf_ = q.open();
         DBLookupComboBox2->clear();
-        DBLookupComboBox2->addItem(kTodos, kTodos);
+        DBLookupComboBox2->addItem(kTodos(), kTodos());
         for (int r = 0; r < qUf_.rowCount(); ++r)
             DBLookupComboBox2->addItem(qUf_.text(r, QStringLiteral("uf")), qUf_.text(r, QStringLiteral("uf")));
     }
@@ -349,7 +365,7 @@ void TF_RReportingMateriaPrima::FormShow()
     cxDataFinal->setDate(QDate::currentDate());
 
     if (!bancoPrazos_)
-        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias));
+        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias()));
     prazos_->abrir();
     if (prazos_->Q_PrazoPagamento().isEmpty())
         prazos_->CriarFaixasPadrao();
@@ -471,7 +487,7 @@ void TF_RReportingMateriaPrima::NumEdit4Exit()
 {
     const double codigo = NumEdit4->Value();
     if (codigo == 0) {
-        lbFornecedor->setText(kTodos);
+        lbFornecedor->setText(kTodos());
         return;
     }
     const QVariant nome = data::BuscaValor(bancoDeDados(), QStringLiteral("KORVA_MAT.FORNECEDOR"), QStringLiteral("RAZAO_SOCIAL"),
@@ -481,17 +497,17 @@ void TF_RReportingMateriaPrima::NumEdit4Exit()
 
 void TF_RReportingMateriaPrima::NumEdit3Exit()
 {
-    mostrarNome(NumEdit3, lbEspecie, QStringLiteral("KORVA_PEC.ESPECIE_GADO"), QStringLiteral("ID_ESPECIE_GADO"), kTodas);
+    mostrarNome(NumEdit3, lbEspecie, QStringLiteral("KORVA_PEC.ESPECIE_GADO"), QStringLiteral("ID_ESPECIE_GADO"), kTodas());
 }
 
 void TF_RReportingMateriaPrima::NumEdit2Exit()
 {
-    mostrarNome(NumEdit2, lbMunicipio, QStringLiteral("korva_fin.cidade"), QStringLiteral("codigo"), kTodos);
+    mostrarNome(NumEdit2, lbMunicipio, QStringLiteral("korva_fin.cidade"), QStringLiteral("codigo"), kTodos());
 }
 
 void TF_RReportingMateriaPrima::NumEditprodExit()
 {
-    mostrarNome(NumEditprod, LabelProd, QStringLiteral("KORVA_VEN.PRODUTO"), QStringLiteral("CODIGO_PRODUTO"), kTodos);
+    mostrarNome(NumEditprod, LabelProd, QStringLiteral("KORVA_VEN.PRODUTO"), QStringLiteral("CODIGO_PRODUTO"), kTodos());
 }
 
 void TF_RReportingMateriaPrima::NumEdit4KeyDown(int key, Qt::KeyboardModifiers)
@@ -525,7 +541,7 @@ void TF_RReportingMateriaPrima::btnAlterarClick()
     if (!btnAlterar->isEnabled())
         return;
     if (!bancoPrazos_)
-        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias));
+        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias()));
     prazos_->confirmarEGravar();
     gridPrazoPagamento->atualizar();
 }
@@ -543,7 +559,7 @@ ParametrosRelatorio TF_RReportingMateriaPrima::parametros() const
     p.codigoProduto = NumEditprod->Value();
     p.cidade = NumEdit2->Value();
     const QString uf = DBLookupComboBox2->currentData().toString();
-    p.uf = (uf.isEmpty() || uf == kTodos) ? QStringLiteral("E") : uf;
+    p.uf = (uf.isEmpty() || uf == kTodos()) ? QStringLiteral("E") : uf;
     return p;
 }
 
@@ -554,12 +570,12 @@ void TF_RReportingMateriaPrima::B_VisualizaClick(QObject* Sender)
     // A date that is empty (or, typed over, not a date) is refused.
     if (cxDataInicial->vazio() || cxDataFinal->vazio() || !cxDataInicial->date().isValid() ||
         !cxDataFinal->date().isValid()) {
-        ui::messageBox(MensagemDataInvalida, ui::MessageKind::Error, ui::MessageButtons::Ok, this);
+        ui::messageBox(MensagemDataInvalida(), ui::MessageKind::Error, ui::MessageButtons::Ok, this);
         cxDataInicial->setFocus();
         ui::silentAbort();
     }
     if (cxDataFinal->date() < cxDataInicial->date()) {
-        ui::messageBox(MensagemDataInicialMaior, ui::MessageKind::Error, ui::MessageButtons::Ok, this);
+        ui::messageBox(MensagemDataInicialMaior(), ui::MessageKind::Error, ui::MessageButtons::Ok, this);
         cxDataInicial->setFocus();
         ui::silentAbort();
     }
@@ -605,7 +621,7 @@ void TF_RReportingMateriaPrima::B_VisualizaClick(QObject* Sender)
         dados_->abrirCompras(p);
     }
     if (!dados_->temDadosSinteticos()) {
-        ui::messageBox(MensagemSemDados, ui::MessageKind::Warning, ui::MessageButtons::Ok, this);
+        ui::messageBox(MensagemSemDados(), ui::MessageKind::Warning, ui::MessageButtons::Ok, this);
         ui::silentAbort();
     }
     {
@@ -653,7 +669,7 @@ void TF_RReportingMateriaPrima::enviar(report::Report& relatorio, bool imprimir)
     QPointer<TF_RReportingMateriaPrima> eu(this);
     auto* preview = new forms::TF_Preview(this);
     preview_ = preview;
-    forms::F_Preview = preview;
+    forms::F_Preview() = preview;
     QPointer<forms::TF_Preview> guarda(preview);
     const auto liberar = [&] {
         if (guarda)

@@ -48,9 +48,9 @@ public:
     ~TF_RReportingMateriaPrima() override;
 
     // ---- texts of the window
-    static const QString MensagemDataInvalida;      // "Data Inicial ou Data Final Inválida!"
-    static const QString MensagemDataInicialMaior;  // "Data Inicial não pode ser maior que a Data Final!"
-    static const QString MensagemSemDados;          // "Não Existem Dados para o Período Informado!"
+    static QString MensagemDataInvalida();      // "Data Inicial ou Data Final Inválida!"
+    static QString MensagemDataInicialMaior();  // "Data Inicial não pode ser maior que a Data Final!"
+    static QString MensagemSemDados();          // "Não Existem Dados para o Período Informado!"
 
     // ---- controls, in tab order
     QLabel* lblEmpresa;

@@ -145,7 +145,7 @@ protected:
             } else if (p->ppViewer1->isGenerated() && !p->isGenerating()) {
                 paginas = p->ppViewer1->pageCount();
                 EXPECT_EQ(janela->previewAtual(), p);
-                EXPECT_EQ(forms::F_Preview.data(), p);
+                EXPECT_EQ(forms::F_Preview().data(), p);
                 timer->stop();
                 p->close();
             } else if (relogio.elapsed() > 20000) {
@@ -312,7 +312,7 @@ TEST_P(Janela, TheAnalyticRunWithEveryFilterAtAllPassesZerosAndE)
     // Released when closed; the shared reference follows.
     EXPECT_TRUE(QTest::qWaitFor([&] { return janela->previewAtual() == nullptr; }, 5000));
     EXPECT_EQ(janela->previewAtual(), nullptr);
-    EXPECT_TRUE(forms::F_Preview.isNull());
+    EXPECT_TRUE(forms::F_Preview().isNull());
 }
 
 TEST_P(Janela, AProductAboveZeroReadsCodeDashNameAndAStateIsPassedAsItIs)
