@@ -322,6 +322,44 @@ TEST_P(MateriaPrimaDadosTest, CommissionAsAPercentOfThePriceIsNetOfFunruralAndSh
     esperarLinha(dados.Q_Abate, 1, {{"SEXO", "M"}, {"COMISSAO", 15.18}, {"VALOR_TOTAL", 37815.18}});
 }
 
+TEST_P(MateriaPrimaDadosTest, DeadWeightOrdersTakeTheDeadWeightRateOfEachLinesSex)
+{
+    // Company 3, both orders bought by dead weight, FUNRURAL free, no ICMS, 25 March:
+    //   order 11, agent "Por kg":     steer 2 head, 600 kg -> male dead rate 0.6 x 600 = 360
+    //   order 12, agent "Por cabeca": cow   3 head, 720 kg -> female dead rate 14 x 3 = 42
+    //                                 steer 2 head, 560 kg -> male dead rate   16 x 2 = 32
+    for (const char* s : {
+             "INSERT INTO korva_fis.empresa (codigo_empresa, razao_social) VALUES (3, 'Frigorifico Gama')",
+             "INSERT INTO korva_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, codigo_fornecedor, data_ordem, peso_morto, funrural_livre, id_entidade_acessor) VALUES (11, 3, 102, '2026-03-01 00:00:00', 1, 1, 62)",
+             "INSERT INTO korva_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, codigo_fornecedor, data_ordem, peso_morto, funrural_livre, id_entidade_acessor) VALUES (12, 3, 102, '2026-03-01 00:00:00', 1, 1, 63)",
+             "INSERT INTO korva_pec.acerto (id_acerto, id_ordem_compra_gado, id_propriedade_rural, data_acerto, cancelado, aliquota_funrural) VALUES (1012, 11, 502, '2026-03-26 00:00:00', 0, 1.5)",
+             "INSERT INTO korva_pec.acerto (id_acerto, id_ordem_compra_gado, id_propriedade_rural, data_acerto, cancelado, aliquota_funrural) VALUES (1013, 12, 502, '2026-03-26 00:00:00', 0, 1.5)",
+             "INSERT INTO korva_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, codigo_fornecedor, numero_nota, data_emissao, tipo) VALUES (4013, 3, 102, 23, '2026-03-25 00:00:00', NULL)",
+             "INSERT INTO korva_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, codigo_fornecedor, numero_nota, data_emissao, tipo) VALUES (4014, 3, 102, 24, '2026-03-25 00:00:00', NULL)",
+             "INSERT INTO korva_pec.acerto_nota_fiscal (id_acerto_nota_fiscal, id_acerto, sequencial_nota_entrada, aliquota_icms) VALUES (3013, 1012, 4013, 0)",
+             "INSERT INTO korva_pec.acerto_nota_fiscal (id_acerto_nota_fiscal, id_acerto, sequencial_nota_entrada, aliquota_icms) VALUES (3014, 1013, 4014, 0)",
+             "INSERT INTO korva_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, data, rastreado) VALUES (2013, 11, '2026-03-25 00:00:00', 0)",
+             "INSERT INTO korva_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, data, rastreado) VALUES (2014, 12, '2026-03-25 00:00:00', 0)",
+             "INSERT INTO korva_pec.acerto_lote (id_acerto_lote, id_acerto, id_lote_abate) VALUES (14, 1012, 2013)",
+             "INSERT INTO korva_pec.acerto_lote (id_acerto_lote, id_acerto, id_lote_abate) VALUES (15, 1013, 2014)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (25, 2013, 22, 31, 'M', 2, 620, 600, 320)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (26, 2014, 21, 31, 'M', 3, 750, 720, 300)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (27, 2014, 22, 31, 'M', 2, 580, 560, 320)",
+         })
+        suite().exec(QString::fromLatin1(s));
+    MateriaPrimaDados dados(suite().database());
+    dados.abrirAnalitico(marco(3));
+    const sql::DataSet& a = dados.Q_Analitico;
+    ASSERT_EQ(a.rowCount(), 3);
+    const std::vector<Valores> linhas = {
+        {{"SEXO", "F"}, {"NOTA", 12.0}, {"ASSESSOR", "Agente Cabeca"}, {"COMISSAO", 42.0}},
+        {{"SEXO", "M"}, {"NOTA", 11.0}, {"ASSESSOR", "Agente Kilo"}, {"COMISSAO", 360.0}},
+        {{"SEXO", "M"}, {"NOTA", 12.0}, {"ASSESSOR", "Agente Cabeca"}, {"COMISSAO", 32.0}},
+    };
+    for (int i = 0; i < 3; ++i)
+        esperarLinha(a, i, linhas[size_t(i)]);
+}
+
 TEST_P(MateriaPrimaDadosTest, PurchasesCountTheWholeLastDayAndOnlyReceptionTypesRCM)
 {
     MateriaPrimaDados dados(suite().database());
@@ -587,6 +625,25 @@ TEST_P(MateriaPrimaDadosTest, AnalyticHeaderIsReadUpFrontWithTheLogoOfTheSession
     EXPECT_EQ(c.legendas.ppEmpresa, QStringLiteral("(01) - Frigorifico Alfa"));
     ASSERT_TRUE(c.logotipo.has_value());
     EXPECT_EQ(c.logotipo->pixelColor(5, 3), QColor(10, 20, 200));
+}
+
+TEST_P(MateriaPrimaDadosTest, AnalyticCaptionsNameEveryFilterFromItsOwnColumn)
+{
+    // City 20 is the code of "Araras" and the id of "Bonito": the caption looks the code up.
+    suite().exec(QStringLiteral("INSERT INTO korva_ven.produto (codigo_produto, sequencial_produto, descricao) VALUES (700, 1, 'Sebo')"));
+    ParametrosRelatorio p = marco(2);
+    p.codigoFornecedor = 101;
+    p.idEspecieGado = 12;
+    p.cidade = 20;
+    p.uf = QStringLiteral("sp");
+    p.codigoProduto = 700;
+    const LegendasAnalitico l = legendasAnaliticoDoBanco(suite().database(), p);
+    EXPECT_EQ(l.ppEmpresa, QStringLiteral("(02) - Frigorifico Beta"));
+    EXPECT_EQ(l.ppFornecedor, QStringLiteral("Ana Pecuarista"));
+    EXPECT_EQ(l.ppEspecie, QStringLiteral("Boi"));
+    EXPECT_EQ(l.ppMunicipio, QStringLiteral("Araras"));
+    EXPECT_EQ(l.ppUF, QStringLiteral("sp"));
+    EXPECT_EQ(l.ppProdutos, QStringLiteral("700 - Sebo"));
 }
 
 TEST_P(MateriaPrimaDadosTest, DataSetsAsJson)
