@@ -91,6 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"en_US", 1000.0, "0.##", "1000"},
         FormatCase{"en_US", 12.0, "#,0.0#", "12.0"},
         FormatCase{"en_US", 1000.0, "#,0.0#", "1,000.0"},
+        // rounding that carries into a new whole number (and a new group)
+        FormatCase{"pt_BR", 999.996, "#,0.##;-#,0.##", "1.000"},
+        FormatCase{"pt_BR", -999.996, "#,0.##;-#,0.##", "-1.000"},
+        FormatCase{"pt_BR", 12.999, "#,0.##;-#,0.##", "13"},
+        FormatCase{"en_US", 999.996, "#,0.##;-#,0.##", "1,000"},
         // Dates are day, month, four-digit year with the locale's separator,
         // "/" where its short format has none.
         FormatCase{"en_US", QDate(2026, 1, 6), "DD/MM/YYYY", "06/01/2026"},
