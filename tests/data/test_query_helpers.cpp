@@ -1,4 +1,5 @@
 #include <data/query_helpers.h>
+#include <data/suite_database.h>
 #include <platform/sql/sql_error.h>
 #include <support/suite_fixture.h>
 
@@ -118,6 +119,88 @@ TEST_P(QueryHelpers, BuscaValorFindsTheFirstColumnByABoundKey)
               QVariant());
     EXPECT_THROW(data::BuscaValor(suite().database(), QStringLiteral("korva_mat.fornecedor f, korva_fis.empresa"), column, key, QString(), 1),
                  sql::SqlError);
+}
+
+// Names that are not plain identifiers, each character class at the start, inside and
+// at the end of the name.
+QStringList namesWithForeignCharacters(const QString& plain)
+{
+    QStringList names;
+    for (const QString& mark : {QStringLiteral("'"), QStringLiteral("\""), QStringLiteral(" "), QStringLiteral("."),
+                                QStringLiteral("--"), QStringLiteral("/*"), QStringLiteral("*/"), QStringLiteral(";"),
+                                QStringLiteral("\t"), QStringLiteral("\n"), QStringLiteral("("), QStringLiteral(",")}) {
+        names << mark + plain << plain.left(3) + mark + plain.mid(3) << plain + mark;
+    }
+    names << QString() << QStringLiteral("1") + plain << QStringLiteral("descrição");
+    return names;
+}
+
+TEST_P(QueryHelpers, BuscaValorRefusesANameThatIsNotAPlainIdentifierBeforeAnythingRuns)
+{
+    suite().insert(QStringLiteral("korva_pec.especie_gado"), {{QStringLiteral("id_especie_gado"), 15},
+                                                              {QStringLiteral("descricao"), QStringLiteral("Boi gordo")},
+                                                              {QStringLiteral("sexo"), QStringLiteral("M")}});
+    // A database object of its own that logs in only when a statement is about to run:
+    // every login is counted, so a refused name must leave the count at 0.
+    int logins = 0;
+    const QString url = suite().url();
+    {
+        sql::Database db(QStringLiteral("Busca_Nomes"));
+        db.setConnector([&](const sql::ParamList&, const QString& connectionName) {
+            ++logins;
+            return data::openSuiteConnection(url, connectionName);
+        });
+
+        const QString table = QStringLiteral("KORVA_PEC.ESPECIE_GADO");
+        const QString column = QStringLiteral("DESCRICAO");
+        const QString keyColumn = QStringLiteral("ID_ESPECIE_GADO");
+        struct Refused {
+            QString table, column, keyColumn, named;
+        };
+        std::vector<Refused> cases;
+        for (const QString& name : namesWithForeignCharacters(column))
+            cases.push_back({table, name, keyColumn, name});
+        for (const QString& name : namesWithForeignCharacters(keyColumn))
+            cases.push_back({table, column, name, name});
+        // A table may carry one schema dot, never a second one or a dot at either end; and
+        // the other characters are refused on both sides of that dot.
+        QStringList tables = {QStringLiteral(".KORVA_PEC.ESPECIE_GADO"), QStringLiteral("KORVA_PEC.ESPECIE_GADO."),
+                              QStringLiteral("KORVA.PEC.ESPECIE_GADO"), QStringLiteral("KORVA_PEC..ESPECIE_GADO"),
+                              QStringLiteral(".ESPECIE_GADO"), QStringLiteral("ESPECIE_GADO."),
+                              QStringLiteral("KORVA_PEC.ESPECIE_GADO.DESCRICAO")};
+        for (const QString& name : namesWithForeignCharacters(QStringLiteral("ESPECIE_GADO")))
+            tables << QStringLiteral("KORVA_PEC.") + name;
+        for (const QString& name : namesWithForeignCharacters(QStringLiteral("KORVA_PEC")))
+            tables << name + QStringLiteral(".ESPECIE_GADO");
+        for (const QString& name : namesWithForeignCharacters(QStringLiteral("ESPECIE_GADO")))
+            if (!name.contains(QLatin1Char('.')))
+                tables << name;
+        for (const QString& name : tables)
+            cases.push_back({name, column, keyColumn, name});
+
+        for (const Refused& c : cases) {
+            SCOPED_TRACE(QStringLiteral("[%1] [%2] [%3]").arg(c.table, c.column, c.keyColumn).toStdString());
+            try {
+                data::BuscaValor(db, c.table, c.column, c.keyColumn, QString(), 15);
+                ADD_FAILURE() << "accepted";
+            } catch (const sql::SqlError& e) {
+                EXPECT_TRUE(e.message().contains(QLatin1Char('"') + c.named.left(64) + QLatin1Char('"')))
+                    << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("BuscaValor: "))) << e.message().toStdString();
+            }
+            EXPECT_THROW(data::buscaValorStatement(c.table, c.column, c.keyColumn, QString()), sql::SqlError);
+            EXPECT_EQ(logins, 0) << "a statement was about to run";
+        }
+
+        // Plain names, with and without the schema, in any letter case, do run.
+        EXPECT_EQ(data::BuscaValor(db, table, column, keyColumn, QString(), 15), QVariant(QStringLiteral("Boi gordo")));
+        EXPECT_EQ(logins, 1);
+        EXPECT_EQ(data::BuscaValor(db, QStringLiteral("korva_pec.especie_gado"), QStringLiteral("sexo"),
+                                   QStringLiteral("Id_Especie_Gado"), QString(), 15),
+                  QVariant(QStringLiteral("M")));
+        EXPECT_EQ(data::buscaValorStatement(QStringLiteral("_T1$#"), QStringLiteral("c_2$"), QStringLiteral("k#"), QString()),
+                  QStringList{QStringLiteral("SELECT c_2$ FROM _T1$# WHERE k# = :1")});
+    }
 }
 
 TEST_P(QueryHelpers, EmpresaAtualIsZeroWithoutACompany)

@@ -29,3 +29,20 @@ TEST(SplitSqlScript, PositionalParametersAreNotDollarQuotes)
     ASSERT_EQ(s.size(), 2);
     EXPECT_EQ(s[0], QStringLiteral("SELECT $1 + $2"));
 }
+
+TEST(SplitSqlScript, EachBodyEndsAtItsOwnTagAndEmptyStatementsGo)
+{
+    const struct {
+        const char* script;
+        QStringList statements;
+    } cases[] = {
+        {"DO $f$ BEGIN PERFORM $$a;b$$; END $f$; SELECT 1",
+         {QStringLiteral("DO $f$ BEGIN PERFORM $$a;b$$; END $f$"), QStringLiteral("SELECT 1")}},
+        {"DO $a$ x; $b$ y; $b$ z; $a$;SELECT 2", {QStringLiteral("DO $a$ x; $b$ y; $b$ z; $a$"), QStringLiteral("SELECT 2")}},
+        {"SELECT 1;;  ; SELECT 2;", {QStringLiteral("SELECT 1"), QStringLiteral("SELECT 2")}},
+        {"SELECT 1 /* a; */; /* only; */ ; -- x;\nSELECT 2", {QStringLiteral("SELECT 1 /* a; */"), QStringLiteral("-- x;\nSELECT 2")}},
+        {"SELECT $1;SELECT $12$;", {QStringLiteral("SELECT $1"), QStringLiteral("SELECT $12$")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitSqlScript(QString::fromLatin1(c.script)), c.statements) << c.script;
+}

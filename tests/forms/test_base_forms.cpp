@@ -169,6 +169,14 @@ TEST(OrderByClause, ReplacesThePartFromTheMarkerDown)
     rewriteOrderBy(bare, QStringLiteral("A"));
     EXPECT_EQ(bare.size(), 5) << "later clicks replace only the part from the ORDER BY marker down";
     EXPECT_EQ(bare.last(), QStringLiteral("ORDER BY \"A\""));
+
+    // Only the last line holding the marker counts, and the marker may share its line.
+    QStringList twice{QStringLiteral("SELECT x FROM (SELECT a AS x FROM t"), kClausulaOrderBy,
+                      QStringLiteral("ORDER BY a) s"), QStringLiteral("  ") + kClausulaOrderBy + QStringLiteral(" -- ordem"),
+                      QStringLiteral("ORDER BY x")};
+    rewriteOrderBy(twice, QStringLiteral("X"));
+    EXPECT_EQ(twice, (QStringList{QStringLiteral("SELECT x FROM (SELECT a AS x FROM t"), kClausulaOrderBy,
+                                  QStringLiteral("ORDER BY a) s"), kClausulaOrderBy, QStringLiteral("ORDER BY \"X\"")}));
 }
 
 class CliqueTitulo : public korva::test::SuiteTest {};

@@ -637,6 +637,36 @@ TEST(SpreadsheetText, NumbersAndDatesUnderTheLocale)
     EXPECT_EQ(textToDate(QStringLiteral("7/3/2026")), QDateTime(QDate(2026, 3, 7), QTime(0, 0)));
     EXPECT_EQ(textToDate(QStringLiteral("07/03/26 14:05")), QDateTime(QDate(2026, 3, 7), QTime(14, 5)));
     EXPECT_FALSE(textToDate(QStringLiteral("31/02/2026")));
+    // Where the text stops being a number or a date: a separator alone, grouping, the other
+    // locale's separator, a sign without digits; a day or hour out of range, a 3-digit year.
+    const struct {
+        const char* text;
+        std::optional<double> number;
+    } numbers[] = {{",5", 0.5}, {"5,", 5.0}, {"+7", 7.0}, {"-0,25", -0.25}, {"2e2", 200.0}, {",", std::nullopt},
+                   {"-", std::nullopt}, {"1e", std::nullopt}, {"1,2,3", std::nullopt}, {"1 000", std::nullopt},
+                   {"--3", std::nullopt}, {"12,5 kg", std::nullopt}, {"0x10", std::nullopt}};
+    for (const auto& c : numbers)
+        EXPECT_EQ(textToFloat(QString::fromUtf8(c.text), ptBr), c.number) << c.text;
+    const QLocale enUs(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(textToFloat(QStringLiteral("12.5"), enUs), 12.5);
+    EXPECT_FALSE(textToFloat(QStringLiteral("12,5"), enUs));
+    EXPECT_FALSE(textToFloat(QStringLiteral("12x5"), enUs));
+    const struct {
+        const char* text;
+        std::optional<QDateTime> date;
+    } dates[] = {{"31/12/2026 23:59:59", QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))},
+                 {"1/1/00", QDateTime(QDate(2000, 1, 1), QTime(0, 0))},
+                 {" 07/03/2026 ", QDateTime(QDate(2026, 3, 7), QTime(0, 0))},
+                 {"07/03/2026 24:00", std::nullopt},
+                 {"07/03/2026 12:60", std::nullopt},
+                 {"32/01/2026", std::nullopt},
+                 {"07/13/2026", std::nullopt},
+                 {"07/03/202", std::nullopt},
+                 {"07/03/2026 12", std::nullopt},
+                 {"07-03-2026", std::nullopt},
+                 {"2026-03-07", std::nullopt}};
+    for (const auto& c : dates)
+        EXPECT_EQ(textToDate(QString::fromUtf8(c.text)), c.date) << c.text;
     EXPECT_EQ(fieldDisplayText(1234.5, ptBr), QStringLiteral("1234,5"));
     EXPECT_EQ(fieldDisplayText(QStringLiteral("2026-03-07 00:00:00"), ptBr), QStringLiteral("07/03/2026"));
 }

@@ -62,4 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
         PositionalCase{"-- the farmer's order?\nselect :a /* it's */", "\nselect ?  ", {"a"}},
         PositionalCase{"where k = :1", "where k = ?", {"1"}},
         PositionalCase{"a := :v", "a := ?", {"v"}},
-        PositionalCase{"time '10:30'", "time '10:30'", {}}));
+        PositionalCase{"time '10:30'", "time '10:30'", {}},
+        // a comment or a name running to the very end of the text, a lone colon
+        PositionalCase{"select :a -- :b", "select ? ", {"a"}},
+        PositionalCase{"select :a /* :b", "select ?  ", {"a"}},
+        PositionalCase{"select :a$b#c", "select ?", {"a$b#c"}},
+        PositionalCase{"select 'a:' || :k", "select 'a:' || ?", {"k"}},
+        PositionalCase{"select x:", "select x:", {}},
+        PositionalCase{"select : x", "select : x", {}},
+        PositionalCase{"select \"a\"\":b\", :c", "select \"a\"\":b\", ?", {"c"}}));

@@ -239,6 +239,25 @@ TEST(IsoDates, AreReadByPositionAsTheyWereParsedBefore)
         EXPECT_EQ(sql::DataSet::toDateTime(QString::fromLatin1(c.text)), c.expected) << c.text;
 }
 
+TEST(FieldValues, AsNumberAndAsTextTheWayGridsAndListsReadThem)
+{
+    // A cell read as a number: empty and unreadable texts are 0, blanks around a number are not.
+    const std::pair<QVariant, double> numbers[] = {
+        {QVariant(), 0.0}, {QString(), 0.0}, {QStringLiteral(""), 0.0}, {QStringLiteral(" 12.5 "), 12.5},
+        {QStringLiteral("-3"), -3.0}, {QStringLiteral("abc"), 0.0}, {QStringLiteral("1,5"), 0.0}, {7, 7.0},
+        {2.25, 2.25}};
+    for (const auto& [value, expected] : numbers)
+        EXPECT_EQ(sql::DataSet::toNumber(value), expected) << value.toString().toStdString();
+    // A cell read as text: a whole number as its digits (a row number is "7", not "7.0").
+    const std::pair<QVariant, QString> texts[] = {
+        {QVariant(), QString()},          {7.0, QStringLiteral("7")},        {-3.0, QStringLiteral("-3")},
+        {0.0, QStringLiteral("0")},       {15.5, QStringLiteral("15.5")},    {0.1, QStringLiteral("0.1")},
+        {1e16, QStringLiteral("1e+16")},  {QStringLiteral(" x "), QStringLiteral(" x ")}};
+    for (const auto& [value, expected] : texts)
+        EXPECT_EQ(sql::DataSet::toText(value), expected) << value.toString().toStdString();
+    EXPECT_TRUE(sql::DataSet::toText(QVariant()).isNull());
+}
+
 // The one transaction helper on a plain connection (suite creation) and the
 // one translation of the driver's error, which keeps the database's own text.
 TEST_P(QueryOnBackend, OneTransactionHelperAndOneErrorTranslation)

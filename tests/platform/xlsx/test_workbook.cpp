@@ -71,6 +71,44 @@ TEST(Workbook, TypedCellsWidthsFrozenHeaderFilterAndChartReadBackByAnotherReader
     EXPECT_EQ(s.value("charts").toInt(), 1);
 }
 
+TEST(Workbook, ADateTimeShowsItsTimeOfDayUnlessItIsExactlyMidnight)
+{
+    const struct {
+        QDateTime value;
+        const char* format;   // given to writeDateTime; empty: its own choice
+        const char* read;     // as the other reader reads it back
+        const char* shown;    // the cell's number format
+    } cases[] = {
+        {QDateTime(QDate(2026, 3, 7), QTime(0, 0)), "", "2026-03-07T00:00:00", "dd/mm/yyyy"},
+        {QDateTime(QDate(2026, 3, 7), QTime(0, 0, 1)), "", "2026-03-07T00:00:01", "dd/mm/yyyy hh:mm:ss"},
+        {QDateTime(QDate(2026, 3, 7), QTime(0, 1)), "", "2026-03-07T00:01:00", "dd/mm/yyyy hh:mm:ss"},
+        {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), "", "2026-12-31T23:59:59", "dd/mm/yyyy hh:mm:ss"},
+        {QDateTime(QDate(1900, 3, 1), QTime(0, 0)), "", "1900-03-01T00:00:00", "dd/mm/yyyy"},
+        {QDateTime(QDate(2026, 3, 7), QTime(0, 0)), "yyyy-mm-dd hh:mm", "2026-03-07T00:00:00", "yyyy-mm-dd hh:mm"},
+        {QDateTime(QDate(2026, 3, 7), QTime(18, 30)), "dd/mm/yyyy", "2026-03-07T18:30:00", "dd/mm/yyyy"},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("datas.xlsx"));
+    {
+        Workbook book(file);
+        Worksheet& s = book.addWorksheet(QStringLiteral("Datas"));
+        int row = 0;
+        for (const auto& c : cases)
+            s.writeDateTime(row++, 0, c.value, QString::fromLatin1(c.format));
+        book.save();
+    }
+    const QJsonObject s = sheetOf(readWorkbook(file), 0);
+    int row = 1;
+    for (const auto& c : cases) {
+        const QJsonArray cell = cellOf(s, QStringLiteral("A%1").arg(row++));
+        SCOPED_TRACE(c.read);
+        ASSERT_EQ(cell.size(), 3);
+        EXPECT_EQ(cell.at(0).toString(), QString::fromLatin1(c.read));
+        EXPECT_EQ(cell.at(1).toString(), QStringLiteral("d"));
+        EXPECT_EQ(cell.at(2).toString(), QString::fromLatin1(c.shown));
+    }
+}
+
 TEST(Workbook, RowsOutOfOrderAreRefusedNotSilentlyLost)
 {
     QTemporaryDir dir;

@@ -4,20 +4,26 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <tuple>
 
 using namespace korva::materia_prima;
 
 namespace {
 
-// Names by table and code; a missing code has no name (null).
-QVariant buscar(const QString& tabela, const QString&, const QString&, double codigo)
+// Names by table, name column, key column and code; a missing code (or a
+// look-up in another column) has no name (null).
+QVariant buscar(const QString& tabela, const QString& coluna, const QString& chave, double codigo)
 {
-    static const std::map<std::pair<QString, double>, QString> nomes = {
-        {{"KORVA_FIS.EMPRESA", 7}, "FRIGORIFICO MODELO"},  {{"KORVA_FIS.EMPRESA", 123}, "FRIGORIFICO CENTRAL"},
-        {{"KORVA_MAT.FORNECEDOR", 11}, "JOAO DA SILVA"},    {{"KORVA_PEC.ESPECIE_GADO", 2}, "VACA"},
-        {{"korva_fin.cidade", 5002704}, "CAMPO GRANDE"},    {{"KORVA_VEN.PRODUTO", 123}, "SEBO BOVINO"},
+    using Chave = std::tuple<QString, QString, QString, double>;
+    static const std::map<Chave, QString> nomes = {
+        {{"KORVA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", 7}, "FRIGORIFICO MODELO"},
+        {{"KORVA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", 123}, "FRIGORIFICO CENTRAL"},
+        {{"KORVA_MAT.FORNECEDOR", "RAZAO_SOCIAL", "CODIGO_FORNECEDOR", 11}, "JOAO DA SILVA"},
+        {{"KORVA_PEC.ESPECIE_GADO", "DESCRICAO", "ID_ESPECIE_GADO", 2}, "VACA"},
+        {{"korva_fin.cidade", "DESCRICAO", "codigo", 5002704}, "CAMPO GRANDE"},
+        {{"KORVA_VEN.PRODUTO", "DESCRICAO", "CODIGO_PRODUTO", 123}, "SEBO BOVINO"},
     };
-    const auto it = nomes.find({tabela, codigo});
+    const auto it = nomes.find({tabela, coluna, chave, codigo});
     return it == nomes.end() ? QVariant() : QVariant(it->second);
 }
 

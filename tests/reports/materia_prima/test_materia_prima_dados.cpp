@@ -195,6 +195,171 @@ TEST_P(MateriaPrimaDadosTest, OrderWeightIsSharedOverAllItsSlaughterLinesEvenTho
                                     {"VALOR_TOTAL", 6000.0}});
 }
 
+TEST_P(MateriaPrimaDadosTest, CommissionByWeightIsEachLinesOwnRateTimesItsNetWeightNotItsShareOfTheOrder)
+{
+    // Order 9 (company 3, live weight, FUNRURAL withheld but live, ICMS 5 %, no reception so
+    // no freight, term 28), agent "Por kg" (female live 0.1, male live 0.2 per kg). Three lines
+    // of different weights, two sexes, two lots; gross weight (PESO) differs from net weight
+    // (PESO_LIQUIDO), which is the one that counts:
+    //   line 20, cow,   18 Mar: 3 head, 1200 kg net at 300/@ -> 1200/15 x 300 = 24000;
+    //            commission 0.1 x 1200 = 120; ICMS 1200; net of ICMS 22800; total 22920
+    //   line 21, steer, 18 Mar: 4 head, 1800 kg net at 315/@ -> 1800/15 x 315 = 37800;
+    //            commission 0.2 x 1800 = 360; ICMS 1890; net of ICMS 35910; total 36270
+    //   line 22, cow,   19 Mar: 2 head,  600 kg net at 290/@ ->  600/15 x 290 = 11600;
+    //            commission 0.1 x  600 =  60; ICMS  580; net of ICMS 11020; total 11080
+    // The order's net value is 73400, so the lines' shares are 0.327, 0.515 and 0.158: a
+    // commission weighed by them (39.24, 185.39, 9.48) or taken on gross weight, head count,
+    // the other sex's or the dead-weight rate would change every figure below.
+    for (const char* s : {
+             "INSERT INTO korva_fis.empresa (codigo_empresa, razao_social) VALUES (3, 'Frigorifico Gama')",
+             "INSERT INTO korva_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, codigo_fornecedor, data_ordem, peso_morto, funrural_livre, id_entidade_acessor) VALUES (9, 3, 102, '2026-03-01 00:00:00', 0, 0, 62)",
+             "INSERT INTO korva_pec.acerto (id_acerto, id_ordem_compra_gado, id_propriedade_rural, data_acerto, cancelado, aliquota_funrural) VALUES (1010, 9, 502, '2026-03-20 00:00:00', 0, 1.5)",
+             "INSERT INTO korva_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, codigo_fornecedor, numero_nota, data_emissao, tipo) VALUES (4011, 3, 102, 21, '2026-03-18 00:00:00', NULL)",
+             "INSERT INTO korva_pec.acerto_nota_fiscal (id_acerto_nota_fiscal, id_acerto, sequencial_nota_entrada, aliquota_icms) VALUES (3011, 1010, 4011, 5)",
+             "INSERT INTO korva_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, data, rastreado) VALUES (2010, 9, '2026-03-18 00:00:00', 0)",
+             "INSERT INTO korva_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, data, rastreado) VALUES (2011, 9, '2026-03-19 00:00:00', 0)",
+             "INSERT INTO korva_pec.acerto_lote (id_acerto_lote, id_acerto, id_lote_abate) VALUES (11, 1010, 2010)",
+             "INSERT INTO korva_pec.acerto_lote (id_acerto_lote, id_acerto, id_lote_abate) VALUES (12, 1010, 2011)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (20, 2010, 21, 31, 'V', 3, 1400, 1200, 300)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (21, 2010, 22, 31, 'V', 4, 1900, 1800, 315)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (22, 2011, 21, 31, 'V', 2, 700, 600, 290)",
+             "INSERT INTO korva_pec.forma_pagamento_ordem_compra (id_forma_pagamento_ordem_compra, id_ordem_compra_gado, codigo_forma_pagamento) VALUES (7, 9, 74)",
+         })
+        suite().exec(QString::fromLatin1(s));
+    MateriaPrimaDados dados(suite().database());
+    const ParametrosRelatorio p = marco(3);
+
+    // Each line: the analytic rows, females by date first.
+    dados.abrirAnalitico(p);
+    const sql::DataSet& an = dados.Q_Analitico;
+    ASSERT_EQ(an.rowCount(), 3);
+    const std::vector<Valores> linhas = {
+        {{"SEXO", "F"}, {"DATA", QDate(2026, 3, 18)}, {"QTDE_NOTA", 3.0}, {"PESO_NOTA", 1200.0},
+         {"ASSESSOR", "Agente Kilo"}, {"COMISSAO", 120.0}, {"VALOR_COMPRA_BRUTO", 24000.0}, {"VALOR_ICMS", 1200.0},
+         {"VALOR_COMPRA", 22800.0}, {"VALOR_FRETE", 0.0}, {"TOTAL", 22920.0}, {"VALOR_CABECA", 7640.0},
+         {"VALOR_ARROBA", 286.5}, {"VALOR_KG", 19.1}},
+        {{"SEXO", "F"}, {"DATA", QDate(2026, 3, 19)}, {"QTDE_NOTA", 2.0}, {"PESO_NOTA", 600.0}, {"COMISSAO", 60.0},
+         {"VALOR_COMPRA_BRUTO", 11600.0}, {"VALOR_ICMS", 580.0}, {"TOTAL", 11080.0}, {"VALOR_CABECA", 5540.0},
+         {"VALOR_ARROBA", 277.0}, {"VALOR_KG", 11080.0 / 600}},
+        {{"SEXO", "M"}, {"DATA", QDate(2026, 3, 18)}, {"QTDE_NOTA", 4.0}, {"PESO_NOTA", 1800.0}, {"COMISSAO", 360.0},
+         {"VALOR_COMPRA_BRUTO", 37800.0}, {"VALOR_ICMS", 1890.0}, {"TOTAL", 36270.0}, {"VALOR_CABECA", 9067.5},
+         {"VALOR_ARROBA", 302.25}, {"VALOR_KG", 20.15}},
+    };
+    for (int i = 0; i < 3; ++i)
+        esperarLinha(an, i, linhas[size_t(i)]);
+    // The sections of the analytic report: females 120 + 60, males 360; 540 in all.
+    for (int i = 0; i < 3; ++i)
+        esperarLinha(an, i, {{"COMISSAO_TOTAL_SEXO", i < 2 ? 180.0 : 360.0},
+                             {"TOTAL_TOTAL_SEXO", i < 2 ? 34000.0 : 36270.0},
+                             {"COMISSAO_TOTAL_GERAL", 540.0}, {"TOTAL_TOTAL_GERAL", 70270.0}});
+
+    // The summary's slaughter section: both cow lines in one row.
+    dados.abrirSintetico(p);
+    const sql::DataSet& a = dados.Q_Abate;
+    ASSERT_EQ(a.rowCount(), 2);
+    // cows: 5 head, 1800 kg; total 34000 -> 6800 a head, 34000 / 120 @ = 283.33, 34000 / 1800 = 18.89
+    esperarLinha(a, 0, {{"ID_GRUPO_ESPECIE", 11.0}, {"SEXO", "F"}, {"CABECAS", 5.0}, {"PESO_BRUTO", 1800.0},
+                        {"PESO_CABECA", 360.0}, {"ARROBA_CABECA", 24.0}, {"VALOR_COMPRA_BRUTO", 35600.0},
+                        {"COMISSAO", 180.0}, {"VALOR_FRETE", 0.0}, {"VALOR_TOTAL", 34000.0}, {"VALOR_CABECA", 6800.0},
+                        {"VALOR_ARROBA", 283.33}, {"VALOR_PESO", 18.89}});
+    // steer: 36270 / 4 = 9067.5, / 120 @ = 302.25, / 1800 kg = 20.15
+    esperarLinha(a, 1, {{"ID_GRUPO_ESPECIE", 12.0}, {"SEXO", "M"}, {"CABECAS", 4.0}, {"PESO_BRUTO", 1800.0},
+                        {"COMISSAO", 360.0}, {"VALOR_TOTAL", 36270.0}, {"VALOR_CABECA", 9067.5},
+                        {"VALOR_ARROBA", 302.25}, {"VALOR_PESO", 20.15}});
+    // Overall averages on the gross value: 35600 + 180 + 37800 + 360 = 73940 over 9 head and
+    // 3600 kg: 8215.56 a head, 73940 / 240 @ = 308.08, 20.54 a kg.
+    for (int i = 0; i < 2; ++i)
+        esperarLinha(a, i, {{"MEDIA_VALOR_CABECA_TOTAL_GERAL", 8215.56}, {"MEDIA_VALOR_ARROBA_TOTAL_GERAL", 308.08},
+                            {"MEDIA_VALOR_KG_TOTAL_GERAL", 20.54}});
+
+    // The payment-term summary: the whole 70270 in "28 Dias".
+    ASSERT_TRUE(dados.temDadosSinteticos());
+    dados.GerarResumoPorPrazo(p, {{QStringLiteral("À Vista"), 0, 0},
+                                  {QStringLiteral("5 Dias"), 1, 5},
+                                  {QStringLiteral("10 Dias"), 6, 10},
+                                  {QStringLiteral("28 Dias"), 11, 28},
+                                  {QStringLiteral("Acima de 28 Dias"), 29, 9999}});
+    ASSERT_EQ(dados.Q_ValorPorPrazo.rowCount(), 1);
+    esperarLinha(dados.Q_ValorPorPrazo, 0, {{"PRAZO_MEDIO", 28.0}, {"VALOR_ABATE", 70270.0}, {"VALOR_COMPRA", 0.0},
+                                            {"VALOR_TOTAL_ABATE", 70270.0}});
+    const sql::DataSet& r = dados.Q_ResumoPorPrazoPagamento;
+    ASSERT_EQ(r.rowCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        esperarLinha(r, i, {{"VALOR_ABATE", i == 3 ? 70270.0 : 0.0}, {"VALOR_RESUMO", i == 3 ? 70270.0 : 0.0},
+                            {"PERCENTUAL_ABATE", i == 3 ? 100.0 : 0.0}});
+}
+
+TEST_P(MateriaPrimaDadosTest, CommissionAsAPercentOfThePriceIsNetOfFunruralAndSharedByTheLinesValue)
+{
+    // Order 10 (company 3, live weight, FUNRURAL 1.5 % withheld, no ICMS, no freight), agent
+    // "Percentual" (2 % of the price). Per line the base is U x 2 % x Q less FUNRURAL, rounded;
+    // the commission is that base times the line's share of the order's value (24000 + 37800):
+    //   cow:   300 x 0.02 x 3 = 18.00 - 0.27 = 17.73; x 24000 / 61800 = 6.885 -> 6.89
+    //   steer: 315 x 0.02 x 4 = 25.20 - 0.378 = 24.822 -> 24.82; x 37800 / 61800 = 15.181 -> 15.18
+    // Without the FUNRURAL: 6.99 and 15.41; without the share: 17.73 and 24.82; shared by
+    // heads (3/7, 4/7): 7.60 and 14.18.
+    for (const char* s : {
+             "INSERT INTO korva_fis.empresa (codigo_empresa, razao_social) VALUES (3, 'Frigorifico Gama')",
+             "INSERT INTO korva_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, codigo_fornecedor, data_ordem, peso_morto, funrural_livre, id_entidade_acessor) VALUES (10, 3, 102, '2026-03-01 00:00:00', 0, 0, 64)",
+             "INSERT INTO korva_pec.acerto (id_acerto, id_ordem_compra_gado, id_propriedade_rural, data_acerto, cancelado, aliquota_funrural) VALUES (1011, 10, 502, '2026-03-20 00:00:00', 0, 1.5)",
+             "INSERT INTO korva_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, codigo_fornecedor, numero_nota, data_emissao, tipo) VALUES (4012, 3, 102, 22, '2026-03-18 00:00:00', NULL)",
+             "INSERT INTO korva_pec.acerto_nota_fiscal (id_acerto_nota_fiscal, id_acerto, sequencial_nota_entrada, aliquota_icms) VALUES (3012, 1011, 4012, 0)",
+             "INSERT INTO korva_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, data, rastreado) VALUES (2012, 10, '2026-03-18 00:00:00', 0)",
+             "INSERT INTO korva_pec.acerto_lote (id_acerto_lote, id_acerto, id_lote_abate) VALUES (13, 1011, 2012)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (23, 2012, 21, 31, 'V', 3, 1400, 1200, 300)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (24, 2012, 22, 31, 'V', 4, 1900, 1800, 315)",
+         })
+        suite().exec(QString::fromLatin1(s));
+    MateriaPrimaDados dados(suite().database());
+    dados.abrirAnalitico(marco(3));
+    ASSERT_EQ(dados.Q_Analitico.rowCount(), 2);
+    esperarLinha(dados.Q_Analitico, 0, {{"SEXO", "F"}, {"ASSESSOR", "Agente Outro"}, {"COMISSAO", 6.89},
+                                        {"TOTAL", 24006.89}, {"COMISSAO_TOTAL_GERAL", 22.07}});
+    esperarLinha(dados.Q_Analitico, 1, {{"SEXO", "M"}, {"COMISSAO", 15.18}, {"TOTAL", 37815.18}});
+    dados.abrirAbate(marco(3));
+    ASSERT_EQ(dados.Q_Abate.rowCount(), 2);
+    esperarLinha(dados.Q_Abate, 0, {{"SEXO", "F"}, {"COMISSAO", 6.89}, {"VALOR_TOTAL", 24006.89}});
+    esperarLinha(dados.Q_Abate, 1, {{"SEXO", "M"}, {"COMISSAO", 15.18}, {"VALOR_TOTAL", 37815.18}});
+}
+
+TEST_P(MateriaPrimaDadosTest, DeadWeightOrdersTakeTheDeadWeightRateOfEachLinesSex)
+{
+    // Company 3, both orders bought by dead weight, FUNRURAL free, no ICMS, 25 March:
+    //   order 11, agent "Por kg":     steer 2 head, 600 kg -> male dead rate 0.6 x 600 = 360
+    //   order 12, agent "Por cabeca": cow   3 head, 720 kg -> female dead rate 14 x 3 = 42
+    //                                 steer 2 head, 560 kg -> male dead rate   16 x 2 = 32
+    for (const char* s : {
+             "INSERT INTO korva_fis.empresa (codigo_empresa, razao_social) VALUES (3, 'Frigorifico Gama')",
+             "INSERT INTO korva_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, codigo_fornecedor, data_ordem, peso_morto, funrural_livre, id_entidade_acessor) VALUES (11, 3, 102, '2026-03-01 00:00:00', 1, 1, 62)",
+             "INSERT INTO korva_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, codigo_fornecedor, data_ordem, peso_morto, funrural_livre, id_entidade_acessor) VALUES (12, 3, 102, '2026-03-01 00:00:00', 1, 1, 63)",
+             "INSERT INTO korva_pec.acerto (id_acerto, id_ordem_compra_gado, id_propriedade_rural, data_acerto, cancelado, aliquota_funrural) VALUES (1012, 11, 502, '2026-03-26 00:00:00', 0, 1.5)",
+             "INSERT INTO korva_pec.acerto (id_acerto, id_ordem_compra_gado, id_propriedade_rural, data_acerto, cancelado, aliquota_funrural) VALUES (1013, 12, 502, '2026-03-26 00:00:00', 0, 1.5)",
+             "INSERT INTO korva_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, codigo_fornecedor, numero_nota, data_emissao, tipo) VALUES (4013, 3, 102, 23, '2026-03-25 00:00:00', NULL)",
+             "INSERT INTO korva_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, codigo_fornecedor, numero_nota, data_emissao, tipo) VALUES (4014, 3, 102, 24, '2026-03-25 00:00:00', NULL)",
+             "INSERT INTO korva_pec.acerto_nota_fiscal (id_acerto_nota_fiscal, id_acerto, sequencial_nota_entrada, aliquota_icms) VALUES (3013, 1012, 4013, 0)",
+             "INSERT INTO korva_pec.acerto_nota_fiscal (id_acerto_nota_fiscal, id_acerto, sequencial_nota_entrada, aliquota_icms) VALUES (3014, 1013, 4014, 0)",
+             "INSERT INTO korva_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, data, rastreado) VALUES (2013, 11, '2026-03-25 00:00:00', 0)",
+             "INSERT INTO korva_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, data, rastreado) VALUES (2014, 12, '2026-03-25 00:00:00', 0)",
+             "INSERT INTO korva_pec.acerto_lote (id_acerto_lote, id_acerto, id_lote_abate) VALUES (14, 1012, 2013)",
+             "INSERT INTO korva_pec.acerto_lote (id_acerto_lote, id_acerto, id_lote_abate) VALUES (15, 1013, 2014)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (25, 2013, 22, 31, 'M', 2, 620, 600, 320)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (26, 2014, 21, 31, 'M', 3, 750, 720, 300)",
+             "INSERT INTO korva_pec.lote_abate_preco (id_lote_abate_preco, id_lote_abate, id_classificacao_pesagem, id_tipificacao_gado, tipo_peso, quantidade, peso, peso_liquido, valor_unitario) VALUES (27, 2014, 22, 31, 'M', 2, 580, 560, 320)",
+         })
+        suite().exec(QString::fromLatin1(s));
+    MateriaPrimaDados dados(suite().database());
+    dados.abrirAnalitico(marco(3));
+    const sql::DataSet& a = dados.Q_Analitico;
+    ASSERT_EQ(a.rowCount(), 3);
+    const std::vector<Valores> linhas = {
+        {{"SEXO", "F"}, {"NOTA", 12.0}, {"ASSESSOR", "Agente Cabeca"}, {"COMISSAO", 42.0}},
+        {{"SEXO", "M"}, {"NOTA", 11.0}, {"ASSESSOR", "Agente Kilo"}, {"COMISSAO", 360.0}},
+        {{"SEXO", "M"}, {"NOTA", 12.0}, {"ASSESSOR", "Agente Cabeca"}, {"COMISSAO", 32.0}},
+    };
+    for (int i = 0; i < 3; ++i)
+        esperarLinha(a, i, linhas[size_t(i)]);
+}
+
 TEST_P(MateriaPrimaDadosTest, PurchasesCountTheWholeLastDayAndOnlyReceptionTypesRCM)
 {
     MateriaPrimaDados dados(suite().database());
@@ -460,6 +625,25 @@ TEST_P(MateriaPrimaDadosTest, AnalyticHeaderIsReadUpFrontWithTheLogoOfTheSession
     EXPECT_EQ(c.legendas.ppEmpresa, QStringLiteral("(01) - Frigorifico Alfa"));
     ASSERT_TRUE(c.logotipo.has_value());
     EXPECT_EQ(c.logotipo->pixelColor(5, 3), QColor(10, 20, 200));
+}
+
+TEST_P(MateriaPrimaDadosTest, AnalyticCaptionsNameEveryFilterFromItsOwnColumn)
+{
+    // City 20 is the code of "Araras" and the id of "Bonito": the caption looks the code up.
+    suite().exec(QStringLiteral("INSERT INTO korva_ven.produto (codigo_produto, sequencial_produto, descricao) VALUES (700, 1, 'Sebo')"));
+    ParametrosRelatorio p = marco(2);
+    p.codigoFornecedor = 101;
+    p.idEspecieGado = 12;
+    p.cidade = 20;
+    p.uf = QStringLiteral("sp");
+    p.codigoProduto = 700;
+    const LegendasAnalitico l = legendasAnaliticoDoBanco(suite().database(), p);
+    EXPECT_EQ(l.ppEmpresa, QStringLiteral("(02) - Frigorifico Beta"));
+    EXPECT_EQ(l.ppFornecedor, QStringLiteral("Ana Pecuarista"));
+    EXPECT_EQ(l.ppEspecie, QStringLiteral("Boi"));
+    EXPECT_EQ(l.ppMunicipio, QStringLiteral("Araras"));
+    EXPECT_EQ(l.ppUF, QStringLiteral("sp"));
+    EXPECT_EQ(l.ppProdutos, QStringLiteral("700 - Sebo"));
 }
 
 TEST_P(MateriaPrimaDadosTest, DataSetsAsJson)

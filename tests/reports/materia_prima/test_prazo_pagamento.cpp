@@ -142,6 +142,9 @@ TEST_P(PrazoPagamentoTest, OverlapCheckOnPost)
         {"a propria faixa sem mudanca", "5 Dias", "5 Dias", 1.0, 5.0, true},
         {"a propria faixa invadindo a seguinte", "5 Dias", "5 Dias", 1.0, 6.0, false},
         {"linha incompleta sem verificacao", nullptr, "Sem fim", 3.0, QVariant(), true},
+        {"sem inicio, sem verificacao", nullptr, "Sem inicio", QVariant(), 4.0, true},
+        {"sem descricao, sem verificacao", nullptr, "", 3.0, 4.0, true},
+        {"descricao em branco conta como preenchida", nullptr, " ", 3.0, 4.0, false},
     };
     for (const CasoFaixa& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -161,6 +164,8 @@ TEST_P(PrazoPagamentoTest, OverlapCheckOnPost)
         if (c.aceita) {
             EXPECT_TRUE(mensagens.avisos.isEmpty());
             EXPECT_EQ(p.estado(), PrazoPagamento::Estado::Navegando);
+            // a row with any cell filled stays in the grid
+            EXPECT_EQ(p.Q_PrazoPagamento().rowCount(), c.editar ? 5 : 6);
             EXPECT_EQ(p.ListaValores()->size(), size_t(p.Q_PrazoPagamento().rowCount()));
         } else {
             EXPECT_EQ(mensagens.avisos, QStringList{"Operação não Permitida! Faixa Cadastrada."});
@@ -169,6 +174,59 @@ TEST_P(PrazoPagamentoTest, OverlapCheckOnPost)
             EXPECT_EQ(p.valor(p.linhaAtual(), "VALOR_FINAL"), c.fim);
         }
         EXPECT_EQ(daTabela(), kPadrao); // nothing reaches the table before a save
+    }
+}
+
+TEST_P(PrazoPagamentoTest, ARangeTouchingAnotherAtExactlyOneEndIsRefusedInEitherDirection)
+{
+    // Two ranges with a gap between them: 1 to 5 and 11 to 20. Both ends of a range count
+    // as inside it, so a range that starts on another's end, or ends on another's start,
+    // overlaps it by that one day.
+    suite().exec(QStringLiteral("INSERT INTO korva_pec.param_reporting_materiaprima VALUES ('Um a cinco', 1, 5)"));
+    suite().exec(QStringLiteral("INSERT INTO korva_pec.param_reporting_materiaprima VALUES ('Onze a vinte', 11, 20)"));
+    const std::vector<Faixa> tabela = {{"Um a cinco", 1, 5}, {"Onze a vinte", 11, 20}};
+    const std::vector<CasoFaixa> casos = {
+        {"comeca onde 1 a 5 termina", nullptr, "Nova", 5.0, 10.0, false},
+        {"comeca onde 11 a 20 termina", nullptr, "Nova", 20.0, 30.0, false},
+        {"termina onde 11 a 20 comeca", nullptr, "Nova", 6.0, 11.0, false},
+        {"termina onde 1 a 5 comeca", nullptr, "Nova", -3.0, 1.0, false},
+        {"comeca onde 11 a 20 comeca", nullptr, "Nova", 11.0, 30.0, false},
+        {"termina onde 1 a 5 termina", nullptr, "Nova", -3.0, 5.0, false},
+        {"comeca um pouco antes do fim de 1 a 5", nullptr, "Nova", 4.999, 10.0, false},
+        {"no intervalo, sem tocar nenhuma", nullptr, "Nova", 6.0, 10.0, true},
+        {"meio dia depois de 1 a 5, meio dia antes de 11 a 20", nullptr, "Nova", 5.5, 10.5, true},
+        {"logo depois de 11 a 20", nullptr, "Nova", 21.0, 30.0, true},
+        {"logo antes de 1 a 5", nullptr, "Nova", -3.0, 0.0, true},
+        // the same boundaries reached by editing a saved range
+        {"11 a 20 passa a comecar onde 1 a 5 termina", "Onze a vinte", "Onze a vinte", 5.0, 20.0, false},
+        {"1 a 5 passa a terminar onde 11 a 20 comeca", "Um a cinco", "Um a cinco", 1.0, 11.0, false},
+        {"1 a 5 cresce ate a vespera de 11 a 20", "Um a cinco", "Um a cinco", 1.0, 10.0, true},
+        {"11 a 20 recua ate o dia seguinte a 1 a 5", "Onze a vinte", "Onze a vinte", 6.0, 20.0, true},
+    };
+    for (const CasoFaixa& c : casos) {
+        SCOPED_TRACE(c.nome);
+        mensagens.avisos.clear();
+        PrazoPagamento p(suite().database(), mensagens);
+        abrirComoAJanela(p);
+        ASSERT_EQ(daGrade(p), tabela);
+        if (c.editar) {
+            ASSERT_TRUE(p.irPara(linhaDe(p, QString::fromUtf8(c.editar))));
+            p.editar();
+        } else {
+            ASSERT_TRUE(p.inserir());
+        }
+        p.definir("DESCRICAO", c.descricao);
+        p.definir("VALOR_INICIAL", c.inicio);
+        p.definir("VALOR_FINAL", c.fim);
+        EXPECT_EQ(p.gravar(), c.aceita);
+        if (c.aceita) {
+            EXPECT_TRUE(mensagens.avisos.isEmpty());
+            EXPECT_EQ(p.estado(), PrazoPagamento::Estado::Navegando);
+        } else {
+            EXPECT_EQ(mensagens.avisos, QStringList{"Operação não Permitida! Faixa Cadastrada."});
+            EXPECT_NE(p.estado(), PrazoPagamento::Estado::Navegando);
+        }
+        EXPECT_EQ(daTabela(), tabela);
     }
 }
 
