@@ -121,7 +121,7 @@ QString escaparLike(const QString& valor)
     QString out;
     out.reserve(valor.size() + 4);
     for (QChar c : valor) {
-        if (c == QChar(kEscapeLike) || c == QLatin1Char('%') || c == QLatin1Char('_'))
+        if (c == QChar(kEscapeLike))
             out += QChar(kEscapeLike);
         out += c;
     }

@@ -36,13 +36,15 @@ struct PredicadoCase {
     const char* vinculado;
 };
 
-TEST(ComposicaoPesquisa, PredicatesBindThePatternOrValueAndEscapeWildcards)
+TEST(ComposicaoPesquisa, PredicatesBindThePatternOrValueWithTheUsersWildcards)
 {
     const PredicadoCase cases[] = {
         {"Contendo", "AB", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "%AB%"},
         {"Iniciado", "AB", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "AB%"},
         {"Finalizado", "AB", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "%AB"},
-        {"Contendo", "50%_off!", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "%50!%!_off!!%"},
+        {"Contendo", "50%_off!", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "%50%_off!!%"},
+        {"Iniciado", "BOI%LTDA", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "BOI%LTDA%"},
+        {"Finalizado", "!!_\\", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "%!!!!_\\"},
         {"Iniciado", "O'BRIEN", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "O'BRIEN%"},
         {"=", "x' OR '1'='1", "= :KORVA_PESQUISA ", "x' OR '1'='1"},
         {"<>", "%", "<> :KORVA_PESQUISA ", "%"},

@@ -12,8 +12,10 @@
 #include <QHeaderView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -46,12 +48,13 @@ struct Cidade {
     const char* descricao;
     const char* uf;
 };
-// Descriptions chosen so that every hostile search text has exactly the
-// literal matches listed in its case below.
+// Descriptions chosen so that every search text of the pattern table below
+// has exactly the matches listed in its case.
 const Cidade kLinhas[] = {
     {10, "CAMPO GRANDE", "MS"}, {20, "CAMPINAS", "SP"},   {30, "O'HARE", "IL"},    {40, "50% OFF", "SP"},
     {50, "500 OFF", "SP"},      {60, "A_B", "PR"},        {70, "AXB", "PR"},       {80, "X -- Y", "RS"},
     {90, "P;Q", "RS"},          {100, "são", "SP"},       {105, "C:\\TEMP", "AM"},   {110, "SAO JOSE", "SC"},
+    {120, "BOI GORDO LTDA", "GO"},
 };
 
 class PesquisaGlobal : public SuiteTest {
@@ -335,35 +338,50 @@ struct HostilCase {
     const char* texto;
     const char* operador;
     bool identico;
-    int codigo; // the single literal match; 0: none
+    std::vector<int> codigos; // every row the pattern means, by code; empty: none
 };
 
-TEST_P(PesquisaGlobal, HostileSearchTextsFindOnlyWhatTheyLiterallySay)
+// "%" and "_" typed by the user are the pattern's wildcards; every other
+// character (quotes, ";", comment markers, the escape character, a
+// backslash, whole statements) means only itself, and the comparisons
+// ("=", "<" ...) take the text literally.
+TEST_P(PesquisaGlobal, SearchTextsFindWhatTheirPatternMeansAndNothingElse)
 {
+    std::vector<int> todos;
+    for (const Cidade& c : kLinhas)
+        todos.push_back(c.codigo);
     const HostilCase cases[] = {
-        {"'", "Contendo", false, 30},
-        {"O'HARE", "=", true, 30},
-        {"%", "Contendo", false, 40},
-        {"50%", "Iniciado", false, 40},
-        {"_", "Contendo", false, 60},
-        {"A_", "Iniciado", false, 60},
-        {"--", "Contendo", false, 80},
-        {";", "Contendo", false, 90},
-        {"!", "Contendo", false, 0},
-        {"\\", "Contendo", false, 105},
-        {"C:\\T", "Iniciado", false, 105},
-        {"' OR '1'='1", "Contendo", false, 0},
-        {"x' OR 1=1 --", "=", true, 0},
-        {"'; DELETE FROM korva_fin.cidade; --", "Contendo", false, 0},
-        {"\"); DROP TABLE korva_fin.cidade; --", "Finalizado", false, 0},
-        {"SELECT * FROM korva_fin.cidade", "=", false, 0},
-        {"%' UNION SELECT 1, 'x', 'y' FROM dual --", "Contendo", false, 0},
+        {"BOI%LTDA", "Contendo", false, {120}},
+        {"boi%ltda", "Iniciado", false, {120}},
+        {"%LTDA", "Finalizado", false, {120}},
+        {"C_MP", "Iniciado", false, {10, 20}},
+        {"%", "Contendo", false, todos},
+        {"50%", "Iniciado", false, {40, 50}},
+        {"_", "Contendo", false, todos},
+        {"A_", "Iniciado", false, {60, 70}},
+        {"A_B", "=", false, {60}},
+        {"50% OFF", "=", false, {40}},
+        {"'", "Contendo", false, {30}},
+        {"O'HARE", "=", true, {30}},
+        {"--", "Contendo", false, {80}},
+        {";", "Contendo", false, {90}},
+        {"!", "Contendo", false, {}},
+        {"!%", "Contendo", false, {}},
+        {"\\", "Contendo", false, {105}},
+        {"C:\\T", "Iniciado", false, {105}},
+        {"' OR '1'='1", "Contendo", false, {}},
+        {"x' OR 1=1 --", "=", true, {}},
+        {"'; DELETE FROM korva_fin.cidade; --", "Contendo", false, {}},
+        {"\"); DROP TABLE korva_fin.cidade; --", "Finalizado", false, {}},
+        {"SELECT * FROM korva_fin.cidade", "=", false, {}},
+        {"%' UNION SELECT 1, 'x', 'y' FROM dual --", "Contendo", false, {}},
     };
     const QString antes = tabelaInteira();
     TF_PesquisaGlobal5 d;
     for (const HostilCase& c : cases) {
         SCOPED_TRACE(c.texto);
         bool aberto = false;
+        std::vector<int> achados;
         quandoAberto(d, [&] {
             if (c.identico)
                 QTest::mouseClick(d.RadioIdentico, Qt::LeftButton);
@@ -375,7 +393,8 @@ TEST_P(PesquisaGlobal, HostileSearchTextsFindOnlyWhatTheyLiterallySay)
             aberto = d.isVisible();
             if (aberto) {
                 EXPECT_TRUE(d.queryAberta());
-                EXPECT_EQ(d.linhas().rowCount(), 0);
+                for (int r = 0; r < d.linhas().rowCount(); ++r)
+                    achados.push_back(int(d.linhas().number(r, u("codigo"))));
                 if (qstrlen(c.texto) > 2) {
                     for (const QString& linha : d.sqlLines())
                         EXPECT_FALSE(linha.contains(u(c.texto))) << linha.toStdString();
@@ -384,12 +403,15 @@ TEST_P(PesquisaGlobal, HostileSearchTextsFindOnlyWhatTheyLiterallySay)
             }
         });
         const QVariant r = d.Open(u(kCidades), 1, 2, 1, pgStyle::pgWordSearch, QString());
-        if (c.codigo) {
+        if (c.codigos.size() == 1) {
+            // One row: chosen at once.
             EXPECT_FALSE(aberto);
-            EXPECT_EQ(r.toDouble(), double(c.codigo));
+            EXPECT_EQ(r.toDouble(), double(c.codigos.front()));
         } else {
             EXPECT_TRUE(aberto);
             EXPECT_TRUE(r.isNull());
+            std::sort(achados.begin(), achados.end());
+            EXPECT_EQ(achados, c.codigos);
         }
     }
     EXPECT_TRUE(presenter->shown().isEmpty());
