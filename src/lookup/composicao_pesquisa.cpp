@@ -1,5 +1,7 @@
 #include "composicao_pesquisa.h"
 
+#include <platform/error/error.h>
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -169,15 +171,15 @@ Filtro filtro(const QString& coluna, sql::FieldType tipo, const QString& operado
         if (tipo == sql::FieldType::Number) {
             p.valor = numero(valor, &ok);
             if (!ok)
-                throw std::invalid_argument(
+                throw InputError(
                     QStringLiteral("O valor \"%1\" não é um número e não pode ser comparado com a coluna %2.")
-                        .arg(valor, coluna).toStdString());
+                        .arg(valor, coluna));
         } else if (tipo == sql::FieldType::Date || tipo == sql::FieldType::DateTime) {
             p.valor = data(valor, &ok);
             if (!ok)
-                throw std::invalid_argument(
+                throw InputError(
                     QStringLiteral("O valor \"%1\" não é uma data (dd/mm/aaaa) e não pode ser comparado com a coluna %2.")
-                        .arg(valor, coluna).toStdString());
+                        .arg(valor, coluna));
         }
         break;
     }

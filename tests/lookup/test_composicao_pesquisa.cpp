@@ -1,4 +1,5 @@
 #include <lookup/composicao_pesquisa.h>
+#include <platform/error/error.h>
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -94,8 +95,8 @@ TEST(ComposicaoPesquisa, FilterLineByCaseModeAndColumnType)
     EXPECT_EQ(filtro(s("a\"b"), FieldType::Text, s("="), s("x"), ModoCaixa::Identico).linha,
               s("WHERE \"a\"\"b\" = :KORVA_PESQUISA "));
     // A comparison that does not fit the column's type is refused.
-    EXPECT_THROW(filtro(s("CODIGO"), FieldType::Number, s("<"), s("abc"), ModoCaixa::Identico), std::invalid_argument);
-    EXPECT_THROW(filtro(s("DATA"), FieldType::Date, s("="), s("31/02/2026"), ModoCaixa::Identico), std::invalid_argument);
+    EXPECT_THROW(filtro(s("CODIGO"), FieldType::Number, s("<"), s("abc"), ModoCaixa::Identico), korva::InputError);
+    EXPECT_THROW(filtro(s("DATA"), FieldType::Date, s("="), s("31/02/2026"), ModoCaixa::Identico), korva::InputError);
 }
 
 TEST(ComposicaoPesquisa, FilterReplacesOnlyTheWherePartAndOrderOnlyTheOrderPart)

@@ -249,7 +249,7 @@ TEST_P(PesquisaGlobal, RowIdentifierIsHiddenAndNotOffered)
         EXPECT_FALSE(d.DBGrid1->isColumnHidden(1));
         EXPECT_EQ(d.ComboBox1->count(), 2);
         EXPECT_EQ(d.ComboBox1->findText(u("ROWID"), Qt::MatchFixedString), -1);
-        EXPECT_EQ(d.ComboBox1->currentText(), u("DESCRICAO")); // DefaultField 3 counts the row identifier
+        EXPECT_EQ(d.ComboBox1->currentText(), u("descricao")); // DefaultField 3 counts the row identifier
         QTest::keyClick(d.DBGrid1, Qt::Key_Escape);
     });
     d.Open(u("SELECT id_cidade AS \"RowId\", codigo, descricao FROM korva_fin.cidade"), 2, 3, 1,
@@ -418,6 +418,93 @@ TEST_P(PesquisaGlobal, SearchTextsFindWhatTheirPatternMeansAndNothingElse)
     EXPECT_EQ(tabelaInteira(), antes);
 }
 
+// Titles and the column list show the statement's own names ("Código",
+// "Razão Social"), not the data layer's capitals; searching and ordering by
+// such a column find it under that spelling on both backends.
+TEST_P(PesquisaGlobal, TitlesAndColumnListShowTheStatementsOwnNames)
+{
+    const QString instrucao = u("select codigo \"Código\", descricao \"Razão Social\", uf \"UF\", "
+                                "id_cidade \"Rowid\" from korva_fin.cidade order by codigo");
+    TF_PesquisaGlobal5 d;
+    quandoAberto(d, [&] {
+        QStringList titulos;
+        for (int c = 0; c < d.DBGrid1->model()->columnCount(); ++c)
+            titulos << d.DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_EQ(titulos, (QStringList{u("Código"), u("Razão Social"), u("UF"), u("Rowid")}));
+        EXPECT_TRUE(d.DBGrid1->isColumnHidden(3));
+        QStringList colunas;
+        for (int i = 0; i < d.ComboBox1->count(); ++i)
+            colunas << d.ComboBox1->itemText(i);
+        EXPECT_EQ(colunas, (QStringList{u("Código"), u("Razão Social"), u("UF")}));
+        EXPECT_EQ(d.ComboBox1->currentText(), u("Razão Social"));
+        // Fields are still found whatever the letter case.
+        EXPECT_EQ(d.linhas().text(0, u("razão social")), u("CAMPO GRANDE"));
+        // Ordered by a click on the title of "Razão Social".
+        QHeaderView* h = d.DBGrid1->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, 5));
+        ASSERT_TRUE(d.queryAberta());
+        EXPECT_EQ(d.sqlLines().last(), u("ORDER BY \"Razão Social\""));
+        EXPECT_EQ(d.linhas().text(0, u("Razão Social")), u("50% OFF"));
+        // "C_MP" under capitals: two rows, the dialog stays.
+        digitarEBuscar(d, u("c_mp"));
+        ASSERT_EQ(d.linhas().rowCount(), 2);
+        EXPECT_EQ(d.linhas().text(0, u("Razão Social")), u("CAMPINAS"));
+        QTest::keyClick(d.DBGrid1, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(d.Open(instrucao, 1, 2, 1, pgStyle::pgWordSearch, QString()).isNull());
+    EXPECT_TRUE(presenter->shown().isEmpty());
+}
+
+// Enter and Esc pressed while a drop-down list of the search panel is open
+// belong to the list: Enter takes the highlighted item and closes the list,
+// Esc closes it unchanged; the dialog stays open with its grid untouched.
+// Once the list is closed, Esc cancels the dialog again.
+TEST_P(PesquisaGlobal, EnterAndEscInAnOpenListActOnTheListOnly)
+{
+    struct ListaCase {
+        const char* nome;
+        int lista;         // 1: columns, 2: comparisons
+        Qt::Key tecla;
+        int esperado;      // the list's item afterwards
+    };
+    const ListaCase cases[] = {
+        {"Enter in the column list", 1, Qt::Key_Return, 2},
+        {"keypad Enter in the comparison list", 2, Qt::Key_Enter, 1},
+        {"Esc in the column list", 1, Qt::Key_Escape, 1},
+        {"Esc in the comparison list", 2, Qt::Key_Escape, 0},
+    };
+    TF_PesquisaGlobal5 d;
+    for (const ListaCase& c : cases) {
+        SCOPED_TRACE(c.nome);
+        bool aindaAberto = false;
+        quandoAberto(d, [&] {
+            QComboBox* lista = c.lista == 1 ? d.ComboBox1 : d.ComboBox2;
+            lista->setFocus();
+            // F4 opens the list, Down highlights the next item.
+            QTest::keyClick(lista, Qt::Key_F4);
+            QWidget* popup = lista->view()->window();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+            ASSERT_TRUE(popup->isVisible());
+            QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
+            QTest::keyClick(popup->windowHandle(), c.tecla);
+            QTest::qWait(50);
+            EXPECT_FALSE(popup->isVisible());
+            aindaAberto = d.isVisible();
+            EXPECT_EQ(lista->currentIndex(), c.esperado);
+            EXPECT_EQ(d.linhas().rowCount(), int(std::size(kLinhas)));
+            if (d.isVisible()) {
+                // The list is closed: Esc belongs to the dialog again.
+                QTest::keyClick(d.windowHandle(), Qt::Key_Escape);
+            }
+        });
+        const QVariant r = d.Open(u(kCidades), 1, 2, 1, pgStyle::pgWordSearch, QString());
+        EXPECT_TRUE(aindaAberto);
+        EXPECT_TRUE(r.isNull());
+        EXPECT_FALSE(d.isVisible());
+    }
+    EXPECT_TRUE(presenter->shown().isEmpty());
+}
+
 TEST_P(PesquisaGlobal, ListOnlyStyleOffersNoSearch)
 {
     TF_PesquisaGlobal5 d;
@@ -431,7 +518,7 @@ TEST_P(PesquisaGlobal, ListOnlyStyleOffersNoSearch)
         QTest::keyClick(d.DBGrid1, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(d.DBGrid1, Qt::Key_Return);
     });
-    EXPECT_EQ(d.Open(u(kCidades), 2, 2, 1, pgStyle::pgSingle, QString()).toString(), u("SAO JOSE"));
+    EXPECT_EQ(d.Open(u(kCidades), 2, 2, 1, pgStyle::pgSingle, QString()).toString(), u("BOI GORDO LTDA"));
 }
 
 TEST_P(PesquisaGlobal, InvalidStatementRaisesFromOpenWithoutShowing)
