@@ -20,12 +20,24 @@ TDataModule_Library::TDataModule_Library(QObject* parent, DataModuleOptions opti
       siLangDispatcher_Main(new ui::LanguageDispatcher(this)),
       Database1(new sql::Database(QStringLiteral("Data_Base"), this)),
       cxLocalizer(new ui::IniTranslator(this)),
+      qtTranslations(new ui::QtTranslations(this)),
       settings_(options.settings ? *options.settings : DeploymentSettings::load())
 {
     setObjectName(QStringLiteral("DataModule_Library"));
     siLangDispatcher_Main->setObjectName(QStringLiteral("siLangDispatcher_Main"));
     Database1->setObjectName(QStringLiteral("Database1"));
     cxLocalizer->setObjectName(QStringLiteral("cxLocalizer"));
+    qtTranslations->setObjectName(QStringLiteral("qtTranslations"));
+    qtTranslations->setLanguage(siLangDispatcher_Main->activeLanguage());
+    connect(siLangDispatcher_Main, &ui::LanguageDispatcher::activeLanguageChanged, qtTranslations, [this](int language) {
+        qtTranslations->setLanguage(language);
+        // The translation file's texts stay above Qt's catalogue (the one
+        // installed last is asked first).
+        if (cxLocalizer->isActive()) {
+            cxLocalizer->setActive(false);
+            cxLocalizer->setActive(true);
+        }
+    });
 
     Database1->params().setLines(designDefaultParameters(settings_));
     Database1->setConnector(

@@ -5,6 +5,7 @@
 #include <platform/sql/database.h>
 #include <platform/ui/ini_translator.h>
 #include <platform/ui/language_dispatcher.h>
+#include <platform/ui/qt_translations.h>
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -22,8 +23,10 @@ struct DataModuleOptions {
 };
 
 // The module's shared, non-visual container: the database every query reaches
-// through the alias "Data_Base", the language dispatcher the windows follow
-// and the translator of Qt's built-in widget texts.
+// through the alias "Data_Base", the language dispatcher the windows follow,
+// the translator of the built-in widget texts (the ini file) and Qt's own
+// catalogue for the active language (print and file dialogs, standard
+// buttons), which follows the dispatcher.
 class TDataModule_Library : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +37,7 @@ public:
     ui::LanguageDispatcher* const siLangDispatcher_Main;
     sql::Database* const Database1;
     ui::IniTranslator* const cxLocalizer;
+    ui::QtTranslations* const qtTranslations;
 
     // Name of the translation file looked for next to the executable.
     static QString translationFileName() { return QStringLiteral("traducaodevexpress.ini"); }

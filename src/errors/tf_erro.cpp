@@ -4,6 +4,7 @@
 #include <platform/sql/database.h>
 #include <platform/sql/query.h>
 #include <platform/sql/sql_error.h>
+#include <platform/error/error.h>
 #include <platform/ui/guarded.h>
 #include <platform/ui/module_application.h>
 
@@ -158,8 +159,26 @@ void TF_Erro::instalarComoTratador(ui::ModuleApplication& app)
     app.setErrorHandler([self](QObject* sender, const ui::CaughtError& error) {
         if (!self)
             throw std::runtime_error(error.message.toStdString());
-        self->Translate(sender, error.message);
+        self->tratar(sender, error);
     });
+}
+
+void TF_Erro::tratar(QObject* sender, const ui::CaughtError& error)
+{
+    if (!error.message.contains(marcadorContabil(), Qt::CaseSensitive) && error.exception) {
+        try {
+            std::rethrow_exception(error.exception);
+        } catch (const sql::SqlError& e) {
+            qWarning("korva: %s", qUtf8Printable(e.message()));
+            traduzir(e.message(), e.databaseText());
+            return;
+        } catch (const korva::Error& e) {
+            mostrar(e.userMessage(), e.message());
+            return;
+        } catch (...) {
+        }
+    }
+    Translate(sender, error.message);
 }
 
 void TF_Erro::Translate(QObject*, const QString& message)
@@ -167,21 +186,28 @@ void TF_Erro::Translate(QObject*, const QString& message)
     if (message.contains(marcadorContabil(), Qt::CaseSensitive))
         listarInconsistencias();
     else
-        traduzir(message);
+        traduzir(message, message);
 }
 
-void TF_Erro::traduzir(const QString& message)
+void TF_Erro::traduzir(const QString& tecnica, const QString& consulta)
 {
-    sMensagemTecnica = message;
+    sMensagemTecnica = tecnica;
     QString texto;
     {
         sql::Query q(QStringLiteral("Data_Base"));
         q.setSql(QStringLiteral("select mensagem_erro(:1) as mensagem from dual"));
-        q.bindValue(QStringLiteral("1"), message);
+        q.bindValue(QStringLiteral("1"), consulta);
         const sql::DataSet ds = q.open();
         if (!ds.isEmpty())
             texto = ds.text(0, QStringLiteral("mensagem"));
     }
+    mostrar(texto, tecnica);
+}
+
+void TF_Erro::mostrar(const QString& mensagem, const QString& tecnica)
+{
+    sMensagemTecnica = tecnica;
+    QString texto = mensagem;
     texto.replace(kCrLf(), QStringLiteral("\n"));
     texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     Memo1->setPlainText(texto);

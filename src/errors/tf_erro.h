@@ -7,7 +7,10 @@
 #include <QString>
 #include <QToolButton>
 
-namespace korva::ui { class ModuleApplication; }
+namespace korva::ui {
+class ModuleApplication;
+struct CaughtError;
+}
 
 namespace korva::errors {
 
@@ -34,8 +37,15 @@ public:
     // read). Raises when the database cannot be asked (translation, recording
     // or resetting the inconsistencies).
     void Translate(QObject* sender, const QString& message);
-    // Installs Translate as `app`'s error handler.
+    // Installs the dialog as `app`'s error handler: an error of the online
+    // accounting posting and any error that is not the module's own go to
+    // Translate; a database failure is translated from the database's own
+    // text (the statement goes to the log and to the technical details, not
+    // to the user); a check of the module's own (korva::Error, an
+    // InputError such as "O valor "abc" não é um número…") is shown as it
+    // is, without asking the database.
     void instalarComoTratador(ui::ModuleApplication& app);
+    void tratar(QObject* sender, const ui::CaughtError& error);
 
     void SpeedButton1Click();
     void Copiarinformaestcnicas1Click();
@@ -52,7 +62,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void traduzir(const QString& message);
+    // Asks the suite's database for the message about `consulta` and shows
+    // it; `tecnica` is what "Copiar informações técnicas" copies.
+    void traduzir(const QString& tecnica, const QString& consulta);
+    void mostrar(const QString& texto, const QString& tecnica);
     void listarInconsistencias();
 };
 

@@ -144,36 +144,29 @@ NumKeyResult filterNumEditKey(NumEditState& s, QChar key, int decimals, QChar se
     return r;
 }
 
-int clampDecimalPlaces(QString& text, int decimals, QChar sep)
+QString sanitizePastedText(const QString& pasted, const QString& into, int insertAt, QChar sep)
 {
-    const int at = int(text.indexOf(sep));
-    if (at < 0)
-        return 0;
-    const int keep = decimals <= 0 ? at : at + 1 + decimals;
-    const int removed = std::max(0, int(text.size()) - keep);
-    text.truncate(std::min(int(text.size()), keep));
-    return removed;
-}
-
-QString sanitizePastedText(const QString& pasted, const QString& into, int insertAt, int decimals, QChar sep)
-{
+    // What the reading of the text would skip goes; the number stays the one
+    // pasted (a fraction pasted into a field without decimals is kept, so the
+    // field's reader reports it instead of taking another number).
     QString out;
     bool hasSep = into.contains(sep);
     const bool minusAllowed = insertAt == 0 && !into.startsWith(kMinus);
     for (QChar c : pasted) {
         if (isDigit(c)) {
             out.append(c);
-        } else if (c == sep && !hasSep && decimals > 0) {
+        } else if (c == sep && !hasSep) {
             out.append(sep);
             hasSep = true;
-        } else if (c == kMinus && out.isEmpty() && minusAllowed && !out.contains(kMinus)) {
+        } else if (c == kMinus && out.isEmpty() && minusAllowed) {
             out.append(kMinus);
         }
     }
     return out;
 }
 
-void applyNumEditKey(NumEditState& s, QChar key, int decimals, QChar sep, QString& clipboard)
+void applyNumEditKey(NumEditState& s, QChar key, int /*decimals: a paste keeps the ones it brings*/, QChar sep,
+                     QString& clipboard)
 {
     if (key.isNull())
         return;
@@ -204,11 +197,9 @@ void applyNumEditKey(NumEditState& s, QChar key, int decimals, QChar sep, QStrin
         return;
     case numkey::CtrlV: {
         removeSelection();
-        const QString piece = sanitizePastedText(clipboard, s.text, s.selStart, decimals, sep);
+        const QString piece = sanitizePastedText(clipboard, s.text, s.selStart, sep);
         s.text.insert(s.selStart, piece);
         s.selStart += int(piece.size());
-        clampDecimalPlaces(s.text, decimals, sep);
-        s.selStart = std::min(s.selStart, int(s.text.size()));
         return;
     }
     default:

@@ -54,21 +54,20 @@ struct NumKeyResult {
 // discarded. May rewrite the state (sign toggle, caret moves, cut text).
 NumKeyResult filterNumEditKey(NumEditState& state, QChar key, int decimals, QChar decimalSeparator);
 
-// A pasted text reduced to what the edit can hold: an optional leading minus
-// sign (only when it lands at position 0), digits and at most one decimal
-// separator. `insertAt` is where it lands in `into`, `into` being the text
+// A pasted (dropped, middle-clicked, committed) text reduced to what the
+// edit's reading keeps of it: an optional leading minus sign (only when it
+// lands at position 0), digits and at most one decimal separator in the whole
+// text. The number is not changed otherwise: decimal digits beyond `decimals`,
+// or a fraction in a field without decimals, stay for the field's reader to
+// judge. `insertAt` is where it lands in `into`, `into` being the text
 // without the replaced selection.
-QString sanitizePastedText(const QString& pasted, const QString& into, int insertAt, int decimals,
-                           QChar decimalSeparator);
-
-// Cuts the decimal part of a text to at most `decimals` digits (and drops the
-// separator when `decimals` is 0). Returns how many characters went.
-int clampDecimalPlaces(QString& text, int decimals, QChar decimalSeparator);
+QString sanitizePastedText(const QString& pasted, const QString& into, int insertAt, QChar decimalSeparator);
 
 // The edit's own handling of a key the filter left: a character replaces the
 // selection, Backspace deletes the selection or the character before the
-// caret, Ctrl+C copies, Ctrl+X cuts, Ctrl+V pastes (through
-// sanitizePastedText). `clipboard` stands for the system clipboard.
+// caret, Ctrl+C copies, Ctrl+X cuts, Ctrl+V pastes `clipboard` (through
+// sanitizePastedText). `clipboard` stands for the system clipboard, or for
+// whatever else brings text in (the X11 selection, a drop, an input method).
 void applyNumEditKey(NumEditState& state, QChar key, int decimals, QChar decimalSeparator, QString& clipboard);
 
 } // namespace korva::forms

@@ -3,6 +3,7 @@
 #include "form_look.h"
 #include "tnumedit.h"
 
+#include <platform/error/error.h>
 #include <platform/report/page_viewer.h>
 #include <platform/report/report.h>
 #include <platform/ui/guarded.h>
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -319,11 +321,15 @@ void TF_Preview::NumEdit1Enter()
 
 void TF_Preview::NumEdit1Exit()
 {
-    const QString text = QString::number(NumEdit1->Value(), 'f', 0);
+    // The value as text, then as a whole number: a pasted fraction ("2,6")
+    // is refused with the conversion message and the viewer stays put.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString text = locale.toString(NumEdit1->Value(), 'g', 15);
     bool ok = false;
-    const int page = text.toInt(&ok);
+    const int page = locale.toInt(text, &ok);
     if (!ok)
-        throw std::runtime_error(QStringLiteral("'%1' não é um valor inteiro válido.").arg(text).toStdString());
+        throw InputError(QStringLiteral("'%1' não é um valor inteiro válido.").arg(text));
     ppViewer1->gotoPage(page);
 }
 

@@ -5,8 +5,11 @@
 #include <platform/ui/message_presenter.h>
 
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
@@ -21,7 +24,26 @@ TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent)
 {
     QLineEdit::setAlignment(FAlignment | Qt::AlignVCenter);
     setContextMenuPolicy(Qt::NoContextMenu);   // pasting goes through the key filter only
+    setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     setValue(0);
+}
+
+namespace {
+bool isUndoOrRedo(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo);
+}
+} // namespace
+
+bool TNumEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && isUndoOrRedo(static_cast<QKeyEvent*>(event))) {
+        // Not claimed: a shortcut of the window on Ctrl+Z (the preview's zoom
+        // list) wins; without one the key reaches keyPressEvent and is refused.
+        event->ignore();
+        return true;
+    }
+    return QLineEdit::event(event);
 }
 
 double TNumEdit::Value() const
@@ -92,7 +114,9 @@ void TNumEdit::keyPressEvent(QKeyEvent* event)
         OnKeyDown(event->key(), event->modifiers());
 
     QChar key;
-    if (event->matches(QKeySequence::Copy))
+    if (isUndoOrRedo(event))
+        key = QChar(event->matches(QKeySequence::Undo) ? char16_t(26) : char16_t(25));   // Ctrl+Z, Ctrl+Y: refused
+    else if (event->matches(QKeySequence::Copy))
         key = QChar(numkey::CtrlC);
     else if (event->matches(QKeySequence::Paste))
         key = QChar(numkey::CtrlV);
@@ -115,7 +139,7 @@ void TNumEdit::keyPressEvent(QKeyEvent* event)
     handleKeyChar(key);
 }
 
-void TNumEdit::handleKeyChar(QChar key)
+void TNumEdit::handleKeyChar(QChar key, const QString* pasted)
 {
     if (OnKeyPress) {
         OnKeyPress(key);
@@ -138,7 +162,9 @@ void TNumEdit::handleKeyChar(QChar key)
         ui::beep();
     if (!r.key.isNull()) {
         QClipboard* cb = QGuiApplication::clipboard();
-        QString clip = r.key == QChar(numkey::CtrlV) && cb ? cb->text() : QString();
+        QString clip;
+        if (r.key == QChar(numkey::CtrlV))
+            clip = pasted ? *pasted : cb ? cb->text() : QString();
         const NumEditState before = state;
         applyNumEditKey(state, r.key, FDecimals, sep, clip);
         if (state.text.size() > before.text.size() && !fits(state.text)) {
@@ -207,6 +233,49 @@ void TNumEdit::mousePressEvent(QMouseEvent* event)
     QLineEdit::mousePressEvent(event);
     if (!hadFocus)
         selectAll();
+}
+
+void TNumEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && cb && cb->supportsSelection()) {
+        // The X11 selection pasted at the caret the middle press placed.
+        event->accept();
+        if (!isReadOnly()) {
+            deselect();
+            const QString selection = cb->text(QClipboard::Selection);
+            handleKeyChar(QChar(numkey::CtrlV), &selection);
+        }
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void TNumEdit::dropEvent(QDropEvent* event)
+{
+    if (isReadOnly() || !event->mimeData() || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    // Dropped text lands where it is dropped, as a paste would (the drag's
+    // own caret is put away first).
+    QDragLeaveEvent leave;
+    QLineEdit::dragLeaveEvent(&leave);
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    const QString dropped = event->mimeData()->text();
+    handleKeyChar(QChar(numkey::CtrlV), &dropped);
+    event->acceptProposedAction();
+}
+
+void TNumEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    // A composition in progress is not shown; what the input method commits
+    // is typed key by key.
+    event->accept();
+    if (isReadOnly())
+        return;
+    for (QChar c : event->commitString())
+        handleKeyChar(c);
 }
 
 void TNumEdit::paintEvent(QPaintEvent* event)

@@ -7,7 +7,11 @@ namespace korva::forms {
 
 // A single-line edit for numbers. The text is the only store of the value;
 // keys go through the numeric key filter (num_edit_logic.h) and no more text
-// can be typed than fits the width (the edit does not scroll); while it does not
+// can be typed than fits the width (the edit does not scroll). Text that comes
+// in any other way (the X11 selection pasted with the middle button, a drop,
+// an input method's commit) goes through the same filter as a Ctrl+V paste or
+// typed keys, and the same width limit. Undo and redo are no keys of this
+// edit: the window's shortcuts on them win. While it does not
 // have the focus the control draws its value formatted (grouped or fixed,
 // aligned), and when it loses the focus the range check runs.
 // Separators are those of the process locale (QLocale()).
@@ -61,14 +65,20 @@ signals:
     void OnExit();    // the focus left and the range check passed
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void handleKeyChar(QChar key);
+    // One key through the filter and the edit's handling; for a paste,
+    // `pasted` is the text brought in (the clipboard's when null).
+    void handleKeyChar(QChar key, const QString* pasted = nullptr);
     bool fits(const QString& text) const;
     void rewriteText();
 

@@ -1,5 +1,7 @@
 #include "composicao_pesquisa.h"
 
+#include <platform/error/error.h>
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -130,7 +132,7 @@ QString escaparLike(const QString& valor)
     QString out;
     out.reserve(valor.size() + 4);
     for (QChar c : valor) {
-        if (c == QChar(kEscapeLike) || c == QLatin1Char('%') || c == QLatin1Char('_'))
+        if (c == QChar(kEscapeLike))
             out += QChar(kEscapeLike);
         out += c;
     }
@@ -178,15 +180,15 @@ Filtro filtro(const QString& coluna, sql::FieldType tipo, const QString& operado
         if (tipo == sql::FieldType::Number) {
             p.valor = numero(valor, &ok);
             if (!ok)
-                throw std::invalid_argument(
+                throw InputError(
                     QStringLiteral("O valor \"%1\" não é um número e não pode ser comparado com a coluna %2.")
-                        .arg(valor, coluna).toStdString());
+                        .arg(valor, coluna));
         } else if (tipo == sql::FieldType::Date || tipo == sql::FieldType::DateTime) {
             p.valor = data(valor, &ok);
             if (!ok)
-                throw std::invalid_argument(
+                throw InputError(
                     QStringLiteral("O valor \"%1\" não é uma data (dd/mm/aaaa) e não pode ser comparado com a coluna %2.")
-                        .arg(valor, coluna).toStdString());
+                        .arg(valor, coluna));
         }
         break;
     }

@@ -54,14 +54,17 @@ QString aparar(const QString& texto);
 // A name as a quoted identifier: "na""me".
 QString identificador(const QString& nome);
 
-// A value made literal for a LIKE pattern: the escape character, "%" and
-// "_" are each preceded by the escape character.
+// The search text as part of a LIKE pattern: "%" and "_" typed by the user
+// keep their wildcard meaning ("BOI%LTDA" finds "BOI GORDO LTDA"); only the
+// escape character is preceded by itself, so that it stands for itself and
+// every other character (a backslash on PostgreSQL too) means only itself.
 QString escaparLike(const QString& valor);
 
 // The predicate for an operator and a (converted, trimmed) value: the
 // comparison text ending with one blank, and the value to bind to the
 // parameter. For the LIKE operators the value is the pattern ("%v%", "v%",
-// "%v", with v escaped) and the predicate carries an ESCAPE clause.
+// "%v", with v passed through escaparLike) and the predicate carries an
+// ESCAPE clause naming the escape character.
 // Throws std::invalid_argument for an operator outside the lists.
 struct Predicado {
     QString texto;

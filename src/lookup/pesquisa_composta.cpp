@@ -1,6 +1,7 @@
 #include "pesquisa_composta.h"
 #include "colunas_reais.h"
 
+#include <platform/error/error.h>
 #include <platform/sql/database.h>
 #include <platform/sql/query.h>
 #include <platform/sql/sql_error.h>
@@ -8,6 +9,7 @@
 #include <platform/ui/wait_cursor.h>
 
 #include <QEvent>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <stdexcept>
@@ -84,6 +86,11 @@ PesquisaComposta::PesquisaComposta(QWidget* parent, QStringList operadores) : QD
     Localizar1->setShortcutContext(Qt::WidgetShortcut); // taken by the edit's key handling, see eventFilter
     Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
     tratarEnterEm(Word_Search);
+    // An open drop-down list takes Enter (choose the item) and Esc (close)
+    // for itself; the window's OK and Cancel shortcuts must not see them.
+    // Installed after the list's own filter, so it runs first.
+    for (QComboBox* lista : {ComboBox1, ComboBox2})
+        lista->view()->installEventFilter(this);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
@@ -193,7 +200,7 @@ void PesquisaComposta::prepararAbertura(const QString& sql, const QString& campo
     if (style == pgStyle::pgWordSearch) {
         ComboBox1->clear();
         for (int i = 0; i < ds.fieldCount(); ++i)
-            ComboBox1->addItem(ds.field(i).name, nomesReais_[i]);
+            ComboBox1->addItem(ds.field(i).displayName, nomesReais_[i]);
         ComboBox1->setCurrentIndex(defaultField - 1);
     }
     aplicarEstilo(style);
@@ -219,14 +226,14 @@ void PesquisaComposta::executarPesquisa()
     ui::WaitCursor espera;
     const int i = ComboBox1->currentIndex();
     if (i < 0)
-        throw std::runtime_error("Nenhuma coluna escolhida para a pesquisa.");
+        throw InputError(QStringLiteral("Nenhuma coluna escolhida para a pesquisa."));
     const QString coluna = ComboBox1->itemData(i).toString();
     const qsizetype posicao = nomesReais_.indexOf(coluna);
     const sql::FieldType tipo = posicao >= 0 && posicao < tipos_.size() ? tipos_[posicao] : sql::FieldType::Unknown;
     Filtro f;
     try {
         f = filtro(coluna, tipo, ComboBox2->currentText(), Word_Search->text(), modoCaixa());
-    } catch (const std::invalid_argument&) {
+    } catch (const InputError&) {
         // The comparison does not fit the column's type: the new filter
         // stays and the query ends closed, as when the database refuses it.
         const Filtro comoTexto =
@@ -259,6 +266,13 @@ void PesquisaComposta::tratarEnterEm(QWidget* controle)
 
 bool PesquisaComposta::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ShortcutOverride
+        && (watched == ComboBox1->view() || watched == ComboBox2->view())) {
+        const auto* tecla = static_cast<QKeyEvent*>(event);
+        if (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter || tecla->matches(QKeySequence::Cancel))
+            event->accept();   // claimed by the list: no shortcut runs
+        return false;          // the list's own handling goes on
+    }
     if (enterPesquisa_.contains(watched)) {
         auto enter = [](QEvent* e) {
             const int k = static_cast<QKeyEvent*>(e)->key();

@@ -105,6 +105,36 @@ TEST(DataModule, StartsUnboundWithTheDesignDefaultsUnderTheAlias)
     EXPECT_EQ(module.Database1->params().value(QStringLiteral("DEFAULT COMPANY")), QStringLiteral("1"));
 }
 
+// Qt's own texts (dialogs, standard buttons) follow the module's language
+// while the data module lives.
+TEST(DataModule, QtsOwnTextsFollowTheActiveLanguage)
+{
+    const auto save = [] { return QCoreApplication::translate("QPlatformTheme", "Save"); };
+    {
+        TDataModule_Library module(nullptr, optionsWith(DeploymentSettings{}, QDir::tempPath()));
+        EXPECT_EQ(save(), QStringLiteral("Salvar"));   // Portuguese from the start
+        module.siLangDispatcher_Main->setActiveLanguage(2);
+        EXPECT_EQ(save(), QStringLiteral("Guardar"));
+        module.siLangDispatcher_Main->setActiveLanguage(3);
+        EXPECT_EQ(save(), QStringLiteral("Save"));
+        module.siLangDispatcher_Main->setActiveLanguage(1);
+        EXPECT_EQ(save(), QStringLiteral("Salvar"));
+    }
+    EXPECT_EQ(save(), QStringLiteral("Save"));
+
+    // The translation file next to the executable keeps the last word over
+    // Qt's catalogue, also after a language switch.
+    QTemporaryDir dir;
+    QFile f(QDir(dir.path()).filePath(QStringLiteral("traducaodevexpress.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Português]\nSave=Gravar\n");
+    f.close();
+    TDataModule_Library module(nullptr, optionsWith(DeploymentSettings{}, dir.path()));
+    EXPECT_EQ(save(), QStringLiteral("Gravar"));
+    module.siLangDispatcher_Main->setActiveLanguage(2);
+    EXPECT_EQ(save(), QStringLiteral("Gravar"));
+}
+
 // ---- on both backends
 
 class DataModuleOnSuite : public test::SuiteTest {

@@ -3,7 +3,10 @@
 #include <errors/tf_erro.h>
 #include <errors/tf_processarcontabilizacaoinconsistencia.h>
 
+#include <platform/error/error.h>
 #include <platform/report/recording_renderer.h>
+#include <platform/sql/query.h>
+#include <platform/sql/sql_error.h>
 #include <platform/ui/message_presenter.h>
 #include <platform/ui/module_application.h>
 #include <platform/ui/silent_abort.h>
@@ -36,6 +39,23 @@ using korva::test::SuiteTest;
 namespace {
 
 QString u(const char* t) { return QString::fromUtf8(t); }
+
+// What the module writes to the log while one is alive (Qt's warnings).
+class LogCapturado {
+public:
+    LogCapturado() { anterior_ = qInstallMessageHandler(&LogCapturado::guardar); }
+    ~LogCapturado() { qInstallMessageHandler(anterior_); linhas().clear(); }
+    static QStringList& linhas()
+    {
+        static QStringList l;
+        return l;
+    }
+    QString texto() const { return linhas().join(u("\n")); }
+
+private:
+    static void guardar(QtMsgType, const QMessageLogContext&, const QString& m) { linhas() << m; }
+    QtMessageHandler anterior_ = nullptr;
+};
 
 // Answers the print dialog with OK and counts the calls.
 struct DialogoImpressao : report::PrintDialogPresenter {
@@ -186,6 +206,82 @@ TEST_P(ErroDialog, BranchAShowsTheSuitesMessageAndKeepsTheTechnicalText)
     EXPECT_TRUE(presenter->shown().isEmpty());
 }
 
+// The failure of a real statement on the suite's database.
+std::exception_ptr falhaDaInstrucao(const QString& instrucao)
+{
+    try {
+        sql::Query q(u("Data_Base"));
+        q.setSql(instrucao);
+        q.exec();
+    } catch (...) {
+        return std::current_exception();
+    }
+    ADD_FAILURE() << "the statement did not fail: " << instrucao.toStdString();
+    return {};
+}
+
+struct MensagemCase {
+    const char* nome;
+    std::function<std::exception_ptr()> erro;
+    const char* memo;          // the whole text shown; empty: see memoComeca
+    const char* memoComeca;    // the start of the text shown
+    const char* tecnicaContem; // kept for "Copiar informações técnicas" and in the log
+};
+
+// A message says what went wrong in the user's words: a check of the
+// module's own as it is (not as a database error), a database failure by the
+// suite's message or the database's own text, never the statement, which
+// goes to the log and the technical details.
+TEST_P(ErroDialog, MessagesSayWhatWentWrongInTheUsersWordsAndTheStatementGoesToTheLog)
+{
+    suite().insert(u("korva_fin.cidade"), {{u("id_cidade"), 1}, {u("codigo"), 10}, {u("descricao"), u("X")},
+                                          {u("uf"), u("SP")}});
+    const QString checagem = u("O valor \"abc\" não é um número e não pode ser comparado com a coluna CODIGO.");
+    const MensagemCase cases[] = {
+        {"a check of the module", [&] { return std::make_exception_ptr(InputError(checagem)); },
+         "O valor \"abc\" não é um número e não pode ser comparado com a coluna CODIGO.", "", "O valor \"abc\""},
+        {"a page that is no whole number", [] { return std::make_exception_ptr(InputError(u("'2,6' não é um valor inteiro válido."))); },
+         "'2,6' não é um valor inteiro válido.", "", "'2,6'"},
+        {"a duplicate key, known to the suite",
+         [] {
+             return falhaDaInstrucao(u("INSERT INTO korva_fin.cidade (id_cidade, codigo, descricao, uf) "
+                                       "VALUES (1, 11, 'Y', 'SP')"));
+         },
+         "Registro já cadastrado. Verifique os dados informados.", "", "INSERT INTO korva_fin.cidade"},
+        // PostgreSQL quotes the statement under its message ("LINE 1: ..."):
+        // that quote is left out as well.
+        {"a failure the suite has no message for",
+         [] { return falhaDaInstrucao(u("INSERT INTO korva_fin.cidade (id_cidade, codigo) VALUES (2, 12")); }, "",
+         "Ocorreu um erro no banco de dados:\n", "INSERT INTO korva_fin.cidade (id_cidade, codigo) VALUES (2, 12"},
+    };
+    for (const MensagemCase& c : cases) {
+        SCOPED_TRACE(c.nome);
+        const std::exception_ptr erroOriginal = c.erro();
+        ASSERT_TRUE(erroOriginal);
+        LogCapturado log;
+        QString memo;
+        quandoModal([&](QWidget* w) {
+            ASSERT_EQ(w, erro);
+            memo = erro->Memo1->toPlainText();
+            QTest::keyClick(erro->Memo1, Qt::Key_Return);
+        });
+        app->handleException(nullptr, erroOriginal);
+        esperarPasso();
+        if (*c.memo)
+            EXPECT_EQ(memo, u(c.memo));
+        else
+            EXPECT_TRUE(memo.startsWith(u(c.memoComeca))) << memo.toStdString();
+        EXPECT_FALSE(memo.contains(u("INSERT"), Qt::CaseInsensitive)) << memo.toStdString();
+        EXPECT_FALSE(memo.contains(u("Erro ao executar"))) << memo.toStdString();
+        EXPECT_TRUE(erro->sMensagemTecnica.contains(u(c.tecnicaContem))) << erro->sMensagemTecnica.toStdString();
+        if (QString(u(c.tecnicaContem)).startsWith(u("INSERT"))) {
+            EXPECT_TRUE(log.texto().contains(u(c.tecnicaContem))) << log.texto().toStdString();
+            EXPECT_NE(memo, u("Ocorreu um erro no banco de dados:\n"));   // the database's own words follow
+        }
+    }
+    EXPECT_TRUE(presenter->shown().isEmpty());
+}
+
 TEST_P(ErroDialog, CopyingATwoLineMessageGivesFiveItemsEachEndedByALineBreak)
 {
     quandoModal([&](QWidget* w) {
@@ -254,6 +350,7 @@ TEST_P(ErroDialog, FailingTranslationEndsInThePlainMessageBoxWithoutTheDialog)
     erro->Memo1->setPlainText(u("anterior"));
     suite().exec(GetParam() == test::TestBackend::SQLite ? u("DROP TABLE dual") : u("DROP TABLE korva.dual"));
     bool algoMostrado = false;
+    LogCapturado log;
     quandoModal([&](QWidget* w) { algoMostrado = w != nullptr; });
     app->handleException(nullptr, std::make_exception_ptr(std::runtime_error("falha original")));
     esperarPasso();
@@ -262,7 +359,14 @@ TEST_P(ErroDialog, FailingTranslationEndsInThePlainMessageBoxWithoutTheDialog)
     EXPECT_EQ(erro->Memo1->toPlainText(), u("anterior"));
     ASSERT_EQ(presenter->shown().size(), 1);
     EXPECT_EQ(presenter->shown()[0].kind, ui::MessageKind::Error);
+    // The database's own words, under a title in the language of the text;
+    // the failed statement only in the log.
+    EXPECT_EQ(presenter->shown()[0].title, u("Erro"));
+    EXPECT_TRUE(presenter->shown()[0].text.startsWith(u("Ocorreu um erro no banco de dados:\n")))
+        << presenter->shown()[0].text.toStdString();
     EXPECT_TRUE(presenter->shown()[0].text.contains(u("dual"), Qt::CaseInsensitive)) << presenter->shown()[0].text.toStdString();
+    EXPECT_FALSE(presenter->shown()[0].text.contains(u("mensagem_erro"))) << presenter->shown()[0].text.toStdString();
+    EXPECT_TRUE(log.texto().contains(u("select mensagem_erro(:1)"))) << log.texto().toStdString();
 }
 
 TEST_P(ErroDialog, ListingFooterCountsWithThousandsSeparators)

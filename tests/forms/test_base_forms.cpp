@@ -171,12 +171,12 @@ TEST(OrderByClause, ReplacesThePartFromTheMarkerDown)
     EXPECT_EQ(bare.last(), QStringLiteral("ORDER BY \"A\""));
 
     // Only the last line holding the marker counts, and the marker may share its line.
-    QStringList twice{QStringLiteral("SELECT x FROM (SELECT a AS x FROM t"), kClausulaOrderBy,
-                      QStringLiteral("ORDER BY a) s"), QStringLiteral("  ") + kClausulaOrderBy + QStringLiteral(" -- ordem"),
+    QStringList twice{QStringLiteral("SELECT x FROM (SELECT a AS x FROM t"), kClausulaOrderBy(),
+                      QStringLiteral("ORDER BY a) s"), QStringLiteral("  ") + kClausulaOrderBy() + QStringLiteral(" -- ordem"),
                       QStringLiteral("ORDER BY x")};
     rewriteOrderBy(twice, QStringLiteral("X"));
-    EXPECT_EQ(twice, (QStringList{QStringLiteral("SELECT x FROM (SELECT a AS x FROM t"), kClausulaOrderBy,
-                                  QStringLiteral("ORDER BY a) s"), kClausulaOrderBy, QStringLiteral("ORDER BY \"X\"")}));
+    EXPECT_EQ(twice, (QStringList{QStringLiteral("SELECT x FROM (SELECT a AS x FROM t"), kClausulaOrderBy(),
+                                  QStringLiteral("ORDER BY a) s"), kClausulaOrderBy(), QStringLiteral("ORDER BY \"X\"")}));
 }
 
 class CliqueTitulo : public korva::test::SuiteTest {};

@@ -141,11 +141,13 @@ TEST(NumEditKeyFilter, CopyCutAndPasteKeepTheNumberWellFormed)
         const char* clipboard;
         const char* after;
     } pastes[] = {
-        {"[0,00]", 2, "1.234,567", "1234,56|"},   // grouping dropped, decimals cut
+        {"[0,00]", 2, "1.234,567", "1234,567|"},  // grouping dropped, the number kept
         {"|3", 2, "-5", "-5|3"},                   // a leading minus lands at 0
         {"3|", 2, "-5", "35|"},                    // anywhere else it is dropped
-        {"1,|5", 2, "7,8", "1,78|"},               // a second separator is dropped, decimals cut
-        {"12|", 0, "3,9", "1239|"},                // no separator with Decimals 0
+        {"1,|5", 2, "7,8", "1,78|5"},              // a second separator is dropped
+        {"[1]", 0, "2,6", "2,6|"},                 // a fraction stays for the field's reader to refuse,
+        {"12|", 0, "3,9", "123,9|"},               // it does not become another whole number
+        {"[12]", 2, "-77abc;DROP x77", "-7777|"},  // what the reading skips goes
         {"[12]", 2, "abc", "|"},
     };
     for (const auto& p : pastes) {
@@ -165,7 +167,8 @@ TEST(NumEditKeyFilter, CopyCutAndPasteKeepTheNumberWellFormed)
 
 // Any sequence of keys, caret moves and pasted texts leaves a text the edit
 // can hold: only digits, separator and minus signs, at most one separator,
-// never more than Decimals digits after it, the caret and selection inside.
+// the caret and selection inside; a typed key never takes the decimal part
+// past Decimals digits (a paste keeps the digits it brings).
 TEST(NumEditKeyFilter, RandomKeysAndPastesKeepTheInvariants)
 {
     std::mt19937 rng(20260101);
@@ -195,6 +198,11 @@ TEST(NumEditKeyFilter, RandomKeysAndPastesKeepTheInvariants)
                 clipboard.append(pasteAlphabet.at(int(rng() % pasteAlphabet.size())));
         }
         const QChar key(what == 1 ? char16_t(numkey::CtrlV) : keys[rng() % std::size(keys)]);
+        const auto decimalPlaces = [](const QString& t) {
+            const int at = int(t.indexOf(kSep));
+            return at < 0 ? 0 : int(t.size()) - at - 1;
+        };
+        const int placesBefore = decimalPlaces(s.text);
         const NumKeyResult r = filterNumEditKey(s, key, decimals, kSep);
         beeps += r.beep;
         applyNumEditKey(s, r.key, decimals, kSep, clipboard);
@@ -206,8 +214,8 @@ TEST(NumEditKeyFilter, RandomKeysAndPastesKeepTheInvariants)
             ASSERT_TRUE(c.isDigit() || c == kSep || c == QLatin1Char('-')) << s.text.toStdString();
         const int sepAt = int(s.text.indexOf(kSep));
         ASSERT_EQ(s.text.count(kSep), sepAt < 0 ? 0 : 1) << s.text.toStdString();
-        if (sepAt >= 0) {
-            ASSERT_LE(s.text.size() - sepAt - 1, decimals) << s.text.toStdString() << " decimals " << decimals;
+        if (key != QChar(numkey::CtrlV) && decimalPlaces(s.text) > placesBefore) {
+            ASSERT_LE(decimalPlaces(s.text), decimals) << s.text.toStdString() << " decimals " << decimals;
         }
         ASSERT_TRUE(std::isfinite(parseNumEditText(s.text, kSep)));
     }

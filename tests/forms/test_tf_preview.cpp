@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QWindow>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -187,6 +189,66 @@ TEST_F(Preview, OpensOnPageOneAtPageWidthAndPagesByButtonsKeysAndShortcuts)
     EXPECT_EQ(stage, 1);
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QStringLiteral("; ")).toStdString();
     EXPECT_GE(messages_->beeps(), 1) << "the Enter character reaches the page field and is refused";
+}
+
+// The page field has the focus most of the time (after opening, after each
+// zoom change, after Ctrl+G): Ctrl+Z typed there still reaches the window's
+// zoom list. A pasted fraction is no page: the conversion message, and the
+// viewer stays where it was; a whole number pasted goes to its page.
+TEST_F(Preview, CtrlZFromThePageFieldAndAPastedFractionThatIsNoPage)
+{
+    NumberedReport r(150);
+    TF_Preview w;
+    w.resize(900, 700);
+    QStringList failures;
+    auto check = [&](bool ok, const QString& what) {
+        if (!ok)
+            failures << what;
+    };
+    bool done = false;
+    driveWhileShown(w, [&] {
+        if (!w.Executed || done)
+            return done;
+        done = true;
+        TNumEdit* page = w.NumEdit1;
+        QWindow* window = w.windowHandle();
+        check(page->hasFocus(), QStringLiteral("page field focused after opening"));
+        // Typed where the focus is, as the window system delivers it.
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        check(w.AdrockComboBox1->hasFocus(), QStringLiteral("Ctrl+Z from the page field"));
+        w.AdrockComboBox1->setCurrentText(QStringLiteral("50%"));
+        check(page->hasFocus(), QStringLiteral("the zoom change hands the focus back"));
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        check(w.AdrockComboBox1->hasFocus(), QStringLiteral("Ctrl+Z after a zoom change"));
+        QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
+        check(page->hasFocus(), QStringLiteral("Ctrl+G"));
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        check(w.AdrockComboBox1->hasFocus(), QStringLiteral("Ctrl+Z after Ctrl+G"));
+        QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
+
+        w.SpeedButton5->click();
+        check(w.ppViewer1->absolutePageNo() == 2, QStringLiteral("on page 2"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("2,6"));
+        page->selectAll();
+        QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+        check(page->text() == QStringLiteral("2,6"), QStringLiteral("pasted: ") + page->text());
+        QTest::keyClick(window, Qt::Key_Return);
+        check(w.ppViewer1->absolutePageNo() == 2, QStringLiteral("still on page 2, not on page 26 (the last)"));
+        check(errors_ == QStringList{QStringLiteral("'2,6' não é um valor inteiro válido.")},
+              QStringLiteral("the conversion message: ") + errors_.join(QStringLiteral("; ")));
+        QGuiApplication::clipboard()->setText(QStringLiteral("3"));
+        page->selectAll();
+        QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Return);
+        check(w.ppViewer1->absolutePageNo() == 3, QStringLiteral("a pasted whole number goes to its page"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        return true;
+    });
+    w.Execute(&r.rep);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(errors_.size(), 1) << errors_.join(QStringLiteral("; ")).toStdString();
 }
 
 class PreviewCached : public Preview, public ::testing::WithParamInterface<bool> {};

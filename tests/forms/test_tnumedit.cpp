@@ -4,7 +4,13 @@
 #include <platform/ui/module_application.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -129,6 +135,136 @@ TEST_F(TNumEditTest, NoMoreTextThanFitsTheWidth)
     EXPECT_EQ(messages_->beeps(), 16 - kept.size());
     QTest::keyClick(edit_, Qt::Key_Backspace);
     EXPECT_EQ(edit_->text(), kept.left(kept.size() - 1)) << "shorter texts always go";
+}
+
+// Drops and an input method's commits bring text in without key presses:
+// they go through the same cleaning as a typed key or a Ctrl+V paste, and
+// the same width limit.
+TEST_F(TNumEditTest, DroppedAndCommittedTextGoThroughTheFilterAndTheWidth)
+{
+    enum class Via { Drop, InputMethod };
+    struct Case {
+        const char* name;
+        Via via;
+        int decimals;
+        const char* before;
+        const char* text;
+        const char* after;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"drop of a hostile text", Via::Drop, 2, "", "-77abc;DROP x77", "-7777", 0},
+        {"drop of a grouped number", Via::Drop, 2, "", "1.234,5", "1234,5", 0},
+        {"drop of a fraction into a whole-number field", Via::Drop, 0, "", "2,6", "2,6", 0},
+        {"drop past the width", Via::Drop, 0, "12", "99999999999999999999", "12", 1},
+        {"commit typed key by key", Via::InputMethod, 2, "", "-77abc;DROP x77", "7777", 10},
+        {"commit of a separator with Decimals 0", Via::InputMethod, 0, "5", ",3", "53", 1},
+        {"commit past the width", Via::InputMethod, 0, "", "99999999999999999999", "", -1},
+    };
+    edit_->setFixedWidth(60);
+    QApplication::processEvents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit_->setDecimals(c.decimals);
+        focusEdit();
+        edit_->setText(QString::fromUtf8(c.before));
+        edit_->setCursorPosition(int(edit_->text().size()));
+        messages_->clear();
+        if (c.via == Via::Drop) {
+            QMimeData mime;
+            mime.setText(QString::fromUtf8(c.text));
+            const QPoint at(edit_->width() - 4, edit_->height() / 2);   // after the text
+            QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit_, &enter);
+            EXPECT_TRUE(enter.isAccepted());
+            QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit_, &move);
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit_, &drop);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString::fromUtf8(c.text));
+            QApplication::sendEvent(edit_, &commit);
+        }
+        if (c.beeps >= 0) {
+            EXPECT_EQ(edit_->text(), QString::fromUtf8(c.after));
+            EXPECT_EQ(messages_->beeps(), c.beeps);
+        } else {
+            // Typed until the width is full: some digits went in, the rest was refused.
+            EXPECT_GE(edit_->text().size(), 2);
+            EXPECT_LT(edit_->text().size(), 20);
+            EXPECT_EQ(messages_->beeps(), 20 - edit_->text().size());
+        }
+    }
+}
+
+// Undo and redo are no keys of the numeric edit: without a window shortcut
+// on them they are refused like any other key the filter does not know.
+TEST_F(TNumEditTest, UndoAndRedoAreRefused)
+{
+    edit_->setDecimals(0);
+    focusEdit();
+    QTest::keyClicks(edit_, QStringLiteral("45"));
+    ASSERT_EQ(edit_->text(), QStringLiteral("45"));
+    messages_->clear();
+    QTest::keyClick(edit_, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit_->text(), QStringLiteral("45"));
+    QTest::keyClick(edit_, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(edit_->text(), QStringLiteral("45"));
+    EXPECT_EQ(messages_->beeps(), 2);
+}
+
+// The X11 selection pasted with the middle button. Only X11 has that
+// selection: on another platform the case runs again in a child process on
+// a virtual X server (xvfb-run).
+TEST_F(TNumEditTest, MiddleClickPasteOfTheSelectionGoesThroughTheFilterAndTheWidth)
+{
+    const QString self = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name())
+        + QLatin1Char('.') + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        ASSERT_FALSE(qEnvironmentVariableIsSet("KORVA_X11_CHILD")) << "the child process did not get X11";
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps installs it)";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("KORVA_X11_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(xvfb, {QStringLiteral("-a"), QCoreApplication::applicationFilePath(),
+                           QStringLiteral("--gtest_filter=") + self});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString out = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+        return;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_TRUE(clipboard->supportsSelection());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    edit_->setDecimals(0);
+    edit_->setFixedWidth(60);
+    focusEdit();   // the click only places the caret
+    const struct {
+        const char* selection;
+        const char* after;
+        int beeps;
+    } cases[] = {
+        {"-77abc;DROP x77", "-7777", 0},
+        {"2,6", "2,6", 0},
+        {"99999999999999999999", "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selection);
+        edit_->setText(QString());
+        messages_->clear();
+        clipboard->setText(QString::fromUtf8(c.selection), QClipboard::Selection);
+        QTest::mouseClick(edit_, Qt::MiddleButton, Qt::NoModifier, QPoint(5, edit_->height() / 2));
+        QApplication::processEvents();
+        EXPECT_EQ(edit_->text(), QString::fromUtf8(c.after));
+        EXPECT_EQ(messages_->beeps(), c.beeps);
+    }
 }
 
 TEST_F(TNumEditTest, LeavingOutOfRangeKeepsTheFocusAndSkipsTheExitHandler)

@@ -1,4 +1,5 @@
 #include <lookup/composicao_pesquisa.h>
+#include <platform/error/error.h>
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -36,13 +37,15 @@ struct PredicadoCase {
     const char* vinculado;
 };
 
-TEST(ComposicaoPesquisa, PredicatesBindThePatternOrValueAndEscapeWildcards)
+TEST(ComposicaoPesquisa, PredicatesBindThePatternOrValueWithTheUsersWildcards)
 {
     const PredicadoCase cases[] = {
         {"Contendo", "AB", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "%AB%"},
         {"Iniciado", "AB", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "AB%"},
         {"Finalizado", "AB", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "%AB"},
-        {"Contendo", "50%_off!", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "%50!%!_off!!%"},
+        {"Contendo", "50%_off!", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "%50%_off!!%"},
+        {"Iniciado", "BOI%LTDA", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "BOI%LTDA%"},
+        {"Finalizado", "!!_\\", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "%!!!!_\\"},
         {"Iniciado", "O'BRIEN", "LIKE :KORVA_PESQUISA ESCAPE '!' ", "O'BRIEN%"},
         {"=", "x' OR '1'='1", "= :KORVA_PESQUISA ", "x' OR '1'='1"},
         {"<>", "%", "<> :KORVA_PESQUISA ", "%"},
@@ -92,8 +95,8 @@ TEST(ComposicaoPesquisa, FilterLineByCaseModeAndColumnType)
     EXPECT_EQ(filtro(s("a\"b"), FieldType::Text, s("="), s("x"), ModoCaixa::Identico).linha,
               s("WHERE \"a\"\"b\" = :KORVA_PESQUISA "));
     // A comparison that does not fit the column's type is refused.
-    EXPECT_THROW(filtro(s("CODIGO"), FieldType::Number, s("<"), s("abc"), ModoCaixa::Identico), std::invalid_argument);
-    EXPECT_THROW(filtro(s("DATA"), FieldType::Date, s("="), s("31/02/2026"), ModoCaixa::Identico), std::invalid_argument);
+    EXPECT_THROW(filtro(s("CODIGO"), FieldType::Number, s("<"), s("abc"), ModoCaixa::Identico), korva::InputError);
+    EXPECT_THROW(filtro(s("DATA"), FieldType::Date, s("="), s("31/02/2026"), ModoCaixa::Identico), korva::InputError);
 }
 
 TEST(ComposicaoPesquisa, FilterReplacesOnlyTheWherePartAndOrderOnlyTheOrderPart)

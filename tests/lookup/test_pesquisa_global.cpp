@@ -12,8 +12,10 @@
 #include <QHeaderView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -46,12 +48,13 @@ struct Cidade {
     const char* descricao;
     const char* uf;
 };
-// Descriptions chosen so that every hostile search text has exactly the
-// literal matches listed in its case below.
+// Descriptions chosen so that every search text of the pattern table below
+// has exactly the matches listed in its case.
 const Cidade kLinhas[] = {
     {10, "CAMPO GRANDE", "MS"}, {20, "CAMPINAS", "SP"},   {30, "O'HARE", "IL"},    {40, "50% OFF", "SP"},
     {50, "500 OFF", "SP"},      {60, "A_B", "PR"},        {70, "AXB", "PR"},       {80, "X -- Y", "RS"},
     {90, "P;Q", "RS"},          {100, "são", "SP"},       {105, "C:\\TEMP", "AM"},   {110, "SAO JOSE", "SC"},
+    {120, "BOI GORDO LTDA", "GO"},
 };
 
 class PesquisaGlobal : public SuiteTest {
@@ -246,7 +249,7 @@ TEST_P(PesquisaGlobal, RowIdentifierIsHiddenAndNotOffered)
         EXPECT_FALSE(d.DBGrid1->isColumnHidden(1));
         EXPECT_EQ(d.ComboBox1->count(), 2);
         EXPECT_EQ(d.ComboBox1->findText(u("ROWID"), Qt::MatchFixedString), -1);
-        EXPECT_EQ(d.ComboBox1->currentText(), u("DESCRICAO")); // DefaultField 3 counts the row identifier
+        EXPECT_EQ(d.ComboBox1->currentText(), u("descricao")); // DefaultField 3 counts the row identifier
         QTest::keyClick(d.DBGrid1, Qt::Key_Escape);
     });
     d.Open(u("SELECT id_cidade AS \"RowId\", codigo, descricao FROM korva_fin.cidade"), 2, 3, 1,
@@ -335,35 +338,50 @@ struct HostilCase {
     const char* texto;
     const char* operador;
     bool identico;
-    int codigo; // the single literal match; 0: none
+    std::vector<int> codigos; // every row the pattern means, by code; empty: none
 };
 
-TEST_P(PesquisaGlobal, HostileSearchTextsFindOnlyWhatTheyLiterallySay)
+// "%" and "_" typed by the user are the pattern's wildcards; every other
+// character (quotes, ";", comment markers, the escape character, a
+// backslash, whole statements) means only itself, and the comparisons
+// ("=", "<" ...) take the text literally.
+TEST_P(PesquisaGlobal, SearchTextsFindWhatTheirPatternMeansAndNothingElse)
 {
+    std::vector<int> todos;
+    for (const Cidade& c : kLinhas)
+        todos.push_back(c.codigo);
     const HostilCase cases[] = {
-        {"'", "Contendo", false, 30},
-        {"O'HARE", "=", true, 30},
-        {"%", "Contendo", false, 40},
-        {"50%", "Iniciado", false, 40},
-        {"_", "Contendo", false, 60},
-        {"A_", "Iniciado", false, 60},
-        {"--", "Contendo", false, 80},
-        {";", "Contendo", false, 90},
-        {"!", "Contendo", false, 0},
-        {"\\", "Contendo", false, 105},
-        {"C:\\T", "Iniciado", false, 105},
-        {"' OR '1'='1", "Contendo", false, 0},
-        {"x' OR 1=1 --", "=", true, 0},
-        {"'; DELETE FROM korva_fin.cidade; --", "Contendo", false, 0},
-        {"\"); DROP TABLE korva_fin.cidade; --", "Finalizado", false, 0},
-        {"SELECT * FROM korva_fin.cidade", "=", false, 0},
-        {"%' UNION SELECT 1, 'x', 'y' FROM dual --", "Contendo", false, 0},
+        {"BOI%LTDA", "Contendo", false, {120}},
+        {"boi%ltda", "Iniciado", false, {120}},
+        {"%LTDA", "Finalizado", false, {120}},
+        {"C_MP", "Iniciado", false, {10, 20}},
+        {"%", "Contendo", false, todos},
+        {"50%", "Iniciado", false, {40, 50}},
+        {"_", "Contendo", false, todos},
+        {"A_", "Iniciado", false, {60, 70}},
+        {"A_B", "=", false, {60}},
+        {"50% OFF", "=", false, {40}},
+        {"'", "Contendo", false, {30}},
+        {"O'HARE", "=", true, {30}},
+        {"--", "Contendo", false, {80}},
+        {";", "Contendo", false, {90}},
+        {"!", "Contendo", false, {}},
+        {"!%", "Contendo", false, {}},
+        {"\\", "Contendo", false, {105}},
+        {"C:\\T", "Iniciado", false, {105}},
+        {"' OR '1'='1", "Contendo", false, {}},
+        {"x' OR 1=1 --", "=", true, {}},
+        {"'; DELETE FROM korva_fin.cidade; --", "Contendo", false, {}},
+        {"\"); DROP TABLE korva_fin.cidade; --", "Finalizado", false, {}},
+        {"SELECT * FROM korva_fin.cidade", "=", false, {}},
+        {"%' UNION SELECT 1, 'x', 'y' FROM dual --", "Contendo", false, {}},
     };
     const QString antes = tabelaInteira();
     TF_PesquisaGlobal5 d;
     for (const HostilCase& c : cases) {
         SCOPED_TRACE(c.texto);
         bool aberto = false;
+        std::vector<int> achados;
         quandoAberto(d, [&] {
             if (c.identico)
                 QTest::mouseClick(d.RadioIdentico, Qt::LeftButton);
@@ -375,7 +393,8 @@ TEST_P(PesquisaGlobal, HostileSearchTextsFindOnlyWhatTheyLiterallySay)
             aberto = d.isVisible();
             if (aberto) {
                 EXPECT_TRUE(d.queryAberta());
-                EXPECT_EQ(d.linhas().rowCount(), 0);
+                for (int r = 0; r < d.linhas().rowCount(); ++r)
+                    achados.push_back(int(d.linhas().number(r, u("codigo"))));
                 if (qstrlen(c.texto) > 2) {
                     for (const QString& linha : d.sqlLines())
                         EXPECT_FALSE(linha.contains(u(c.texto))) << linha.toStdString();
@@ -384,16 +403,106 @@ TEST_P(PesquisaGlobal, HostileSearchTextsFindOnlyWhatTheyLiterallySay)
             }
         });
         const QVariant r = d.Open(u(kCidades), 1, 2, 1, pgStyle::pgWordSearch, QString());
-        if (c.codigo) {
+        if (c.codigos.size() == 1) {
+            // One row: chosen at once.
             EXPECT_FALSE(aberto);
-            EXPECT_EQ(r.toDouble(), double(c.codigo));
+            EXPECT_EQ(r.toDouble(), double(c.codigos.front()));
         } else {
             EXPECT_TRUE(aberto);
             EXPECT_TRUE(r.isNull());
+            std::sort(achados.begin(), achados.end());
+            EXPECT_EQ(achados, c.codigos);
         }
     }
     EXPECT_TRUE(presenter->shown().isEmpty());
     EXPECT_EQ(tabelaInteira(), antes);
+}
+
+// Titles and the column list show the statement's own names ("Código",
+// "Razão Social"), not the data layer's capitals; searching and ordering by
+// such a column find it under that spelling on both backends.
+TEST_P(PesquisaGlobal, TitlesAndColumnListShowTheStatementsOwnNames)
+{
+    const QString instrucao = u("select codigo \"Código\", descricao \"Razão Social\", uf \"UF\", "
+                                "id_cidade \"Rowid\" from korva_fin.cidade order by codigo");
+    TF_PesquisaGlobal5 d;
+    quandoAberto(d, [&] {
+        QStringList titulos;
+        for (int c = 0; c < d.DBGrid1->model()->columnCount(); ++c)
+            titulos << d.DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_EQ(titulos, (QStringList{u("Código"), u("Razão Social"), u("UF"), u("Rowid")}));
+        EXPECT_TRUE(d.DBGrid1->isColumnHidden(3));
+        QStringList colunas;
+        for (int i = 0; i < d.ComboBox1->count(); ++i)
+            colunas << d.ComboBox1->itemText(i);
+        EXPECT_EQ(colunas, (QStringList{u("Código"), u("Razão Social"), u("UF")}));
+        EXPECT_EQ(d.ComboBox1->currentText(), u("Razão Social"));
+        // Fields are still found whatever the letter case.
+        EXPECT_EQ(d.linhas().text(0, u("razão social")), u("CAMPO GRANDE"));
+        // Ordered by a click on the title of "Razão Social".
+        QHeaderView* h = d.DBGrid1->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, 5));
+        ASSERT_TRUE(d.queryAberta());
+        EXPECT_EQ(d.sqlLines().last(), u("ORDER BY \"Razão Social\""));
+        EXPECT_EQ(d.linhas().text(0, u("Razão Social")), u("50% OFF"));
+        // "C_MP" under capitals: two rows, the dialog stays.
+        digitarEBuscar(d, u("c_mp"));
+        ASSERT_EQ(d.linhas().rowCount(), 2);
+        EXPECT_EQ(d.linhas().text(0, u("Razão Social")), u("CAMPINAS"));
+        QTest::keyClick(d.DBGrid1, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(d.Open(instrucao, 1, 2, 1, pgStyle::pgWordSearch, QString()).isNull());
+    EXPECT_TRUE(presenter->shown().isEmpty());
+}
+
+// Enter and Esc pressed while a drop-down list of the search panel is open
+// belong to the list: Enter takes the highlighted item and closes the list,
+// Esc closes it unchanged; the dialog stays open with its grid untouched.
+// Once the list is closed, Esc cancels the dialog again.
+TEST_P(PesquisaGlobal, EnterAndEscInAnOpenListActOnTheListOnly)
+{
+    struct ListaCase {
+        const char* nome;
+        int lista;         // 1: columns, 2: comparisons
+        Qt::Key tecla;
+        int esperado;      // the list's item afterwards
+    };
+    const ListaCase cases[] = {
+        {"Enter in the column list", 1, Qt::Key_Return, 2},
+        {"keypad Enter in the comparison list", 2, Qt::Key_Enter, 1},
+        {"Esc in the column list", 1, Qt::Key_Escape, 1},
+        {"Esc in the comparison list", 2, Qt::Key_Escape, 0},
+    };
+    TF_PesquisaGlobal5 d;
+    for (const ListaCase& c : cases) {
+        SCOPED_TRACE(c.nome);
+        bool aindaAberto = false;
+        quandoAberto(d, [&] {
+            QComboBox* lista = c.lista == 1 ? d.ComboBox1 : d.ComboBox2;
+            lista->setFocus();
+            // F4 opens the list, Down highlights the next item.
+            QTest::keyClick(lista, Qt::Key_F4);
+            QWidget* popup = lista->view()->window();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+            ASSERT_TRUE(popup->isVisible());
+            QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
+            QTest::keyClick(popup->windowHandle(), c.tecla);
+            QTest::qWait(50);
+            EXPECT_FALSE(popup->isVisible());
+            aindaAberto = d.isVisible();
+            EXPECT_EQ(lista->currentIndex(), c.esperado);
+            EXPECT_EQ(d.linhas().rowCount(), int(std::size(kLinhas)));
+            if (d.isVisible()) {
+                // The list is closed: Esc belongs to the dialog again.
+                QTest::keyClick(d.windowHandle(), Qt::Key_Escape);
+            }
+        });
+        const QVariant r = d.Open(u(kCidades), 1, 2, 1, pgStyle::pgWordSearch, QString());
+        EXPECT_TRUE(aindaAberto);
+        EXPECT_TRUE(r.isNull());
+        EXPECT_FALSE(d.isVisible());
+    }
+    EXPECT_TRUE(presenter->shown().isEmpty());
 }
 
 TEST_P(PesquisaGlobal, ListOnlyStyleOffersNoSearch)
@@ -409,7 +518,7 @@ TEST_P(PesquisaGlobal, ListOnlyStyleOffersNoSearch)
         QTest::keyClick(d.DBGrid1, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(d.DBGrid1, Qt::Key_Return);
     });
-    EXPECT_EQ(d.Open(u(kCidades), 2, 2, 1, pgStyle::pgSingle, QString()).toString(), u("SAO JOSE"));
+    EXPECT_EQ(d.Open(u(kCidades), 2, 2, 1, pgStyle::pgSingle, QString()).toString(), u("BOI GORDO LTDA"));
 }
 
 TEST_P(PesquisaGlobal, InvalidStatementRaisesFromOpenWithoutShowing)

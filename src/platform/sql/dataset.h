@@ -14,9 +14,10 @@ namespace korva::sql {
 enum class FieldType { Number, Text, Date, DateTime, Blob, Boolean, Unknown };
 
 struct FieldDef {
-    QString name;         // as the statement gave it, upper-cased for SQL data sets
+    QString name;         // as the statement gave it, upper-cased for SQL data sets (looked up without regard to case)
     FieldType type = FieldType::Unknown;
-    QString displayName;  // caption for grids and exports; defaults to name
+    QString displayName;  // caption for grids and exports; for SQL data sets the statement's own spelling
+                          // as the database reports it ("Razão Social"); defaults to name
 };
 
 // Rows held in memory. Fields by name (without regard to case) and by position.

@@ -201,7 +201,7 @@ DataSet Query::open()
     QList<FieldDef> fields;
     for (int i = 0; i < rec.count(); ++i) {
         const QSqlField f = rec.field(i);
-        fields.append(FieldDef{f.name().toUpper(), fieldTypeOf(f.metaType()), f.name().toUpper()});
+        fields.append(FieldDef{f.name().toUpper(), fieldTypeOf(f.metaType()), f.name()});
     }
     DataSet ds(fields);
     std::vector<std::vector<QVariant>> rows;

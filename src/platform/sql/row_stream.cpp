@@ -42,7 +42,7 @@ void RowStream::open()
     fields_.clear();
     for (int i = 0; i < rec.count(); ++i) {
         const QSqlField f = rec.field(i);
-        fields_.append(FieldDef{f.name().toUpper(), fieldTypeOf(f.metaType()), f.name().toUpper()});
+        fields_.append(FieldDef{f.name().toUpper(), fieldTypeOf(f.metaType()), f.name()});
     }
     dateColumn_.assign(size_t(rec.count()), -1);
     rowsRead_ = 0;

@@ -1,13 +1,45 @@
 #include "sql_error.h"
 
 #include <QSqlError>
+#include <QStringList>
 
 namespace korva::sql {
+
+namespace {
+
+// The database's text without the lines that quote the statement:
+// PostgreSQL adds "LINE 1: <statement>" and a line with a caret under the
+// failing position.
+QString withoutStatementQuote(const QString& text)
+{
+    QStringList kept;
+    bool afterQuote = false;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("LINE ")) && line.contains(QLatin1Char(':'))) {
+            afterQuote = true;
+            continue;
+        }
+        if (afterQuote && line.trimmed() == QLatin1String("^"))
+            continue;
+        afterQuote = false;
+        kept << line;
+    }
+    return kept.join(QLatin1Char('\n')).trimmed();
+}
+
+} // namespace
 
 SqlError SqlError::from(const QString& what, const QSqlError& error)
 {
     const QString text = driverErrorText(error);
-    return SqlError(what.isEmpty() ? text : QStringLiteral("%1: %2").arg(what, text), error.databaseText());
+    // Without the database's own text (a failure of the driver), the driver's text stands for it.
+    const QString own = withoutStatementQuote(error.databaseText().trimmed().isEmpty() ? text : error.databaseText());
+    return SqlError(what.isEmpty() ? text : QStringLiteral("%1: %2").arg(what, text), own);
+}
+
+QString SqlError::userMessage() const
+{
+    return QStringLiteral("Ocorreu um erro no banco de dados:\n") + databaseText();
 }
 
 // SQLite's codes have at most four digits; PostgreSQL's SQLSTATEs always five.

@@ -22,8 +22,12 @@ public:
     // not hold a password (name a database by DatabaseUrl::redacted()).
     static SqlError from(const QString& what, const QSqlError& error);
 
-    // The database's own error text (what the suite's error-message routine is asked about).
+    // The database's own error text (what the suite's error-message routine is asked about);
+    // the driver's text when the database gave none. Never the statement.
     QString databaseText() const { return databaseText_.isEmpty() ? message() : databaseText_; }
+    // "Ocorreu um erro no banco de dados:" and the database's own text; the
+    // statement stays in message(), for the log and the technical details.
+    QString userMessage() const override;
 
 private:
     QString databaseText_;

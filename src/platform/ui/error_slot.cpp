@@ -1,20 +1,27 @@
 #include "error_slot.h"
 #include "silent_abort.h"
 
+#include <platform/error/error.h>
+
 namespace korva::ui {
 
 CaughtError ErrorSlot::describe(std::exception_ptr error)
 {
-    CaughtError out{QString(), error};
+    CaughtError out{QString(), error, QString()};
     if (!error)
         return out;
     try {
         std::rethrow_exception(error);
+    } catch (const korva::Error& e) {
+        out.message = e.message();
+        out.userText = e.userMessage();
     } catch (const std::exception& e) {
         out.message = QString::fromUtf8(e.what());
     } catch (...) {
         out.message = QStringLiteral("Erro desconhecido.");
     }
+    if (out.userText.isEmpty())
+        out.userText = out.message;
     return out;
 }
 

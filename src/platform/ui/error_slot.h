@@ -12,6 +12,8 @@ namespace korva::ui {
 struct CaughtError {
     QString message;              // its message text (what() as UTF-8; a fixed text for unknown ones)
     std::exception_ptr exception; // the exception itself: rethrow it to look at its type
+    QString userText;             // what a user is shown: the module's errors keep technical
+                                  // detail (a statement) out of it; else the message text
 };
 
 // The module application's error-handler slot, without any window: where
@@ -34,8 +36,11 @@ public:
     // escaping while the handler runs) goes to showDefault. Never throws.
     void handleException(QObject* sender, std::exception_ptr error) noexcept;
 
-    // Describes an exception (its message text).
+    // Describes an exception (its message text and the text for a user).
     static CaughtError describe(std::exception_ptr error);
+    // The title of the box that shows an error nobody else showed (its texts
+    // are the module's own, in Portuguese).
+    static QString defaultErrorTitle() { return QStringLiteral("Erro"); }
     // True when the exception is a silent abort (which is never shown).
     static bool isSilentAbort(std::exception_ptr error) noexcept;
 

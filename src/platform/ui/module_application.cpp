@@ -39,8 +39,12 @@ ModuleApplication* ModuleApplication::instance()
 
 void ModuleApplication::showDefault(const CaughtError& error) noexcept
 {
+    // The whole technical text (a statement included) goes to the log; the
+    // box says what went wrong in the user's words, titled in their language.
+    qWarning("korva: %s", qUtf8Printable(error.message));
     try {
-        presenter_->show(error.message, MessageKind::Error, MessageButtons::Ok, nullptr);
+        presenter_->showTitled(error.userText.isEmpty() ? error.message : error.userText, defaultErrorTitle(),
+                               MessageKind::Error, MessageButtons::Ok, nullptr);
     } catch (...) {
         qWarning("korva: an error could not be shown: %s", qUtf8Printable(error.message));
     }
@@ -102,8 +106,10 @@ void handleCurrentException(QObject* sender) noexcept
     }
     if (ModuleApplication::isSilentAbort(error))
         return;
+    const CaughtError caught = ModuleApplication::describe(error);
+    qWarning("korva: %s", qUtf8Printable(caught.message));
     try {
-        messageBox(ModuleApplication::describe(error).message, MessageKind::Error);
+        messageBoxTitled(caught.userText, ModuleApplication::defaultErrorTitle(), MessageKind::Error);
     } catch (...) {
         qWarning("korva: an error escaped an event handler and could not be shown");
     }

@@ -2,11 +2,14 @@
 #include <platform/ui/language_dispatcher.h>
 #include <platform/ui/message_presenter.h>
 #include <platform/ui/module_application.h>
+#include <platform/ui/qt_translations.h>
 #include <platform/ui/silent_abort.h>
 #include <platform/ui/wait_cursor.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -18,6 +21,40 @@
 using namespace korva::ui;
 
 namespace {
+
+// Qt's own texts follow the module's language: a real button box made in each
+// language shows its captions; once the object goes, Qt's English is back.
+TEST(QtTranslations, QtsOwnButtonsSpeakTheModulesLanguage)
+{
+    const struct {
+        int language;
+        const char* save;
+        const char* cancel;
+    } cases[] = {{1, "Salvar", "Cancelar"}, {2, "Guardar", "Cancelar"}, {3, "Save", "Cancel"}, {1, "Salvar", "Cancelar"}};
+    auto caption = [](QDialogButtonBox& box, QDialogButtonBox::StandardButton b) {
+        return box.button(b)->text().remove(QLatin1Char('&'));
+    };
+    {
+        QtTranslations translations;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.language);
+            ASSERT_TRUE(translations.setLanguage(c.language));
+            EXPECT_EQ(translations.installed(), c.language != 3);
+            QDialogButtonBox box(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+            EXPECT_EQ(caption(box, QDialogButtonBox::Save), QString::fromUtf8(c.save));
+            EXPECT_EQ(caption(box, QDialogButtonBox::Cancel), QString::fromUtf8(c.cancel));
+        }
+    }
+    QDialogButtonBox box(QDialogButtonBox::Save);
+    EXPECT_EQ(caption(box, QDialogButtonBox::Save), QStringLiteral("Save"));
+
+    // A folder without the catalogues: false, and Qt's English stays.
+    QtTranslations missing(nullptr, QStringLiteral("/nonexistent/translations"));
+    EXPECT_FALSE(missing.setLanguage(2));
+    EXPECT_FALSE(missing.installed());
+    QDialogButtonBox english(QDialogButtonBox::Save);
+    EXPECT_EQ(caption(english, QDialogButtonBox::Save), QStringLiteral("Save"));
+}
 
 TEST(ScriptedMessagePresenter, RecordsBoxesAndAnswersFromItsQueueNoWhenEmpty)
 {
