@@ -48,7 +48,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 
     ToolButton1 = toolbar().addDivider(QStringLiteral("ToolButton1"));
     B_Imprime = forms::makeSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                                       QStringLiteral("Imprimir o relatório"), QStringLiteral("imprime"));
+                                       QStringLiteral("Imprimir o relatório"), forms::pictureIcon(forms::Picture::Imprime));
     toolbar().addButton(B_Imprime);
     connect(B_Imprime, &QToolButton::clicked, this,
             ui::guarded(this, &TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick));

@@ -1,9 +1,15 @@
 #include "file_presenters.h"
 
+#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
 
 namespace korva::forms {
 
@@ -20,33 +26,67 @@ QString QtSaveDialogPresenter::getSaveFileName(QWidget* parent, const QString& c
     return dlg.selectedFiles().front();
 }
 
+namespace {
+
+// Runs `path` as a grandchild: the child in between waits up to `momentMs`
+// for it and exits 0 (still running, or ended with 0) or 1 (ended with an
+// error or a signal, or could not be run). The program is then the init
+// process's child, so nothing is left to reap or to kill when the module goes.
+// Between fork and exec only async-signal-safe calls are made.
+bool runWatched(const QString& path, const QStringList& arguments, int momentMs)
+{
+    std::vector<QByteArray> storage;
+    storage.push_back(QFile::encodeName(path));
+    for (const QString& a : arguments)
+        storage.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : storage)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+
+    const pid_t watcher = fork();
+    if (watcher < 0)
+        return false;
+    if (watcher == 0) {
+        const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const pid_t program = fork();
+        if (program < 0)
+            _exit(1);
+        if (program == 0) {
+            setsid();
+            if (devnull >= 0)
+                dup2(devnull, STDIN_FILENO);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        const timespec step{0, 20 * 1000 * 1000};
+        for (int waited = 0; waited < momentMs; waited += 20) {
+            int status = 0;
+            const pid_t r = waitpid(program, &status, WNOHANG);
+            if (r == program)
+                _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
+            if (r < 0)
+                _exit(1);
+            nanosleep(&step, nullptr);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(watcher, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    return r == watcher && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
 bool DesktopProgramLauncher::launch(const QString& program, const QStringList& arguments)
 {
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty())
         return false;
-    if (QFileInfo(path).fileName() == QStringLiteral("xdg-open")) {
-        // xdg-open hands the file to the desktop's program and reports
-        // whether there was one.
-        QProcess p;
-        p.setProgram(path);
-        p.setArguments(arguments);
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start();
-        if (!p.waitForStarted(5000))
-            return false;
-        if (!p.waitForFinished(15000)) {
-            p.kill();
-            p.waitForFinished(1000);
-            return false;
-        }
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-    QProcess p;
-    p.setProgram(path);
-    p.setArguments(arguments);
-    p.setStandardInputFile(QProcess::nullDevice());
-    return p.startDetached();
+    return runWatched(path, arguments, momentMs_);
 }
 
 namespace {

@@ -31,15 +31,24 @@ class ProgramLauncher {
 public:
     virtual ~ProgramLauncher() = default;
     // Starts `program` (looked up on PATH) with `arguments` passed as they
-    // are, never through a shell. False when it is not installed or could
-    // not start (or, for a launcher that hands over to another program and
-    // exits, when it reported failure).
+    // are, never through a shell. False when it is not installed, could not
+    // start, or ended with an error at once (a launcher that hands the file
+    // to another program and reports failure, a program that cannot open its
+    // display).
     virtual bool launch(const QString& program, const QStringList& arguments) = 0;
 };
 
+// Starts the program on its own (it outlives the module and is never waited
+// for), then watches it for `moment`: ending within it with a non-zero
+// status or by a signal is a failure; ending with 0 (a launcher that handed
+// the file over) or still running is a success.
 class DesktopProgramLauncher : public ProgramLauncher {
 public:
+    explicit DesktopProgramLauncher(int momentMs = 2000) : momentMs_(momentMs) {}
     bool launch(const QString& program, const QStringList& arguments) override;
+
+private:
+    int momentMs_;
 };
 
 // The module-wide instances (the real ones until a test sets its own).

@@ -1,8 +1,16 @@
 #include "form_look.h"
 
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QPixmap>
+#include <QPaintEvent>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,16 +41,81 @@ QColor navyColor()
     return QColor(0, 0, 128);
 }
 
-QString iconPath(const QString& name)
+QString picturePath(Picture picture)
 {
     initFormResources();
-    return QStringLiteral(":/forms/icons/%1.png").arg(name);
+    const char* name = "";
+    switch (picture) {
+    case Picture::Anterior: name = "anterior"; break;
+    case Picture::Detalhes: name = "detalhes"; break;
+    case Picture::Envia: name = "envia"; break;
+    case Picture::Exportar: name = "exportar"; break;
+    case Picture::Grafico: name = "grafico"; break;
+    case Picture::Imprime: name = "imprime"; break;
+    case Picture::Localizar: name = "localizar"; break;
+    case Picture::Pasta: name = "pasta"; break;
+    case Picture::Primeira: name = "primeira"; break;
+    case Picture::Proxima: name = "proxima"; break;
+    case Picture::Sair: name = "sair"; break;
+    case Picture::Salvar: name = "salvar"; break;
+    case Picture::Ultima: name = "ultima"; break;
+    case Picture::Visualiza: name = "visualiza"; break;
+    }
+    return QStringLiteral(":/forms/icons/%1.png").arg(QLatin1String(name));
 }
 
-QToolButton* makeSpeedButton(QWidget* parent, const QString& objectName, const QString& caption,
-                             const QString& hint, const QString& icon, int width, int height)
+QIcon pictureIcon(Picture picture)
 {
-    auto* b = new QToolButton(parent);
+    const QPixmap pixmap(picturePath(picture));
+    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+}
+
+namespace {
+
+// A speed button draws its picture and caption itself: the style's tool
+// button leaves margins and a gap that, in a 26-pixel button, cut the
+// caption's descenders and the underline of its Alt letter. The picture
+// stands at the top, the caption's full line right under it, both centred.
+class SpeedButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        QStyleOptionToolButton opt;
+        initStyleOption(&opt);
+        // The flat panel alone (raised under the mouse, sunken when down).
+        QStyleOptionToolButton panel = opt;
+        panel.text.clear();
+        panel.icon = QIcon();
+        p.drawComplexControl(QStyle::CC_ToolButton, panel);
+
+        const QFontMetrics fm(font());
+        const int textHeight = text().isEmpty() ? 0 : fm.height();
+        const int side = icon().isNull() ? 0 : std::min(iconSize().height(), std::max(0, height() - textHeight));
+        const int top = std::max(0, (height() - side - textHeight) / 2);
+        const int shift = isDown() ? 1 : 0;
+        if (side > 0)
+            icon().paint(&p, QRect((width() - side) / 2 + shift, top + shift, side, side), Qt::AlignCenter,
+                         isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        if (textHeight > 0) {
+            int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic;
+            if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &opt, this))
+                flags |= Qt::TextHideMnemonic;
+            style()->drawItemText(&p, QRect(shift, top + side + shift, width(), textHeight), flags, palette(),
+                                  isEnabled(), text(), QPalette::ButtonText);
+        }
+    }
+};
+
+} // namespace
+
+QToolButton* makeSpeedButton(QWidget* parent, const QString& objectName, const QString& caption,
+                             const QString& hint, const QIcon& icon, int width, int height)
+{
+    auto* b = new SpeedButton(parent);
     b->setObjectName(objectName);
     b->setText(caption);
     b->setToolTip(hint);
@@ -52,11 +125,23 @@ QToolButton* makeSpeedButton(QWidget* parent, const QString& objectName, const Q
     b->setFixedSize(width, height);
     const int side = height >= 40 ? 24 : 12;
     b->setIconSize(QSize(side, side));
-    if (!icon.isEmpty())
-        b->setIcon(QIcon(iconPath(icon)));
+    b->setIcon(icon);
     b->setFocusPolicy(Qt::NoFocus);   // speed buttons never take the focus
-    b->setStyleSheet(QStringLiteral("QToolButton { color: #000080; padding: 0px; }"));
+    QPalette navy = b->palette();
+    navy.setColor(QPalette::ButtonText, navyColor());
+    b->setPalette(navy);
     return b;
+}
+
+void tabStopOnChecked(QButtonGroup* group)
+{
+    const auto update = [group] {
+        const bool anyChecked = group->checkedButton() != nullptr;
+        for (QAbstractButton* b : group->buttons())
+            b->setFocusPolicy(!anyChecked || b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    QObject::connect(group, &QButtonGroup::buttonToggled, group, update);
+    update();
 }
 
 namespace {
@@ -89,8 +174,7 @@ void ToolbarStrip::addButton(QWidget* button)
 QToolButton* ToolbarStrip::addSpeedButton(const QString& objectName, const QString& caption, const QString& hint,
                                           const QIcon& icon, int width)
 {
-    QToolButton* b = makeSpeedButton(ToolBar1, objectName, caption, hint, QString(), width);
-    b->setIcon(icon);
+    QToolButton* b = makeSpeedButton(ToolBar1, objectName, caption, hint, icon, width);
     addButton(b);
     return b;
 }

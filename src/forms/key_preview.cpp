@@ -22,6 +22,18 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event)
     auto* w = static_cast<QWidget*>(watched);
     if (w->window() != window_)
         return false;
+    // Keys go to the focused control first; a key it ignores passes on to its
+    // parents. The window handles each key once: at the focused control, or,
+    // for a key sent elsewhere, where it is first seen.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window_)
+        focus = window_->focusWidget();
+    if (focus && w != focus && focus->isAncestorOf(w))
+        return false;   // on its way to the focused control
+    if (w != focus && event == seen_ && seenAt_ && w->isAncestorOf(seenAt_))
+        return false;   // passing up from where it was handled
+    seen_ = event;
+    seenAt_ = w;
     return handler_(static_cast<QKeyEvent*>(event));
 }
 
@@ -40,7 +52,12 @@ void enterAsTab(QWidget* window, QChar& key)
     QWidget* active = QApplication::focusWidget();
     if (active && active->window() != window)
         active = nullptr;
-    if (auto* grid = qobject_cast<QAbstractItemView*>(active); grid && grid->model()) {
+    // A cell editor stands for its grid.
+    QAbstractItemView* grid = qobject_cast<QAbstractItemView*>(active);
+    const bool inEditor = !grid && active && active->parentWidget()
+        && (grid = qobject_cast<QAbstractItemView*>(active->parentWidget()->parentWidget()))
+        && active->parentWidget() == grid->viewport();
+    if (grid && grid->model()) {
         const int columns = grid->model()->columnCount(grid->rootIndex());
         if (columns > 0) {
             QModelIndex current = grid->currentIndex();
@@ -48,7 +65,9 @@ void enterAsTab(QWidget* window, QChar& key)
             const int next = current.isValid() && current.column() < columns - 1 ? current.column() + 1 : 0;
             grid->setCurrentIndex(grid->model()->index(row, next, grid->rootIndex()));
         }
-        return;   // the grid still gets the key
+        if (inEditor)
+            key = QChar();
+        return;   // a grid without an editor still gets the key
     }
     if (qobject_cast<QPlainTextEdit*>(active) || qobject_cast<QTextEdit*>(active))
         return;   // a line break

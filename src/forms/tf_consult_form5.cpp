@@ -21,13 +21,13 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget* parent) : TF_Single_Form5(parent)
 
     ToolButton1 = strip_.addDivider(QStringLiteral("ToolButton1"), 8);
     B_Localiza = makeSpeedButton(ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
-                                 QStringLiteral("Localiza um registro"), QStringLiteral("localizar"));
+                                 QStringLiteral("Localiza um registro"), pictureIcon(Picture::Localizar));
     b_detalhe = makeSpeedButton(ToolBar1, QStringLiteral("b_detalhe"), QStringLiteral("&Detalhes"),
-                                QStringLiteral("Exibir detalhes do item selecionado"), QStringLiteral("detalhes"));
+                                QStringLiteral("Exibir detalhes do item selecionado"), pictureIcon(Picture::Detalhes));
     b_imprime = makeSpeedButton(ToolBar1, QStringLiteral("b_imprime"), QStringLiteral("&Imprime"),
-                                QStringLiteral("Imprimir os dados da consulta"), QStringLiteral("imprime"));
+                                QStringLiteral("Imprimir os dados da consulta"), pictureIcon(Picture::Imprime));
     b_grafico = makeSpeedButton(ToolBar1, QStringLiteral("b_grafico"), QStringLiteral("&Gráfico"),
-                                QStringLiteral("Exibir o gráfico da consulta"), QStringLiteral("grafico"));
+                                QStringLiteral("Exibir o gráfico da consulta"), pictureIcon(Picture::Grafico));
     for (QToolButton* b : {B_Localiza, b_detalhe, b_imprime, b_grafico})
         strip_.addButton(b);
     b_grafico->hide();

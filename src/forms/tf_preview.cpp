@@ -70,13 +70,13 @@ QLabel* navyLabel(QWidget* parent, const QString& name, const QString& text)
     return l;
 }
 
-QToolButton* navButton(QWidget* parent, const QString& name, const QString& hint, const QString& icon, int left)
+QToolButton* navButton(QWidget* parent, const QString& name, const QString& hint, Picture icon, int left)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
     b->setToolTip(hint);
     b->setAutoRaise(true);
-    b->setIcon(QIcon(iconPath(icon)));
+    b->setIcon(pictureIcon(icon));
     b->setIconSize(QSize(16, 16));
     b->setFocusPolicy(Qt::NoFocus);
     b->setGeometry(left, 19, 25, 25);
@@ -109,9 +109,9 @@ TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent)
     bar->setContentsMargins(0, 2, 0, 3);
     bar->setSpacing(0);
     B_Sair = makeSpeedButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
-                             QStringLiteral("Fechar a janela"), QStringLiteral("sair"), 65, 50);
+                             QStringLiteral("Fechar a janela"), pictureIcon(Picture::Sair), 65, 50);
     B_Imprime = makeSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                                QStringLiteral("Imprimir o relatório"), QStringLiteral("imprime"), 65, 50);
+                                QStringLiteral("Imprimir o relatório"), pictureIcon(Picture::Imprime), 65, 50);
     ToolButton7 = panel(ToolBar1, QStringLiteral("ToolButton7"));
     ToolButton7->setFixedSize(8, 50);
     Panel4 = panel(ToolBar1, QStringLiteral("Panel4"));
@@ -128,9 +128,9 @@ TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent)
     Label2->setAlignment(Qt::AlignHCenter);
     Label2->setGeometry(2, 2, 161, 15);
     SpeedButton3 = navButton(Panel2, QStringLiteral("SpeedButton3"), QStringLiteral("Primeira página"),
-                             QStringLiteral("primeira"), 7);
+                             Picture::Primeira, 7);
     SpeedButton4 = navButton(Panel2, QStringLiteral("SpeedButton4"), QStringLiteral("Página anterior"),
-                             QStringLiteral("anterior"), 34);
+                             Picture::Anterior, 34);
     NumEdit1 = new TNumEdit(Panel2);
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
     // 44 pixels (not 34): four-digit page numbers fit in this font.
@@ -142,9 +142,9 @@ TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent)
     NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
     NumEdit1->setValue(1);
     SpeedButton5 = navButton(Panel2, QStringLiteral("SpeedButton5"), QStringLiteral("Próxima página"),
-                             QStringLiteral("proxima"), 108);
+                             Picture::Proxima, 108);
     SpeedButton6 = navButton(Panel2, QStringLiteral("SpeedButton6"), QStringLiteral("Última página"),
-                             QStringLiteral("ultima"), 135);
+                             Picture::Ultima, 135);
 
     Panel3 = panel(Panel4, QStringLiteral("Panel3"), QFrame::Panel, QFrame::Sunken);
     Panel3->setGeometry(168, 0, 138, 49);

@@ -18,7 +18,10 @@
 #include <platform/ui/wait_cursor.h>
 #include <platform/xlsx/workbook.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPrintDialog>
@@ -116,12 +119,12 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent) : QDialog(parent)
     // This toolbar starts at the left edge, without the separator.
     strip_.Panel_Separator_1->hide();
 
-    B_Visualiza = makeSpeedButton(ToolBar1, QStringLiteral("B_Visualiza"), {}, {}, QStringLiteral("visualiza"));
-    B_Imprime = makeSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), {}, {}, QStringLiteral("imprime"));
+    B_Visualiza = makeSpeedButton(ToolBar1, QStringLiteral("B_Visualiza"), {}, {}, pictureIcon(Picture::Visualiza));
+    B_Imprime = makeSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), {}, {}, pictureIcon(Picture::Imprime));
     B_Exportar = makeSpeedButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
-                                 QStringLiteral("Exportar"), QStringLiteral("exportar"));
-    B_Envia = makeSpeedButton(ToolBar1, QStringLiteral("B_Envia"), {}, {}, QStringLiteral("envia"));
-    B_Sair = makeSpeedButton(ToolBar1, QStringLiteral("B_Sair"), {}, {}, QStringLiteral("sair"));
+                                 QStringLiteral("Exportar"), pictureIcon(Picture::Exportar));
+    B_Envia = makeSpeedButton(ToolBar1, QStringLiteral("B_Envia"), {}, {}, pictureIcon(Picture::Envia));
+    B_Sair = makeSpeedButton(ToolBar1, QStringLiteral("B_Sair"), {}, {}, pictureIcon(Picture::Sair));
     for (QToolButton* b : {B_Visualiza, B_Imprime, B_Exportar, B_Envia, B_Sair})
         strip_.addButton(b);
     ToolButton1 = strip_.addDivider(QStringLiteral("ToolButton1"), 8);
@@ -212,6 +215,47 @@ void TF_Print_Form5::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         ui::runGuarded(this, [this] { FormShow(); });
+}
+
+void TF_Print_Form5::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TF_Print_Form5::setVisible(bool visible)
+{
+    if (visible && !isVisible() && isWindow() && !testAttribute(Qt::WA_Moved) && !parentWidget()) {
+        if (QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            const int step = std::max(24, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+            QPoint at = area.center() - QPoint(width() / 2, height() / 2);
+            const auto taken = [this](const QPoint& p) {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w != this && w->isVisible() && qobject_cast<TF_Print_Form5*>(w)
+                        && (w->pos() - p).manhattanLength() < 4)
+                        return true;
+                return false;
+            };
+            for (int tries = 0; taken(at) && tries < 50; ++tries) {
+                at += QPoint(step, step);
+                if (at.x() + width() > area.right() || at.y() + height() > area.bottom())
+                    at = area.topLeft();
+            }
+            move(at);
+        }
+    }
+    QDialog::setVisible(visible);
+}
+
+QWidget* TF_Print_Form5::messageParent() const
+{
+    if (!isVisible() && messageOwner_)
+        return messageOwner_;
+    return const_cast<TF_Print_Form5*>(this);
 }
 
 void TF_Print_Form5::FormKeyPress(QChar& key)
@@ -312,7 +356,7 @@ bool TF_Print_Form5::mayWrite(const QString& caminho)
 {
     if (!QFileInfo::exists(caminho))
         return true;
-    return ui::messageBox(kOverwrite(), ui::MessageKind::Warning, ui::MessageButtons::YesNo, this)
+    return ui::messageBox(kOverwrite(), ui::MessageKind::Warning, ui::MessageButtons::YesNo, messageParent())
         == ui::MessageResult::Yes;
 }
 
@@ -327,7 +371,7 @@ void TF_Print_Form5::exportar_excel(const sql::DataSet& Q_Registro, const QStrin
         writeTypedByText(sheet, Q_Registro, NumeroTotalColunas);
         book.save();
     }
-    ui::messageBox(kExported(), ui::MessageKind::Information, ui::MessageButtons::Ok, this);
+    ui::messageBox(kExported(), ui::MessageKind::Information, ui::MessageButtons::Ok, messageParent());
 }
 
 void TF_Print_Form5::exportar_excel2(const sql::DataSet& Q_Registro, const QString& caminho)
@@ -342,10 +386,10 @@ void TF_Print_Form5::exportar_excel2(const sql::DataSet& Q_Registro, const QStri
         fileName = book.fileName();
     } catch (const std::exception& e) {
         qWarning("exportar_excel2: %s", e.what());
-        ui::messageBox(kExcel2Failed(), ui::MessageKind::Information, ui::MessageButtons::Ok, this);
+        ui::messageBox(kExcel2Failed(), ui::MessageKind::Information, ui::MessageButtons::Ok, messageParent());
         return;
     }
-    if (ui::messageBoxTitled(kAskOpen(), kTituloConcluido(), ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, this)
+    if (ui::messageBoxTitled(kAskOpen(), kTituloConcluido(), ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, messageParent())
         == ui::MessageResult::Yes)
         AbrirPlanilha(fileName);
 }
@@ -360,8 +404,8 @@ void TF_Print_Form5::exportar_pdf(report::Report* ppRelatorio, const QString& ca
     saida.setDeviceType(report::DeviceType::PdfFile);
     saida.setFileName(caminho);
     saida.setShowPrintDialog(false);
-    saida.print(*ppRelatorio, this);
-    ui::messageBox(kExported(), ui::MessageKind::Information, ui::MessageButtons::Ok, this);
+    saida.print(*ppRelatorio, messageParent());
+    ui::messageBox(kExported(), ui::MessageKind::Information, ui::MessageButtons::Ok, messageParent());
 }
 
 void TF_Print_Form5::exportar_relatorio(const sql::DataSet* Q_Registro, report::Report* ppRelatorio,
@@ -392,7 +436,7 @@ void TF_Print_Form5::AbrirPlanilha(const QString& fileName)
     };
     if (!attempt(&TF_Print_Form5::AbrirNoExcel) && !attempt(&TF_Print_Form5::AbrirNoOpenOffice))
         ui::messageBoxTitled(kNoSpreadsheetProgram(), kTituloAdvertencia(), ui::MessageKind::Warning,
-                             ui::MessageButtons::Ok, this);
+                             ui::MessageButtons::Ok, messageParent());
 }
 
 bool TF_Print_Form5::AbrirNoExcel(const QString& fileName)

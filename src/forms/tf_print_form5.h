@@ -70,6 +70,16 @@ public:
     void exportar_pdf(report::Report* ppRelatorio, const QString& caminho);
     void exportar_relatorio(const sql::DataSet* Q_Registro, report::Report* ppRelatorio, int NumeroTotalColunas);
 
+    // The window the operations' messages appear over while this window is
+    // not shown itself (the export dialog for its auxiliary print window).
+    void setMessageOwner(QWidget* owner) { messageOwner_ = owner; }
+    QWidget* messageParent() const;
+
+    // Shown the first time in the centre of the screen, or, when another
+    // report window already stands there, a title bar's height down and to
+    // the right of it (so two windows never hide one another).
+    void setVisible(bool visible) override;
+
     // True while a guarded click handler runs.
     bool botaoClicado() const { return BotaoClicado; }
 
@@ -90,6 +100,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // No Esc action: a report window keeps its typed parameters and unsaved
+    // edits (a QDialog would close on Esc).
+    void keyPressEvent(QKeyEvent* event) override;
     // Shows a spreadsheet file: the desktop's program for it, else the office
     // suite, else a warning. Never raises.
     void AbrirPlanilha(const QString& fileName);
@@ -108,6 +121,7 @@ private:
     bool BotaoClicado = false;
     int language_ = 1;
     QPointer<ui::LanguageDispatcher> dispatcher_;
+    QPointer<QWidget> messageOwner_;
     std::unique_ptr<QPrinter> printer_;
     QPrintDialog* printDialog_ = nullptr;
     KeyPreview* keyPreview_;

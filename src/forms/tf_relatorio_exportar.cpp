@@ -32,7 +32,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : TF_Consult_Form5(p
 
     B_Localiza->setText(QStringLiteral("&Salvar"));
     B_Localiza->setToolTip(QStringLiteral("Salvar"));
-    B_Localiza->setIcon(QIcon(iconPath(QStringLiteral("salvar"))));
+    B_Localiza->setIcon(pictureIcon(Picture::Salvar));
     b_detalhe->hide();
     b_imprime->hide();
 
@@ -57,7 +57,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : TF_Consult_Form5(p
     b_arquivo = new QToolButton(area);
     b_arquivo->setObjectName(QStringLiteral("b_arquivo"));
     b_arquivo->setAutoRaise(true);
-    b_arquivo->setIcon(QIcon(iconPath(QStringLiteral("pasta"))));
+    b_arquivo->setIcon(pictureIcon(Picture::Pasta));
     b_arquivo->setIconSize(QSize(16, 16));
     b_arquivo->setGeometry(412, 103 - top, 20, 22);
     b_arquivo->setFocusPolicy(Qt::NoFocus);
@@ -70,6 +70,8 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : TF_Consult_Form5(p
     if (auto* app = ui::ModuleApplication::instance())
         app->adopt(printForm_);
     F_Print_Form5() = printForm_;
+    // Its messages (done, overwrite?, open the sheet?) belong over this dialog.
+    printForm_->setMessageOwner(this);
 }
 
 TF_RelatorioExportar::~TF_RelatorioExportar()

@@ -27,7 +27,7 @@ TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent)
     setPalette(p);
 
     B_Sair = makeSpeedButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
-                             QStringLiteral("Fechar a tela"), QStringLiteral("sair"));
+                             QStringLiteral("Fechar a tela"), pictureIcon(Picture::Sair));
     strip_.addButton(B_Sair);
     connect(B_Sair, &QToolButton::clicked, this, ui::guarded(this, &TF_Single_Form5::B_SairClick));
 

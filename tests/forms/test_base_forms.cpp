@@ -1,3 +1,4 @@
+#include <forms/form_look.h>
 #include <forms/order_by_clause.h>
 #include <forms/query_table_model.h>
 #include <forms/tf_consult_form5.h>
@@ -9,6 +10,8 @@
 #include <support/suite_fixture.h>
 
 #include <QAction>
+#include <QFile>
+#include <QImage>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -128,6 +131,71 @@ TEST(BaseForms, EnterMovesToTheNextControlBreaksMemoLinesAndWalksGridColumns)
     EXPECT_EQ(w.grid->currentIndex().column(), 0) << "from the last column back to the first";
     EXPECT_EQ(w.grid->currentIndex().row(), 1);
     EXPECT_TRUE(w.grid->hasFocus());
+}
+
+// Every picture the windows can ask for ships and reads: an icon made from
+// a file that is not there is not null, yet shows nothing.
+TEST(BaseForms, EveryPictureNameLoads)
+{
+    for (Picture p : kAllPictures) {
+        const QString path = picturePath(p);
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+        EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+        const QIcon icon = pictureIcon(p);
+        EXPECT_FALSE(icon.pixmap(12, 12).isNull()) << path.toStdString();
+    }
+    QStringList paths;
+    for (Picture p : kAllPictures)
+        paths << picturePath(p);
+    paths.removeDuplicates();
+    EXPECT_EQ(paths.size(), int(std::size(kAllPictures))) << "one file per name";
+}
+
+// An ignored key travels up through every parent of the focused control, and
+// the application's filters see it again at each one: Enter must still move
+// one column, however deep the grid sits, also with the cell editor open,
+// and from the last column back to the first of the same row.
+TEST(BaseForms, EnterMovesOneColumnPerPressAtAnyDepthAndInTheCellEditor)
+{
+    for (int depth = 0; depth < 4; ++depth) {
+        for (bool editor : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << (editor ? " editor" : " grid"));
+            TF_Single_Form5 form;
+            QWidget* parent = form.clientArea();
+            auto* outer = new QVBoxLayout(parent);
+            auto* before = new QLineEdit(parent);
+            outer->addWidget(before);
+            for (int d = 0; d < depth; ++d) {
+                auto* box = new QWidget(parent);
+                outer->addWidget(box);
+                outer = new QVBoxLayout(box);
+                parent = box;
+            }
+            QStandardItemModel model(3, 3);
+            auto* grid = new QTableView(parent);
+            grid->setModel(&model);
+            if (editor)
+                grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+            outer->addWidget(grid);
+            form.resize(400, 400);
+            showAndActivate(form);
+            grid->setFocus();
+            grid->setCurrentIndex(model.index(1, 0));
+            if (editor)
+                grid->edit(model.index(1, 0));
+            QApplication::processEvents();
+            for (int expected : {1, 2, 0, 1}) {
+                QWidget* target = QApplication::focusWidget();
+                ASSERT_TRUE(target);
+                EXPECT_EQ(editor, target != grid) << "the editor has the focus";
+                QTest::keyClick(target, Qt::Key_Return);
+                QApplication::processEvents();
+                EXPECT_EQ(grid->currentIndex().column(), expected);
+                EXPECT_EQ(grid->currentIndex().row(), 1) << "the same row";
+            }
+            EXPECT_TRUE(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()));
+        }
+    }
 }
 
 TEST(BaseForms, EscClosesThroughBSairAlsoWhenAWindowRebindsIt)

@@ -19,9 +19,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScreen>
 #include <QFile>
+#include <QFileDevice>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,9 +46,9 @@ using Kind = ui::MessageKind;
 
 namespace {
 
-const QString kOverwrite() =
+const QString kOverwrite =
     QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
-const QString kExported() = QStringLiteral("Relatório exportado com sucesso");
+const QString kExported = QStringLiteral("Relatório exportado com sucesso");
 
 class RecordingLauncher : public ProgramLauncher {
 public:
@@ -259,21 +264,21 @@ TEST_F(PrintForm, StandardMessageBoxesFollowTheLanguageDispatcher)
     const auto askOverwrite = [&] {
         messages_->clear();
         w.exportar_excel(data, file, 0);   // answered No
-        EXPECT_EQ(shownTexts(), QStringList{kOverwrite()});
+        EXPECT_EQ(shownTexts(), QStringList{kOverwrite});
         return messages_->shown().isEmpty() ? ui::ScriptedMessagePresenter::Shown{} : messages_->shown().front();
     };
 
     languages.setActiveLanguage(2);
     { TF_Print_Form5 auxiliary; }
-    ui::ScriptedMessagePresenter::Shown asked = askOverwrite();
+    ui::ScriptedMessagePresenter::Shown asked = askOverwrite;
     EXPECT_EQ(asked.title, QStringLiteral("Advertencia"));
     EXPECT_EQ(asked.buttonCaptions, (QStringList{QStringLiteral("&Sí"), QStringLiteral("&No")}));
 
     languages.setActiveLanguage(4);
-    EXPECT_EQ(askOverwrite().title, QStringLiteral("Advertencia"));
+    EXPECT_EQ(askOverwrite.title, QStringLiteral("Advertencia"));
 
     languages.setActiveLanguage(1);
-    asked = askOverwrite();
+    asked = askOverwrite;
     EXPECT_EQ(asked.title, QStringLiteral("Warning"));
     EXPECT_EQ(asked.buttonCaptions, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}));
 
@@ -315,7 +320,7 @@ TEST_F(PrintForm, ExportarExcelTypesEachCellFromItsText)
     const sql::DataSet data = purchases();
     const QString file = path(QStringLiteral("compras.xlsx"));
     w.exportar_excel(data, file, 0);
-    EXPECT_EQ(shownTexts(), QStringList{kExported()});
+    EXPECT_EQ(shownTexts(), QStringList{kExported});
     EXPECT_EQ(messages_->shown().front().kind, Kind::Information);
 
     const QJsonObject s = sheetOf(readWorkbook(file), 0);
@@ -362,7 +367,7 @@ TEST_F(PrintForm, ExportarExcelTypesEachCellFromItsText)
     sql::DataSet empty = purchases();
     empty.clearRows();
     w.exportar_excel(empty, path(QStringLiteral("vazia.xlsx")), 0);
-    EXPECT_EQ(shownTexts(), QStringList{kExported()});
+    EXPECT_EQ(shownTexts(), QStringList{kExported});
     EXPECT_TRUE(sheetOf(readWorkbook(path(QStringLiteral("vazia.xlsx"))), 0).value("cells").toObject().isEmpty());
 }
 
@@ -378,7 +383,7 @@ TEST_F(PrintForm, RefusedOverwriteKeepsTheFileAndAFailedWriteNeverReportsSuccess
     messages_->answer(ui::MessageResult::No);
     w.exportar_excel(purchases(), file, 0);
     ASSERT_EQ(messages_->shown().size(), 1);
-    EXPECT_EQ(messages_->shown().front().text, kOverwrite());
+    EXPECT_EQ(messages_->shown().front().text, kOverwrite);
     EXPECT_EQ(messages_->shown().front().kind, Kind::Warning);
     EXPECT_EQ(messages_->shown().front().buttons, ui::MessageButtons::YesNo);
     QFile f(file);
@@ -390,7 +395,7 @@ TEST_F(PrintForm, RefusedOverwriteKeepsTheFileAndAFailedWriteNeverReportsSuccess
     messages_->clear();
     messages_->answer(ui::MessageResult::Yes);
     w.exportar_excel(purchases(), file, 0);
-    EXPECT_EQ(shownTexts(), (QStringList{kOverwrite(), kExported()}));
+    EXPECT_EQ(shownTexts(), (QStringList{kOverwrite, kExported}));
     EXPECT_FALSE(cellOf(sheetOf(readWorkbook(file), 0), "A1").isEmpty());
 
     // A folder that is not there: the error names the file, no success.
@@ -504,7 +509,7 @@ TEST_F(PrintForm, ExportarPdfAsksBeforeOverwritingAndWritesTheReport)
     TitledReport r;
     const QString file = path(QStringLiteral("relatorio.pdf"));
     w.exportar_pdf(&r.rep, file);
-    EXPECT_EQ(shownTexts(), QStringList{kExported()});
+    EXPECT_EQ(shownTexts(), QStringList{kExported});
     EXPECT_TRUE(pdfText(file).contains(QStringLiteral("Compras de matéria-prima")));
 
     messages_->clear();
@@ -514,7 +519,7 @@ TEST_F(PrintForm, ExportarPdfAsksBeforeOverwritingAndWritesTheReport)
         return f.readAll();
     }();
     w.exportar_pdf(&r.rep, file);   // answered No (nothing queued)
-    EXPECT_EQ(shownTexts(), QStringList{kOverwrite()});
+    EXPECT_EQ(shownTexts(), QStringList{kOverwrite});
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
@@ -573,7 +578,7 @@ TEST_F(PrintForm, ExportDialogSavesThroughTheAuxiliaryPrintWindow)
     dlg.B_Localiza->click();
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("relatorio.xlsx.pdf"))));
     dlg.B_Localiza->click();
-    EXPECT_EQ(shownTexts(), (QStringList{kExported(), kOverwrite()}));
+    EXPECT_EQ(shownTexts(), (QStringList{kExported, kOverwrite}));
     EXPECT_TRUE(dlg.isVisible()) << "the dialog stays open after saving";
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(';').toStdString();
 }
@@ -623,6 +628,233 @@ TEST_F(PrintForm, ExportarRelatorioAndPreviewReleaseTheirWindows)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(preview);
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(';').toStdString();
+}
+
+// A report window has no Esc action: whatever has the focus, Esc leaves the
+// window open with what was typed.
+TEST_F(PrintForm, EscLeavesAReportWindowOpenWithWhatWasTyped)
+{
+    ReportWindow w;
+    auto* other = new QLineEdit(w.clientArea());
+    w.clientArea()->layout()->addWidget(other);
+    w.show();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (QWidget* target : std::initializer_list<QWidget*>{w.code, other, &w}) {
+        target->setFocus();
+        if (auto* e = qobject_cast<QLineEdit*>(target))
+            QTest::keyClicks(e, QStringLiteral("12"));
+        QTest::keyClick(target, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.isVisible()) << target->objectName().toStdString();
+    }
+    EXPECT_EQ(w.code->text(), QStringLiteral("12"));
+    EXPECT_EQ(other->text(), QStringLiteral("12"));
+    EXPECT_EQ(w.result(), 0);
+    // The close box still closes it.
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+}
+
+// Fake spreadsheet programs on PATH: each ends at once with the status given,
+// or keeps running a while.
+class FakePrograms {
+public:
+    FakePrograms()
+    {
+        savedPath_ = qgetenv("PATH");
+        qputenv("PATH", (dir_.path() + QLatin1Char(':') + QString::fromLocal8Bit(savedPath_)).toLocal8Bit());
+    }
+    ~FakePrograms() { qputenv("PATH", savedPath_); }
+    void add(const QString& name, const QByteArray& body)
+    {
+        QFile f(dir_.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body + "\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    // Each program writes its name and arguments here when it runs.
+    QString log() const { return dir_.filePath(QStringLiteral("ran.log")); }
+    QByteArray logLine(const QString& name) const
+    {
+        return ("echo " + name + " \"$@\" >> '" + log() + "'").toLocal8Bit();
+    }
+    QString ran() const
+    {
+        QFile f(log());
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray savedPath_;
+};
+
+// Answered Yes, "open the sheet" starts the desktop's program, then the
+// office suite: one that ends with an error at once is a failure like one
+// that is missing, and the warning follows; one that keeps running, or hands
+// the file over and ends with 0, is not.
+TEST_F(PrintForm, ASpreadsheetProgramThatFailsAtOnceIsReportedLikeAMissingOne)
+{
+    setProgramLauncher(std::make_shared<DesktopProgramLauncher>());
+    const QString warning = QStringLiteral(
+        "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum destes softwares estão instalado!");
+    const QString ask = QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?");
+    const struct {
+        const char* name;
+        QByteArray xdgOpen, soffice, libreoffice;
+        QStringList shown;
+        const char* ranFirst;
+    } cases[] = {
+        {"every program ends with 1", "exit 1", "exit 1", "exit 1", {ask, warning}, "xdg-open"},
+        {"a signal ends the suite", "exit 4", "kill -9 $$", "exit 2", {ask, warning}, "xdg-open"},
+        {"the desktop hands it over", "exit 0", "exit 1", "exit 1", {ask}, "xdg-open"},
+        {"the suite keeps running", "exit 3", "exec sleep 4", "exit 1", {ask}, "xdg-open"},
+    };
+    TF_Print_Form5 w;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePrograms fake;
+        fake.add(QStringLiteral("xdg-open"), fake.logLine(QStringLiteral("xdg-open")) + "\n" + c.xdgOpen);
+        fake.add(QStringLiteral("soffice"), fake.logLine(QStringLiteral("soffice")) + "\n" + c.soffice);
+        fake.add(QStringLiteral("libreoffice"), fake.logLine(QStringLiteral("libreoffice")) + "\n" + c.libreoffice);
+        messages_->clear();
+        messages_->answer(ui::MessageResult::Yes);
+        const QString file = path(QStringLiteral("aberta.xlsx"));
+        w.exportar_excel2(purchases(), file);
+        EXPECT_EQ(shownTexts(), c.shown);
+        EXPECT_TRUE(fake.ran().startsWith(QStringLiteral("xdg-open ") + file)) << fake.ran().toStdString();
+    }
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+// The export dialog's messages appear over the dialog, not over its hidden
+// auxiliary print window at the corner of the screen.
+TEST_F(PrintForm, ExportMessagesAppearOverTheExportDialog)
+{
+    TitledReport r;
+    const sql::DataSet data = purchases();
+    TF_RelatorioExportar dlg;
+    dlg.Q_Registro = &data;
+    dlg.ppRelatorio = &r.rep;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    app_.setMessagePresenter(nullptr);   // the real boxes
+
+    struct Seen {
+        QString text;
+        QWidget* parent = nullptr;
+        QRect geometry;
+    };
+    QList<Seen> seen;
+    auto* timer = new QTimer(&dlg);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        seen << Seen{box->text(), box->parentWidget(), box->frameGeometry()};
+        // "No" where asked (leave the file, do not open the sheet), else OK.
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::NoRole || box->buttons().size() == 1) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        box->done(0);
+    });
+    timer->start();
+
+    dlg.caminho->setText(path(QStringLiteral("saida")));
+    dlg.cxComboFormaExportar->setCurrentIndex(0);
+    dlg.B_Localiza->click();   // the sheet: "open it?"
+    dlg.cxComboFormaExportar->setCurrentIndex(1);
+    dlg.B_Localiza->click();   // the PDF: "exported"
+    dlg.B_Localiza->click();   // again: "overwrite?"
+    timer->stop();
+
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[0].text, QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"));
+    EXPECT_EQ(seen[1].text, kExported);
+    EXPECT_EQ(seen[2].text, kOverwrite);
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.text.toStdString());
+        EXPECT_EQ(s.parent, &dlg);
+        EXPECT_TRUE(dlg.frameGeometry().contains(s.geometry.center()))
+            << "box centre " << s.geometry.center().x() << "," << s.geometry.center().y();
+    }
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(';').toStdString();
+}
+
+// Report windows shown one after the other (modeless) never open exactly on
+// top of each other; the first stands in the centre of the screen.
+TEST_F(PrintForm, ReportWindowsOpenedTogetherDoNotCoverEachOther)
+{
+    TF_Print_Form5 a, b, c;
+    a.show();
+    b.show();
+    c.show();
+    QApplication::processEvents();
+    const QRect area = a.screen()->availableGeometry();
+    EXPECT_LE((a.geometry().center() - area.center()).manhattanLength(), 4);
+    EXPECT_NE(a.pos(), b.pos());
+    EXPECT_NE(b.pos(), c.pos());
+    EXPECT_NE(a.pos(), c.pos());
+    for (QWidget* w : {&a, &b, &c})
+        EXPECT_TRUE(area.contains(w->frameGeometry().topLeft()));
+    // A window closed frees its place for the next one.
+    b.close();
+    TF_Print_Form5 d;
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.pos(), b.pos());
+}
+
+// The toolbar captions are drawn whole in their 26-pixel buttons: the
+// descenders and the underline of the Alt letter are not cut at the bottom.
+TEST_F(PrintForm, ToolbarCaptionsAreNotCutAtTheBottom)
+{
+    ReportWindow w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (QToolButton* b : {w.B_Visualiza, w.B_Imprime, w.B_Sair}) {
+        SCOPED_TRACE(b->text().toStdString());
+        ASSERT_EQ(b->height(), 26);
+        // The caption alone, with room to spare: how many rows of ink it has.
+        const auto inkRows = [](const QImage& img, int from, int to) {
+            int first = -1, last = -1;
+            for (int y = from; y < to; ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < 140) {
+                        if (first < 0)
+                            first = y;
+                        last = y;
+                        break;
+                    }
+            return std::pair{first, last};
+        };
+        QImage alone(200, 60, QImage::Format_RGB32);
+        alone.fill(Qt::white);
+        {
+            QPainter p(&alone);
+            p.setFont(b->font());
+            p.setPen(Qt::black);
+            p.drawText(QRect(0, 10, 200, 40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, b->text());
+        }
+        const auto [top, bottom] = inkRows(alone, 0, alone.height());
+        ASSERT_GE(top, 0);
+        const int captionInk = bottom - top + 1;
+
+        const QImage drawn = b->grab().toImage();
+        const auto [btop, bbottom] = inkRows(drawn, 0, drawn.height());
+        EXPECT_LT(bbottom, drawn.height() - 1) << "ink on the last row: the caption is cut";
+        // Below the picture, the caption's full height of ink.
+        const auto [ctop, cbottom] = inkRows(drawn, drawn.height() - 1 - captionInk - 1, drawn.height());
+        EXPECT_GE(cbottom - ctop + 1, captionInk);
+        (void)btop;
+        (void)ctop;
+    }
 }
 
 TEST(SpreadsheetText, NumbersAndDatesUnderTheLocale)

@@ -2,11 +2,13 @@
 
 #include "printer_renderer.h"
 
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <cstdlib>
 
@@ -254,6 +256,32 @@ void PageViewer::scrollContentsBy(int, int)
     viewport()->update();
 }
 
+void PageViewer::wheelEvent(QWheelEvent* e)
+{
+    const int dy = e->angleDelta().y();
+    QScrollBar* v = verticalScrollBar();
+    const bool down = dy < 0 && v->value() >= v->maximum() && current_ > 0 && current_ < pageCount_;
+    const bool up = dy > 0 && v->value() <= v->minimum() && current_ > 1;
+    if ((e->modifiers() & Qt::ControlModifier) || !(down || up)) {
+        wheelRest_ = 0;
+        QAbstractScrollArea::wheelEvent(e);
+        return;
+    }
+    e->accept();
+    if ((wheelRest_ < 0) != (dy < 0))
+        wheelRest_ = 0;
+    wheelRest_ += dy;
+    if (std::abs(wheelRest_) < QWheelEvent::DefaultDeltasPerStep)
+        return;
+    wheelRest_ = 0;
+    if (down) {
+        showPage(current_ + 1);   // at its top
+    } else {
+        showPage(current_ - 1);
+        v->setValue(v->maximum());
+    }
+}
+
 bool PageViewer::print()
 {
     if (!report_)
@@ -272,6 +300,7 @@ bool PageViewer::print()
     std::shared_ptr<PrintDialogPresenter> dialog = dialog_ ? dialog_ : output.printDialogPresenter();
     if (!dialog)
         dialog = std::make_shared<QtPrintDialogPresenter>();
+    dialog->proposeFileName(output.fileName());
     if (output.showPrintDialog() && !dialog->exec(*printer, pageCount_, output.allowPrintToFile(), this))
         return false;
     PrinterRenderer renderer(*printer);
@@ -295,6 +324,11 @@ bool QtPrintDialogPresenter::exec(QPrinter& printer, int pageCount, bool allowPr
     if (allowPrintToFile)
         opts |= QAbstractPrintDialog::PrintToFile;
     dlg.setOptions(opts);
+    // Printing to a file proposes the report's own file name rather than the
+    // document name in the current folder.
+    if (allowPrintToFile && !proposedFileName().isEmpty())
+        if (auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("filename")))
+            name->setText(proposedFileName());
     return dlg.exec() == QDialog::Accepted;
 }
 

@@ -92,6 +92,10 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    // The wheel scrolls the page; turned on at the bottom of a page it goes
+    // on to the top of the next one, at the top of a page back to the bottom
+    // of the previous one. With Ctrl it does what the scroll area does.
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     void showPage(int page);
@@ -112,6 +116,7 @@ private:
     QColor background_;
     QColor pageColor_;
     int deadSpace_ = 30;
+    int wheelRest_ = 0;   // wheel turns not yet a whole step (fine-grained wheels, touchpads)
     QString status_;
     std::optional<ReportOutput> output_;
     std::shared_ptr<PrintDialogPresenter> dialog_;

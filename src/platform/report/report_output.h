@@ -26,6 +26,13 @@ class PrintDialogPresenter {
 public:
     virtual ~PrintDialogPresenter() = default;
     virtual bool exec(QPrinter& printer, int pageCount, bool allowPrintToFile, QWidget* parent) = 0;
+    // The file the dialog offers when the user prints to a file (the
+    // output's file name, set before exec; empty: the dialog's own choice).
+    void proposeFileName(const QString& fileName) { proposedFileName_ = fileName; }
+    QString proposedFileName() const { return proposedFileName_; }
+
+private:
+    QString proposedFileName_;
 };
 
 // Lays a report out page by page; `sink` receives each finished page and

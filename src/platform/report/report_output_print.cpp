@@ -37,6 +37,7 @@ bool ReportOutput::print(Report& report, QWidget* dialogParent) const
         if (!report.name().isEmpty())
             printer->setDocName(report.name());
         if (showPrintDialog_ && dialog_) {
+            dialog_->proposeFileName(fileName_);
             if (!dialog_->exec(*printer, 0, allowPrintToFile_, dialogParent))
                 return false;
         }

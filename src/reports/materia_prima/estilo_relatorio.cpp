@@ -6,12 +6,33 @@
 
 namespace korva::materia_prima::estilo {
 
+namespace {
+QString pastaDocumentos()
+{
+    const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return pasta.isEmpty() || !QDir(pasta).exists() ? QDir::homePath() : pasta;
+}
+} // namespace
+
 QString nomeArquivoPadrao()
 {
-    QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (pasta.isEmpty())
-        pasta = QDir::homePath();
-    return QDir(pasta).filePath(QStringLiteral("Report.pdf"));
+    return QDir(pastaDocumentos()).filePath(QStringLiteral("Report.pdf"));
+}
+
+QString nomeArquivoRelatorio(const QString& estilo, const QString& empresa, const QDate& de, const QDate& ate)
+{
+    QString nome = QStringLiteral("Reporting Matéria-Prima - %1 - %2 - %3 a %4")
+                       .arg(estilo, empresa, de.toString(QStringLiteral("dd-MM-yyyy")),
+                            ate.toString(QStringLiteral("dd-MM-yyyy")));
+    QString limpo;
+    for (const QChar c : nome) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c == QLatin1Char('|'))
+            limpo += QLatin1Char('-');
+        else if (c.unicode() >= 0x20 && !QStringLiteral("*?\"<>").contains(c))
+            limpo += c;
+    }
+    limpo = limpo.simplified();
+    return QDir(pastaDocumentos()).filePath(limpo + QStringLiteral(".pdf"));
 }
 
 void configurarSaida(report::Report& r, bool guardarPaginas)

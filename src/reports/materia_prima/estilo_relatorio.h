@@ -4,6 +4,7 @@
 #include <platform/report/report_types.h>
 
 #include <QColor>
+#include <QDate>
 #include <QString>
 
 // What the two layouts of the raw-material report share: display formats,
@@ -60,6 +61,13 @@ inline report::ReportFont verdana(double pt)
 // The default name of a PDF written from the report (the user's documents
 // folder, "Report.pdf").
 QString nomeArquivoPadrao();
+
+// The file a copy of the report printed to a file is proposed under: the
+// user's documents folder (the home folder when it has none), named after
+// what it holds - "Reporting Matéria-Prima - <style> - <company> - <first
+// day> a <last day>.pdf", dates as DD-MM-YYYY, characters that a file name
+// on a shared folder cannot hold left out.
+QString nomeArquivoRelatorio(const QString& estilo, const QString& empresa, const QDate& de, const QDate& ate);
 
 // Output settings shared by both reports: printing to a file allowed, PDF as
 // the file format with its default name; `guardarPaginas` says whether a

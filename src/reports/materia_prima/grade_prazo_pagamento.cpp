@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -214,12 +215,9 @@ GridPrazoPagamento::GridPrazoPagamento(PrazoPagamento& prazos, QWidget* parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setStretchLastSection(true);
-    setColumnWidth(0, 164);
-    setColumnWidth(1, 62);
-    setColumnWidth(2, 62);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    verticalHeader()->setDefaultSectionSize(18);
     verticalHeader()->setMinimumWidth(14);
+    ajustarAoTexto();
     focoDaAplicacao_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* antigo, QWidget* novo) {
         const auto dentro = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
         if (dentro(antigo) && !dentro(novo))
@@ -230,6 +228,29 @@ GridPrazoPagamento::GridPrazoPagamento(PrazoPagamento& prazos, QWidget* parent)
 GridPrazoPagamento::~GridPrazoPagamento()
 {
     disconnect(focoDaAplicacao_);
+}
+
+void GridPrazoPagamento::ajustarAoTexto()
+{
+    // Rows and titles one line of the grid's font high (five ranges fit the
+    // box); the two value columns as wide as their titles.
+    const QFontMetrics fm(font());
+    verticalHeader()->setDefaultSectionSize(fm.height() + 3);
+    verticalHeader()->setMinimumSectionSize(fm.height() + 3);
+    horizontalHeader()->setFixedHeight(fm.height() + 6);
+    const int margem = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 6;
+    setColumnWidth(0, 164);
+    for (int c = 1; c < 3; ++c) {
+        const QString titulo = model()->headerData(c, Qt::Horizontal).toString();
+        setColumnWidth(c, std::max(62, horizontalHeader()->fontMetrics().horizontalAdvance(titulo) + margem));
+    }
+}
+
+void GridPrazoPagamento::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        ajustarAoTexto();
 }
 
 void GridPrazoPagamento::atualizar()

@@ -72,12 +72,14 @@ public:
     bool escNoEditor(QWidget* editor);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    void ajustarAoTexto();
     void focoSaiu();
     bool linhaNovaIntocada() const;
     void posicionar();

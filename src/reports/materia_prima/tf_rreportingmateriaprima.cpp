@@ -1,4 +1,5 @@
 #include "tf_rreportingmateriaprima.h"
+#include "estilo_relatorio.h"
 #include "legendas_analitico.h"
 #include "mensagens.h"
 
@@ -22,6 +23,8 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
 namespace korva::materia_prima {
@@ -99,6 +102,16 @@ QLabel* rotulo(QWidget* pai, const QString& nome, const QString& texto, int x, i
     return l;
 }
 
+// The caption of a filter row: sized to its text and ending a few pixels
+// before the control it names, whatever the font's widths.
+QLabel* rotuloAntes(QWidget* pai, const QString& nome, const QString& texto, int xControle, int y)
+{
+    QLabel* l = rotulo(pai, nome, texto, 0, y);
+    l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    l->move(xControle - 5 - l->width(), y);
+    return l;
+}
+
 // A value label: navy, bold, 234 wide, not sized to its text.
 QLabel* rotuloValor(QWidget* pai, const QString& nome, const QString& texto, int x, int y)
 {
@@ -133,7 +146,7 @@ QToolButton* botaoPesquisa(QWidget* pai, const QString& nome, int x, int y)
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     b->setToolTip(QStringLiteral("Pesquisa Pecuaristas"));
-    b->setIcon(QIcon(forms::iconPath(QStringLiteral("localiza"))));
+    b->setIcon(forms::pictureIcon(forms::Picture::Localizar));
     if (b->icon().isNull())
         b->setText(QStringLiteral("..."));
     b->setGeometry(x, y, 20, 20);
@@ -144,11 +157,25 @@ QGroupBox* caixa(QWidget* pai, const QString& nome, const QString& titulo, int x
 {
     auto* g = new QGroupBox(titulo, pai);
     g->setObjectName(nome);
-    g->setStyleSheet(QStringLiteral("QGroupBox#%1 { font-weight: bold; }").arg(nome));
+    // The caption bold in the window's own font; the controls inside keep
+    // the window's font (see fonteDoConteudo).
+    QFont negrito = pai->font();
+    negrito.setBold(true);
+    g->setFont(negrito);
     g->setGeometry(x, y, w, h);
     // Opaque: the "Abate" box lies over the payment-term box.
     g->setAutoFillBackground(true);
     return g;
+}
+
+// The controls of a box with a bold caption in the window's font (unless
+// they chose one of their own, as the value labels do).
+void fonteDoConteudo(QGroupBox* caixa)
+{
+    const QFont comum = caixa->parentWidget()->font();
+    for (QWidget* w : caixa->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->testAttribute(Qt::WA_SetFont))
+            w->setFont(comum);
 }
 
 } // namespace
@@ -210,13 +237,14 @@ void TF_RReportingMateriaPrima::montarControles()
         grupoEstilo_->addButton(rbAnalitico, 0);
         grupoEstilo_->addButton(rbSintetico, 1);
         rbSintetico->setChecked(true);
+        forms::tabStopOnChecked(grupoEstilo_);
     }
 
     pnlForn = new QFrame(c);
     pnlForn->setObjectName(QStringLiteral("pnlForn"));
     pnlForn->setGeometry(36, 143 - topo, 516, 28);
     pnlForn->setAutoFillBackground(true);
-    Label1 = rotulo(pnlForn, QStringLiteral("Label1"), QStringLiteral("Fornecedor"), 8, 7);
+    Label1 = rotuloAntes(pnlForn, QStringLiteral("Label1"), QStringLiteral("Fornecedor"), 69, 7);
     NumEdit4 = editCodigo(pnlForn, QStringLiteral("NumEdit4"), 69, 3);
     b_fornecedor = botaoPesquisa(pnlForn, QStringLiteral("b_fornecedor"), 141, 4);
     lbFornecedor = rotuloValor(pnlForn, QStringLiteral("lbFornecedor"), kTodos(), 165, 6);
@@ -226,12 +254,12 @@ void TF_RReportingMateriaPrima::montarControles()
                              387, 132);
     {
         auto* h = new QHBoxLayout(gpPrazoPagamento);
-        h->setContentsMargins(2, 14, 2, 2);
+        h->setContentsMargins(2, 0, 2, 2);   // the box's title already stands above
         h->setSpacing(0);
         pnlGrid = new QFrame(gpPrazoPagamento);
         pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
         auto* g = new QVBoxLayout(pnlGrid);
-        g->setContentsMargins(7, 4, 7, 7);
+        g->setContentsMargins(7, 2, 7, 7);
         gridPrazoPagamento = new GridPrazoPagamento(*prazos_, pnlGrid);
         g->addWidget(gridPrazoPagamento);
         h->addWidget(pnlGrid, 1);
@@ -243,7 +271,7 @@ void TF_RReportingMateriaPrima::montarControles()
         btnAlterar->setAutoRaise(true);
         btnAlterar->setFocusPolicy(Qt::NoFocus);
         btnAlterar->setToolTip(QStringLiteral("Atualizar parametros prazo pagamento"));
-        btnAlterar->setIcon(QIcon(forms::iconPath(QStringLiteral("salvar"))));
+        btnAlterar->setIcon(forms::pictureIcon(forms::Picture::Salvar));
         if (btnAlterar->icon().isNull())
             btnAlterar->setText(QStringLiteral("OK"));
         btnAlterar->setGeometry(5, 7, 28, 28);
@@ -251,24 +279,37 @@ void TF_RReportingMateriaPrima::montarControles()
     }
 
     cxGBanalitico = caixa(c, QStringLiteral("cxGBanalitico"), QStringLiteral("Abate"), 41, 170 - topo, 528, 134);
-    Label6 = rotulo(cxGBanalitico, QStringLiteral("Label6"), QStringLiteral("Espécie"), 18, 28);
+    Label6 = rotuloAntes(cxGBanalitico, QStringLiteral("Label6"), QStringLiteral("Espécie"), 64, 28);
     NumEdit3 = editCodigo(cxGBanalitico, QStringLiteral("NumEdit3"), 64, 24);
     SpeedButton2 = botaoPesquisa(cxGBanalitico, QStringLiteral("SpeedButton2"), 136, 25);
     lbEspecie = rotuloValor(cxGBanalitico, QStringLiteral("lbEspecie"), kTodas(), 160, 27);
-    Label4 = rotulo(cxGBanalitico, QStringLiteral("Label4"), QStringLiteral("Município"), 8, 60);
+    Label4 = rotuloAntes(cxGBanalitico, QStringLiteral("Label4"), QStringLiteral("Município"), 64, 60);
     NumEdit2 = editCodigo(cxGBanalitico, QStringLiteral("NumEdit2"), 64, 56);
     SpeedButton1 = botaoPesquisa(cxGBanalitico, QStringLiteral("SpeedButton1"), 136, 57);
     lbMunicipio = rotuloValor(cxGBanalitico, QStringLiteral("lbMunicipio"), kTodos(), 160, 59);
-    Label5 = rotulo(cxGBanalitico, QStringLiteral("Label5"), QStringLiteral("UF"), 42, 92);
+    Label5 = rotuloAntes(cxGBanalitico, QStringLiteral("Label5"), QStringLiteral("UF"), 64, 92);
     DBLookupComboBox2 = new QComboBox(cxGBanalitico);
     DBLookupComboBox2->setObjectName(QStringLiteral("DBLookupComboBox2"));
     DBLookupComboBox2->setGeometry(64, 88, 60, 21);
 
     grpMateriaPrima = caixa(c, QStringLiteral("grpMateriaPrima"), QStringLiteral("Matéria Prima"), 41, 311 - topo, 528, 68);
-    Label3 = rotulo(grpMateriaPrima, QStringLiteral("Label3"), QStringLiteral("Produto"), 18, 30);
+    Label3 = rotuloAntes(grpMateriaPrima, QStringLiteral("Label3"), QStringLiteral("Produto"), 64, 30);
     NumEditprod = editCodigo(grpMateriaPrima, QStringLiteral("NumEditprod"), 64, 26);
     btnProd = botaoPesquisa(grpMateriaPrima, QStringLiteral("btnProd"), 136, 27);
     LabelProd = rotuloValor(grpMateriaPrima, QStringLiteral("LabelProd"), kTodos(), 160, 29);
+
+    for (QGroupBox* g : {gpPrazoPagamento, cxGBanalitico, grpMateriaPrima})
+        fonteDoConteudo(g);
+    // The state list 60 wide, or as wide as "<Todos>" and the list's arrow
+    // need in this style and font.
+    {
+        QStyleOptionComboBox opcao;
+        opcao.initFrom(DBLookupComboBox2);
+        const QSize texto(DBLookupComboBox2->fontMetrics().horizontalAdvance(kTodos()), DBLookupComboBox2->height());
+        const QSize preciso =
+            DBLookupComboBox2->style()->sizeFromContents(QStyle::CT_ComboBox, &opcao, texto, DBLookupComboBox2);
+        DBLookupComboBox2->resize(std::max(60, preciso.width()), DBLookupComboBox2->height());
+    }
 
     // Tab order of the controls that take the focus.
     QWidget* ordem[] = {DBLookupComboEmpresa, cxDataInicial, cxDataFinal, rbAnalitico, rbSintetico, NumEdit4,
@@ -380,6 +421,7 @@ void TF_RReportingMateriaPrima::FormShow()
     grpMateriaPrima->hide();
     cxGBanalitico->hide();
     pnlForn->hide();
+    gpPrazoPagamento->setEnabled(true);
 }
 
 void TF_RReportingMateriaPrima::FormClose()
@@ -402,6 +444,8 @@ void TF_RReportingMateriaPrima::cxRGEstiloRelatorioClick()
     cxGBanalitico->setVisible(analitico);
     grpMateriaPrima->setVisible(analitico);
     pnlForn->setVisible(analitico);
+    // Covered by the "Abate" box, the ranges box takes neither the focus nor keys.
+    gpPrazoPagamento->setEnabled(!analitico);
 }
 
 // ---- searches and names
@@ -654,6 +698,10 @@ void TF_RReportingMateriaPrima::definirImpressao(QPrinter* impressora,
 void TF_RReportingMateriaPrima::enviar(report::Report& relatorio, bool imprimir)
 {
     report::ReportOutput& saida = relatorio.output();
+    // A copy printed to a file is offered under a name that says what it holds.
+    saida.setFileName(estilo::nomeArquivoRelatorio(ItemIndexEstilo() == 0 ? rbAnalitico->text() : rbSintetico->text(),
+                                                   DBLookupComboEmpresa->currentText(), cxDataInicial->date(),
+                                                   cxDataFinal->date()));
     if (imprimir) {
         // The engine's printer path: the print dialog (the report's own
         // setting says whether it shows), then the printer or a file.

@@ -3,7 +3,10 @@
 #include <platform/report/item_container.h>
 #include <platform/report/page_viewer.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace korva::report;
@@ -201,6 +206,96 @@ TEST_F(Viewer, PrintsThroughTheDialogWithAPageRange)
     out.setDeviceType(DeviceType::Printer);
     ASSERT_TRUE(out.print(rep));
     EXPECT_TRUE(QFile::exists(dialog->file));
+}
+
+// Sends a real wheel turn (notches of 120; negative: towards the user, down
+// the page) to the viewer's page area.
+void turnWheel(PageViewer& viewer, int delta)
+{
+    const QPointF at = QPointF(viewer.viewport()->rect().center());
+    QWheelEvent e(at, viewer.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewer.viewport(), &e);
+}
+
+// The wheel scrolls down a page; turned on at its bottom it goes to the top of
+// the next page, turned back at the top of a page to the bottom of the
+// previous one; the first and last pages are the ends.
+TEST_F(Viewer, TheWheelGoesOnToTheNextPageAtTheBottomOfAPage)
+{
+    viewer.generate();
+    ASSERT_EQ(viewer.pageCount(), 3);
+    QScrollBar* v = viewer.verticalScrollBar();
+    ASSERT_GT(v->maximum(), 0) << "page width: the page is taller than the view";
+    QSignalSpy pages(&viewer, &PageViewer::pageChanged);
+
+    turnWheel(viewer, -120);
+    EXPECT_EQ(viewer.absolutePageNo(), 1);
+    EXPECT_GT(v->value(), 0) << "within the page the wheel scrolls";
+    v->setValue(v->maximum());
+    turnWheel(viewer, -120);
+    EXPECT_EQ(viewer.absolutePageNo(), 2);
+    EXPECT_EQ(v->value(), 0) << "the next page from its top";
+    EXPECT_EQ(pages.count(), 1);
+
+    // Back up: at the top of page 2, the bottom of page 1.
+    turnWheel(viewer, 120);
+    EXPECT_EQ(viewer.absolutePageNo(), 1);
+    EXPECT_EQ(v->value(), v->maximum());
+
+    // A fine wheel pages only when its turns make a whole step.
+    viewer.lastPage();
+    v->setValue(0);
+    viewer.priorPage();
+    v->setValue(v->maximum());
+    turnWheel(viewer, -60);
+    EXPECT_EQ(viewer.absolutePageNo(), 2);
+    turnWheel(viewer, -60);
+    EXPECT_EQ(viewer.absolutePageNo(), 3);
+
+    // The bottom of the last page is the end.
+    v->setValue(v->maximum());
+    turnWheel(viewer, -120);
+    EXPECT_EQ(viewer.absolutePageNo(), 3);
+    EXPECT_EQ(v->value(), v->maximum());
+
+    // A whole page in view: every notch is a page.
+    viewer.setZoomSetting(PageViewer::ZoomSetting::WholePage);
+    ASSERT_EQ(v->maximum(), 0);
+    turnWheel(viewer, 120);
+    EXPECT_EQ(viewer.absolutePageNo(), 2);
+    turnWheel(viewer, 120);
+    turnWheel(viewer, 120);
+    EXPECT_EQ(viewer.absolutePageNo(), 1);
+}
+
+// The standard print dialog offers the output's file name when printing to
+// a file, not the document's name in the current folder.
+TEST_F(Viewer, ThePrintDialogOffersTheOutputsFileName)
+{
+    QTemporaryDir dir;
+    const QString proposed = dir.filePath(QStringLiteral("Compras março - Empresa 1.pdf"));
+    rep.output().setFileName(proposed);
+    rep.setName(QStringLiteral("RB_Teste"));
+    viewer.generate();
+    QString offered;
+    QTimer::singleShot(0, [&] {
+        QTimer* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            if (auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("filename")))
+                offered = name->text();
+            dlg->reject();
+        });
+        timer->start();
+    });
+    EXPECT_FALSE(viewer.print()) << "cancelled";
+    EXPECT_EQ(offered, proposed);
 }
 
 TEST(ViewerWithoutReport, RefusesToGenerate)

@@ -2,6 +2,7 @@
 // answering its questions, on the hand-computed fixture on both backends.
 #include <support/fixture_materia_prima.h>
 
+#include <forms/form_look.h>
 #include <forms/tf_preview.h>
 #include <lookup/tf_pesquisaglobal5.h>
 #include <platform/report/page_viewer.h>
@@ -9,10 +10,16 @@
 #include <platform/ui/language_dispatcher.h>
 #include <platform/ui/message_presenter.h>
 #include <platform/ui/module_application.h>
+#include <reports/materia_prima/estilo_relatorio.h>
 #include <reports/materia_prima/tf_rreportingmateriaprima.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QStyleOptionComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -512,6 +519,255 @@ TEST_P(Janela, AnErrorWhileRunningReachesTheErrorHandlerAndTheNextClickRuns)
     EXPECT_EQ(janela->previewAtual(), nullptr);
     suite().exec(QStringLiteral("ALTER TABLE korva_pec.lote_abate_fora RENAME TO lote_abate"));
     EXPECT_GE(visualizar(), 1);
+}
+
+// Esc has no action in the report window: wherever it is pressed, the
+// window stays with the parameters typed and the ranges edited; inside the
+// ranges grid it still drops the cell's edit.
+TEST_P(Janela, EscKeepsTheWindowWithItsParametersAndUnsavedRanges)
+{
+    QTableView* g = janela->gridPrazoPagamento;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, 0)).center());
+    QApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Cinco dias"));
+    QTest::keyClick(editor, Qt::Key_Tab);   // posted in the grid's copy, not saved
+    analitico();
+    codigo(janela->NumEdit4, QStringLiteral("101"));
+    marco();
+
+    QWidget* alvos[] = {janela->DBLookupComboEmpresa, janela->cxDataInicial->lineEdit(), janela->NumEdit4,
+                        janela->NumEdit3, janela->DBLookupComboBox2, janela->rbAnalitico, janela};
+    for (QWidget* alvo : alvos) {
+        alvo->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(alvo, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(janela->isVisible()) << alvo->objectName().toStdString();
+    }
+    EXPECT_EQ(janela->NumEdit4->Value(), 101.0);
+    EXPECT_EQ(janela->lbFornecedor->text(), QStringLiteral("Ana Pecuarista"));
+    EXPECT_EQ(janela->cxDataInicial->date(), QDate(2026, 3, 1));
+    EXPECT_EQ(janela->ItemIndexEstilo(), 0);
+    EXPECT_TRUE(janela->prazos()->aberto());
+    EXPECT_EQ(g->model()->index(1, 0).data().toString(), QStringLiteral("Cinco dias"));
+
+    // In the grid, Esc drops the cell's pending text and the window stays.
+    QTest::mouseClick(janela->rbSintetico, Qt::LeftButton);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(2, 0)).center());
+    QApplication::processEvents();
+    editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+    QTest::keyClicks(editor, QStringLiteral(" e mais"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_EQ(g->model()->index(2, 0).data().toString(), QStringLiteral("10 Dias"));
+    EXPECT_EQ(suite().scalar(QStringLiteral("select count(*) from korva_pec.param_reporting_materiaprima "
+                                            "where descricao = '5 Dias'")).toInt(), 1);
+}
+
+// The four search buttons show their picture (a picture asked for by a
+// name that has no file shows nothing, not even the fallback).
+TEST_P(Janela, TheSearchButtonsShowTheirPicture)
+{
+    analitico();
+    for (QToolButton* b : {janela->b_fornecedor, janela->SpeedButton2, janela->SpeedButton1, janela->btnProd}) {
+        EXPECT_FALSE(b->icon().pixmap(16, 16).isNull()) << b->objectName().toStdString();
+        EXPECT_TRUE(b->isVisible());
+    }
+    EXPECT_FALSE(janela->btnAlterar->icon().pixmap(16, 16).isNull());
+}
+
+// Enter in the ranges grid walks the columns of the row being edited: one
+// column per Enter, and from "Valor Final" back to "Descrição" of the same row.
+TEST_P(Janela, EnterInTheRangesGridWalksTheColumnsOfTheSameRow)
+{
+    QTableView* g = janela->gridPrazoPagamento;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(3, 0)).center());
+    QApplication::processEvents();
+    for (int esperada : {1, 2, 0, 1}) {
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit*>(editor)) << "the cell editor is open";
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(g->currentIndex().column(), esperada);
+        EXPECT_EQ(g->currentIndex().row(), 3);
+    }
+    // A value typed and Enter: kept in the cell, on to the next column.
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("12"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(g->currentIndex().column(), 2);
+    EXPECT_EQ(g->model()->index(3, 1).data().toString(), QStringLiteral("12"));
+    EXPECT_TRUE(presenter->shown().isEmpty());
+    EXPECT_TRUE(janela->isVisible());
+}
+
+// The controls Tab reaches, from the company on, once round the window.
+QList<QWidget*> volta(QWidget* janela, QWidget* inicio)
+{
+    QList<QWidget*> vistos;
+    inicio->setFocus();
+    QApplication::processEvents();
+    for (int i = 0; i < 40; ++i) {
+        QWidget* f = QApplication::focusWidget();
+        if (!f || (i > 0 && f == inicio))
+            break;
+        vistos << f;
+        QTest::keyClick(f, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    (void)janela;
+    return vistos;
+}
+
+// In the analytic style the "Abate" box covers the ranges box: Tab never
+// reaches the hidden grid, so nothing typed lands in a range nobody sees.
+TEST_P(Janela, TheCoveredRangesGridTakesNoFocusInTheAnalyticStyle)
+{
+    QTableView* g = janela->gridPrazoPagamento;
+    const auto naGrade = [g](const QList<QWidget*>& ws) {
+        for (QWidget* w : ws)
+            if (w == g || g->isAncestorOf(w))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(naGrade(volta(janela, janela->DBLookupComboEmpresa))) << "the summary style reaches the grid";
+    analitico();
+    const QList<QWidget*> analiticos = volta(janela, janela->DBLookupComboEmpresa);
+    EXPECT_FALSE(naGrade(analiticos));
+    EXPECT_TRUE(analiticos.contains(janela->NumEditprod));
+    // Typing past the product changes no range.
+    janela->NumEditprod->setFocus();
+    QTest::keyClick(janela->NumEditprod, Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("777"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(presenter->shown().isEmpty());
+    EXPECT_EQ(janela->prazos()->estado(), PrazoPagamento::Estado::Navegando);
+    for (int r = 0; r < g->model()->rowCount(); ++r)
+        for (int c = 1; c < 3; ++c)
+            EXPECT_NE(g->model()->index(r, c).data().toString(), QStringLiteral("777"));
+    QTest::mouseClick(janela->rbSintetico, Qt::LeftButton);
+    EXPECT_TRUE(naGrade(volta(janela, janela->DBLookupComboEmpresa))) << "uncovered again";
+}
+
+// Tab into the style group lands on the selected style, and Tab out of it
+// goes on; the arrow keys move between the two and select.
+TEST_P(Janela, TabIntoTheStyleGroupLandsOnTheSelectedStyle)
+{
+    janela->cxDataFinal->lineEdit()->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(janela->cxDataFinal->lineEdit(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), janela->rbSintetico);
+    QTest::keyClick(janela->rbSintetico, Qt::Key_Left);
+    EXPECT_TRUE(janela->rbAnalitico->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), janela->rbAnalitico);
+    EXPECT_TRUE(janela->cxGBanalitico->isVisible()) << "the click handler ran";
+    QTest::keyClick(janela->rbAnalitico, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), janela->NumEdit4);
+    QTest::keyClick(janela->NumEdit4, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), janela->rbAnalitico) << "back in on the selected one";
+    QTest::keyClick(janela->rbAnalitico, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), janela->cxDataFinal->lineEdit());
+}
+
+// The look: the boxes' captions bold in the window's own font, their
+// controls in the window's font; every caption ends before the control it
+// names; the 60-pixel state list shows "<Todos>" whole; the ranges grid
+// shows its titles whole and the five default ranges.
+TEST_P(Janela, BoxesCaptionsListsAndTheRangesGridShowWhole)
+{
+    analitico();
+    const QFont da = janela->font();
+    for (QGroupBox* caixa : {janela->cxGBanalitico, janela->grpMateriaPrima, janela->gpPrazoPagamento}) {
+        SCOPED_TRACE(caixa->title().toStdString());
+        EXPECT_EQ(caixa->font().family(), da.family());
+        EXPECT_EQ(caixa->font().pointSizeF(), da.pointSizeF());
+        EXPECT_TRUE(caixa->font().bold());
+        EXPECT_TRUE(caixa->styleSheet().isEmpty());
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{janela->Label6, janela->Label4, janela->Label5, janela->Label3,
+                                                      janela->NumEdit3, janela->DBLookupComboBox2}) {
+        EXPECT_FALSE(w->font().bold()) << w->objectName().toStdString();
+        EXPECT_EQ(w->font().pointSizeF(), da.pointSizeF()) << w->objectName().toStdString();
+    }
+    const struct {
+        QLabel* rotulo;
+        QWidget* controle;
+    } linhas[] = {
+        {janela->Label1, janela->NumEdit4},  {janela->Label6, janela->NumEdit3}, {janela->Label4, janela->NumEdit2},
+        {janela->Label5, janela->DBLookupComboBox2}, {janela->Label3, janela->NumEditprod},
+    };
+    for (const auto& l : linhas) {
+        SCOPED_TRACE(l.rotulo->text().toStdString());
+        const int fimDoTexto = l.rotulo->x() + l.rotulo->contentsRect().right() + 1;
+        const int larguraTexto = l.rotulo->fontMetrics().horizontalAdvance(l.rotulo->text());
+        EXPECT_GE(l.rotulo->width(), larguraTexto);
+        EXPECT_LT(fimDoTexto, l.controle->x()) << "the caption runs into its control";
+        EXPECT_GE(l.rotulo->x(), 0);
+    }
+
+    QComboBox* uf = janela->DBLookupComboBox2;
+    EXPECT_GE(uf->width(), 60);
+    EXPECT_LT(uf->x() + uf->width(), janela->cxGBanalitico->width());
+    QStyleOptionComboBox opt;
+    opt.initFrom(uf);
+    opt.editable = false;
+    const QRect campo = uf->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, uf);
+    EXPECT_GE(campo.width(), uf->fontMetrics().horizontalAdvance(QStringLiteral("<Todos>")))
+        << "the list's field is " << campo.width() << " wide";
+
+    QTest::mouseClick(janela->rbSintetico, Qt::LeftButton);
+    QTableView* g = janela->gridPrazoPagamento;
+    QHeaderView* h = g->horizontalHeader();
+    for (int c = 0; c < 3; ++c) {
+        const QString titulo = g->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(h->sectionSize(c), h->fontMetrics().horizontalAdvance(titulo) + 4) << titulo.toStdString();
+        EXPECT_LE(h->sectionViewportPosition(c) + h->sectionSize(c), g->viewport()->width()) << titulo.toStdString();
+    }
+    ASSERT_EQ(g->model()->rowCount(), 5);
+    for (int r = 0; r < 5; ++r)
+        EXPECT_TRUE(g->viewport()->rect().contains(g->visualRect(g->model()->index(r, 2))))
+            << "range " << r + 1 << " is cut or hidden";
+}
+
+// Printed to a file, the report is offered under a name that says what it
+// is, in the documents folder.
+TEST_P(Janela, PrintingToAFileProposesANameThatSaysWhatTheReportIs)
+{
+    class Proposta : public report::PrintDialogPresenter {
+    public:
+        bool exec(QPrinter&, int, bool, QWidget*) override
+        {
+            vista = proposedFileName();
+            return false;   // cancelled
+        }
+        QString vista;
+    };
+    auto dialogo = std::make_shared<Proposta>();
+    QPrinter impressora;
+    janela->definirImpressao(&impressora, dialogo);
+    analitico();
+    marco();
+    QTest::mouseClick(janela->B_Imprime, Qt::LeftButton);
+    const QFileInfo proposta(dialogo->vista);
+    EXPECT_EQ(proposta.fileName(), QStringLiteral("Reporting Matéria-Prima - Analítico - (01) - Frigorifico Alfa - "
+                                                  "01-03-2026 a 31-03-2026.pdf"));
+    EXPECT_EQ(proposta.absolutePath(), QFileInfo(estilo::nomeArquivoPadrao()).absolutePath());
+    EXPECT_TRUE(QFileInfo(proposta.absolutePath()).isDir());
+
+    QTest::mouseClick(janela->rbSintetico, Qt::LeftButton);
+    janela->DBLookupComboEmpresa->setCurrentIndex(0);   // "< Todas >"
+    QTest::mouseClick(janela->B_Imprime, Qt::LeftButton);
+    EXPECT_EQ(QFileInfo(dialogo->vista).fileName(),
+              QStringLiteral("Reporting Matéria-Prima - Sintético - Todas - 01-03-2026 a 31-03-2026.pdf"));
 }
 
 INSTANTIATE_TEST_SUITE_P(B, Janela, ::testing::ValuesIn(korva::test::allBackends()), korva::test::BackendParamName());
