@@ -319,15 +319,16 @@ TEST_P(BibliotecaNaSuite, EachSearchOfTheWindowFindsWhatTheUserTypesWithItsDefau
         QString inicial, outra;
         pesquisarPelaJanela(janela, caso, &comparacoes, &inicial, &linhas, &outra);
         EXPECT_TRUE(outra.isEmpty()) << outra.toStdString();
-        EXPECT_EQ(comparacoes, (QStringList{"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"}));
-        EXPECT_EQ(inicial, QStringLiteral("Iniciado"));
-        EXPECT_EQ(linhas, QStringList{QString::number(caso.codigo) + QLatin1Char('|') + caso.nome});
+        EXPECT_EQ(comparacoes.join(QLatin1Char(',')).toStdString(), "Iniciado,Finalizado,Contendo,=,<,<=,>,>=,<>");
+        EXPECT_EQ(inicial.toStdString(), "Iniciado");
+        EXPECT_EQ(linhas.join(QLatin1Char(';')).toStdString(),
+                  (QString::number(caso.codigo) + QLatin1Char('|') + caso.nome).toStdString());
         auto* edit = janela->findChild<QLineEdit*>(QString::fromLatin1(caso.edit));
         ASSERT_NE(edit, nullptr) << caso.edit;
-        EXPECT_EQ(edit->text(), QString::number(caso.codigo));
+        EXPECT_EQ(edit->text().toStdString(), QString::number(caso.codigo).toStdString());
         auto* rotulo = janela->findChild<QLabel*>(QString::fromLatin1(caso.rotulo));
         ASSERT_NE(rotulo, nullptr) << caso.rotulo;
-        EXPECT_EQ(rotulo->text(), caso.nome);
+        EXPECT_EQ(rotulo->text().toStdString(), caso.nome.toStdString());
     }
     janela->close();
     modulo->LibExit();
