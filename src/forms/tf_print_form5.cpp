@@ -434,7 +434,13 @@ void TF_Print_Form5::AbrirPlanilha(const QString& fileName)
             return false;   // any failure: the next way
         }
     };
-    if (!attempt(&TF_Print_Form5::AbrirNoExcel) && !attempt(&TF_Print_Form5::AbrirNoOpenOffice))
+    bool opened = false;
+    {
+        // Each program is watched for a moment after it starts.
+        ui::WaitCursor wait;
+        opened = attempt(&TF_Print_Form5::AbrirNoExcel) || attempt(&TF_Print_Form5::AbrirNoOpenOffice);
+    }
+    if (!opened)
         ui::messageBoxTitled(kNoSpreadsheetProgram(), kTituloAdvertencia(), ui::MessageKind::Warning,
                              ui::MessageButtons::Ok, messageParent());
 }

@@ -1,6 +1,10 @@
 // The header captions of the analytic layout, as the report window shows its
 // parameters; names come from a look-up that the test answers.
+#include <reports/materia_prima/estilo_relatorio.h>
 #include <reports/materia_prima/legendas_analitico.h>
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <map>
@@ -84,6 +88,32 @@ TEST(LegendasAnalitico, CompanyListPrefixAndPeriodText)
     EXPECT_EQ(textoPeriodo(QDate(2026, 1, 5), QDate(2026, 12, 25)), "05/01/2026 a 25/12/2026");
     EXPECT_EQ(textoProdutos(0, "<Todos>"), "<Todos>");
     EXPECT_EQ(textoProdutos(1234567, "X"), "1234567 - X");
+}
+
+// The name a printed copy is offered under says what it holds, and holds
+// nothing a file name on a shared folder cannot.
+TEST(NomeArquivoRelatorio, StyleCompanyAndPeriodWithoutCharactersAFolderRefuses)
+{
+    const struct {
+        const char* estilo;
+        const char* empresa;
+        const char* nome;
+    } casos[] = {
+        {"Analítico", "(01) - Frigorifico Alfa",
+         "Reporting Matéria-Prima - Analítico - (01) - Frigorifico Alfa - 01-03-2026 a 31-03-2026.pdf"},
+        {"Sintético", "< Todas >", "Reporting Matéria-Prima - Sintético - Todas - 01-03-2026 a 31-03-2026.pdf"},
+        {"Sintético", "(02) - Carnes A/B \"Sul\": Filial|2 * ?",
+         "Reporting Matéria-Prima - Sintético - (02) - Carnes A-B Sul- Filial-2 - 01-03-2026 a 31-03-2026.pdf"},
+        {"Analítico", "(03) - ../../etc", "Reporting Matéria-Prima - Analítico - (03) - ..-..-etc - 01-03-2026 a 31-03-2026.pdf"},
+    };
+    for (const auto& c : casos) {
+        const QString caminho = estilo::nomeArquivoRelatorio(QString::fromUtf8(c.estilo), QString::fromUtf8(c.empresa),
+                                                             QDate(2026, 3, 1), QDate(2026, 3, 31));
+        const QFileInfo f(caminho);
+        EXPECT_EQ(f.fileName(), QString::fromUtf8(c.nome)) << c.empresa;
+        EXPECT_EQ(f.absolutePath(), QFileInfo(estilo::nomeArquivoPadrao()).absolutePath()) << "one folder";
+        EXPECT_TRUE(QDir(f.absolutePath()).exists());
+    }
 }
 
 } // namespace
