@@ -61,8 +61,9 @@ TEST_P(OutputFiles, OnlyARegularFileOrANewNameIsReplaced)
         {"a private copy of /dev/full",
          [this] {
              const QString p = arquivo("full");
-             if (::geteuid() == 0)
+             if (::geteuid() == 0) {
                  EXPECT_EQ(::mknod(enc(p).constData(), S_IFCHR | 0666, makedev(1, 7)), 0);
+             }
              return p;
          },
          "não é um arquivo comum"},

@@ -61,21 +61,54 @@ extern "C" void removeTemporariesAndDie(int sig)
     ::raise(sig);
 }
 
+// The handlers are in place only while a temporary file is being written:
+// this code may live in a module that is unloaded afterwards, and a handler
+// of its own must not outlive it.
+struct Handlers {
+    std::mutex mutex;
+    int users = 0;
+    struct Saved {
+        int sig;
+        bool installed;
+        struct sigaction old;
+    } saved[3] = {{SIGINT, false, {}}, {SIGTERM, false, {}}, {SIGHUP, false, {}}};
+};
+
+Handlers& handlers()
+{
+    static Handlers h;
+    return h;
+}
+
 void installHandlers()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction old {};
-            if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
-                continue;   // ignored, or the program's own: left alone
-            struct sigaction sa {};
-            sa.sa_handler = removeTemporariesAndDie;
-            sa.sa_flags = SA_RESETHAND;
-            sigemptyset(&sa.sa_mask);
-            ::sigaction(sig, &sa, nullptr);
-        }
-    });
+    Handlers& h = handlers();
+    const std::lock_guard lock(h.mutex);
+    if (h.users++ > 0)
+        return;
+    for (auto& s : h.saved) {
+        s.installed = false;
+        if (::sigaction(s.sig, nullptr, &s.old) != 0 || (s.old.sa_flags & SA_SIGINFO) || s.old.sa_handler != SIG_DFL)
+            continue;   // ignored, or the program's own: left alone
+        struct sigaction sa {};
+        sa.sa_handler = removeTemporariesAndDie;
+        sa.sa_flags = SA_RESETHAND;
+        sigemptyset(&sa.sa_mask);
+        s.installed = ::sigaction(s.sig, &sa, nullptr) == 0;
+    }
+}
+
+void removeHandlers()
+{
+    Handlers& h = handlers();
+    const std::lock_guard lock(h.mutex);
+    if (--h.users > 0)
+        return;
+    for (auto& s : h.saved) {
+        if (s.installed)
+            ::sigaction(s.sig, &s.old, nullptr);
+        s.installed = false;
+    }
 }
 
 int takeSlot(int dirFd, const QByteArray& name)
@@ -261,6 +294,17 @@ void OutputFile::check(const QString& target)
     const QString cause = problem(target);
     if (!cause.isEmpty())
         throw FileError(cannotWrite(target, cause));
+    // The folder must take a file indeed (a read-only or special file system
+    // may say yes to the permission check): a temporary one is made and
+    // removed again.
+    const Target t = split(target);
+    const QByteArray probe = t.folder + '/' + kTempPrefix + randomChars() + '-' + fitName(t.name, kMaxName - kTempDecoration);
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0)
+        throw FileError(cannotWrite(target, QStringLiteral("a pasta \"%1\" não aceita arquivos novos: %2")
+                                                .arg(native(t.folder), errnoText(errno))));
+    ::close(fd);
+    ::unlink(probe.constData());
 }
 
 void OutputFile::fail(const QString& cause)
@@ -292,7 +336,6 @@ bool OutputFile::open(OpenMode mode)
         return false;
     }
     removeStaleTemporaries(dirFd_);
-    installHandlers();
     const QByteArray base = fitName(name_, kMaxName - kTempDecoration);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         const QByteArray name = kTempPrefix + randomChars() + '-' + base;
@@ -326,6 +369,8 @@ bool OutputFile::open(OpenMode mode)
         return false;
     }
     slot_ = takeSlot(dirFd_, tempName_);
+    installHandlers();
+    handlersInstalled_ = true;
     writeFailed_ = false;
     QIODevice::open(mode | Unbuffered);
     return true;
@@ -412,6 +457,9 @@ void OutputFile::release() noexcept
 {
     freeSlot(slot_);
     slot_ = -1;
+    if (handlersInstalled_)
+        removeHandlers();
+    handlersInstalled_ = false;
     if (fd_ >= 0 && !tempName_.isEmpty()) {
         struct stat held {};
         struct stat named {};

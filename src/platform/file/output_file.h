@@ -25,7 +25,8 @@ namespace korva::file {
 //   no process holds any more (left by a killed run) are removed the next
 //   time a file is written into that folder.
 // - SIGINT, SIGTERM and SIGHUP remove the temporaries being written before
-//   the process ends (when the program has no handler of its own for them).
+//   the process ends (when the program has no handler of its own for them);
+//   the handlers are in place only while a temporary file exists.
 //
 // Until commit() the target is untouched; cancelWriting() or destruction
 // before commit() removes the temporary file.
@@ -57,7 +58,8 @@ public:
     // text when it can. Does not touch the file system.
     static QString problem(const QString& target);
     // Throws korva::FileError ("Não foi possível gravar o arquivo ...")
-    // when problem() says something.
+    // when problem() says something, or when the folder does not take a
+    // new file after all (a file is made there and removed again).
     static void check(const QString& target);
 
     // Longest name of a file (bytes) this class writes.
@@ -79,6 +81,7 @@ private:
     int fd_ = -1;
     int slot_ = -1;
     bool writeFailed_ = false;
+    bool handlersInstalled_ = false;
 };
 
 } // namespace korva::file

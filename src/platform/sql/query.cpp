@@ -219,6 +219,7 @@ DataSet Query::open()
     std::vector<std::vector<QVariant>> rows;
     const int cols = rec.count();
     while (q.next()) {
+        wait.arm();   // each row read has the whole limit
         std::vector<QVariant> r(static_cast<size_t>(cols));
         for (int i = 0; i < cols; ++i)
             r[size_t(i)] = DataSet::normalise(q.value(i));

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -36,28 +37,62 @@ qint64 nowMs()
         .count();
 }
 
-// Once a second: every armed wait past its deadline has its socket shut
-// down. The thread lives as long as the process.
-void startWatchdog()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::thread([] {
-            for (;;) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                const qint64 now = nowMs();
-                for (Slot& s : waits_) {
-                    if (!s.used.load())
-                        continue;
-                    const qint64 deadline = s.deadlineMs.load();
-                    if (deadline != 0 && now > deadline && !s.expired.load()) {
-                        s.expired.store(true);
-                        ::shutdown(s.fd.load(), SHUT_RDWR);
-                    }
+// While any ServerWait exists, a watchdog thread looks at the armed waits a
+// few times a second and shuts down the socket of every one past its
+// deadline. It ends with the last ServerWait: the code may live in a module
+// that is unloaded, and no thread of its own may outlive it.
+struct Watchdog {
+    std::mutex life;                 // held while the thread is started or joined
+    std::mutex mutex;
+    std::condition_variable wake;
+    int users = 0;
+    bool stop = false;
+    std::thread thread;
+
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        while (!stop) {
+            wake.wait_for(lock, std::chrono::milliseconds(250));
+            const qint64 now = nowMs();
+            for (Slot& s : waits_) {
+                if (!s.used.load())
+                    continue;
+                const qint64 deadline = s.deadlineMs.load();
+                if (deadline != 0 && now > deadline && !s.expired.load()) {
+                    s.expired.store(true);
+                    ::shutdown(s.fd.load(), SHUT_RDWR);
                 }
             }
-        }).detach();
-    });
+        }
+    }
+    void acquire()
+    {
+        const std::lock_guard guard(life);
+        std::lock_guard lock(mutex);
+        if (users++ == 0) {
+            stop = false;
+            thread = std::thread([this] { run(); });
+        }
+    }
+    void release()
+    {
+        const std::lock_guard guard(life);
+        {
+            std::lock_guard lock(mutex);
+            if (--users > 0)
+                return;
+            stop = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+};
+
+Watchdog& watchdog()
+{
+    static Watchdog w;
+    return w;
 }
 
 // The libpq connection behind a QPSQL connection (its handle names the
@@ -108,7 +143,7 @@ ServerWait::ServerWait(const QSqlDatabase& db)
             waits_[i].expired.store(false);
             waits_[i].fd.store(fd);
             slot_ = i;
-            startWatchdog();
+            watchdog().acquire();
             return;
         }
     }
@@ -120,6 +155,7 @@ ServerWait::~ServerWait()
         waits_[slot_].deadlineMs.store(0);
         waits_[slot_].fd.store(-1);
         waits_[slot_].used.store(false);
+        watchdog().release();
     }
 }
 

@@ -18,8 +18,9 @@ int statementTimeoutSeconds();
 // Watches one wait for a PostgreSQL server: while armed, a wait longer than
 // statementTimeoutSeconds() makes a watchdog thread shut the connection's
 // socket down, so the blocked call returns with an error and expired() is
-// true. SQLite connections are not watched. Cheap enough to arm for every
-// row read.
+// true. The thread runs only while a ServerWait exists (none outlives an
+// unloaded module). SQLite connections are not watched. Cheap enough to arm
+// for every row read.
 class ServerWait {
 public:
     explicit ServerWait(const QSqlDatabase& db);
