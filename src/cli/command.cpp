@@ -5,7 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <platform/file/output_file.h>
 #include <platform/sql/sql_error.h>
 
 namespace korva::cli {
@@ -89,10 +89,7 @@ qint64 CommandArgs::integer(const QString& name, qint64 fallback, qint64 min, qi
 
 void checkOutputFolder(const QString& file)
 {
-    const QFileInfo info(file);
-    QTemporaryFile probe(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-    if (!probe.open())
-        throw FileError(QStringLiteral("Não foi possível gravar %1: %2").arg(file, probe.errorString()));
+    file::OutputFile::check(file);
 }
 
 bool registerCommand(Command command)

@@ -40,9 +40,10 @@ private:
     std::map<QString, QString> values_;
 };
 
-// Fails at once (korva::FileError) when the folder of an output file is
-// missing or cannot take a new file: a temporary file is made there and
-// removed again, before any query runs.
+// Fails at once (korva::FileError) when an output file could not be written
+// under file::OutputFile's rules (a folder that is missing or not writable, a
+// name too long, a target that is not a regular file or that the user could
+// not write), before any query runs.
 void checkOutputFolder(const QString& file);
 
 struct Command {

@@ -48,10 +48,26 @@ bool flushed(QTextStream& out, QTextStream& err, const QString& command)
     return ok;
 }
 
+// stderr carries the command's own lines: its one-line error, its progress
+// and its warnings ("korva: ..."). What Qt, its drivers or the database
+// server say goes there only when asked for (KORVA_VERBOSE=1).
+void messageFilter(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    static const bool verbose = !qEnvironmentVariableIsEmpty("KORVA_VERBOSE")
+        && qEnvironmentVariable("KORVA_VERBOSE") != QLatin1String("0");
+    const bool ours = message.startsWith(QLatin1String("korva"));
+    if (type == QtFatalMsg || verbose || (ours && type != QtDebugMsg && type != QtInfoMsg)) {
+        const QString line = qFormatLogMessage(type, context, message);
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(messageFilter);
     // Commands that paint (render) need a QGuiApplication; they never show a
     // window, so the offscreen platform serves unless another one is asked for.
     // The arguments as given: a QGuiApplication would take options such as

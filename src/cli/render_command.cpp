@@ -24,6 +24,7 @@ int runRender(const QStringList& args, QTextStream& out)
     const QString pdf = a.required(QStringLiteral("pdf"));
     if (QFileInfo(pdf).isDir())
         throw UsageError(QStringLiteral("--pdf deve nomear um arquivo, não uma pasta: %1").arg(pdf));
+    checkOutputFolder(pdf);
 
     materia_prima::OpcoesPdf opcoes;
     opcoes.progresso = [](int paginas) {

@@ -15,7 +15,7 @@ namespace korva::data {
 // Read from the suite's settings file, then from the environment (a variable
 // that is set and not empty wins):
 //
-//   file: $KORVA_SETTINGS, or else ~/.config/korva/korva.conf (INI)
+//   file: $KORVA_SETTINGS, or else ~/.config/korva/korva.conf
 //         [database]
 //         server=<database URL: sqlite:DIR, postgresql://host/db or a conninfo>
 //         user=<database user>
@@ -25,15 +25,31 @@ namespace korva::data {
 //   environment: KORVA_DB_SERVER, KORVA_DB_USER, KORVA_DB_PASSWORD, KORVA_ROLE_PASSWORD
 //
 // The same file and keys korva-report init-db reads the role password from.
+// The file is read as what it is, a small text: a regular file of at most
+// kMaxSettingsFile bytes (a folder, a FIFO or a device is refused at once,
+// never waited on), UTF-8, lines "[section]", "key=value", blank or
+// comments (';' or '#' first). Section and key names are matched without
+// regard to case ("[Role]" is "[role]"); "database/password=" in
+// "[General]" or before any section counts too. Every value is taken
+// literally, blanks around it removed: no escapes, no "@" types. A value
+// wholly in double quotes loses them (inside, \" is a quote and \\ a
+// backslash), and one with ',' or ';' must be quoted. A value longer than
+// kMaxSettingValue characters, a key given twice or a line that is not
+// key=value in [database] or [role] is refused, naming the key and line,
+// never the value; an unknown key in those sections is warned about and
+// ignored (other sections belong to other parts of the suite).
 // Keep the file readable by its owner only: a file holding a password that
 // others may read is used, with one warning naming the file and its mode.
-// Values are read whole: one that the INI reader would split or cut (a ','
-// or ';' outside double quotes) is refused, as is a file that cannot be read.
 // Nothing here is ever logged.
 class SettingsError : public korva::Error {
 public:
     using Error::Error;
 };
+
+// Longest value of a setting (characters), in the file or the environment.
+inline constexpr int kMaxSettingValue = 4096;
+// Largest settings file read (bytes).
+inline constexpr qint64 kMaxSettingsFile = 64 * 1024;
 
 struct DeploymentSettings {
     QString serverName;
@@ -51,7 +67,8 @@ struct DeploymentSettings {
     static QString settingsFile();
     // Only what a settings object holds.
     static DeploymentSettings fromSettings(QSettings& settings);
-    // Overrides every value that the environment sets.
+    // Overrides every value that the environment sets; throws SettingsError
+    // for a value longer than kMaxSettingValue.
     void applyEnvironment();
 };
 

@@ -7,6 +7,7 @@
 #include <platform/error/error.h>
 #include <platform/sql/database.h>
 #include <platform/sql/database_url.h>
+#include <platform/sql/server_wait.h>
 #include <platform/sql/sql_error.h>
 
 #include <QDateTime>
@@ -353,7 +354,8 @@ void createSqlite(const DatabaseUrl& url, const SuiteCreateOptions& options)
     } else {
         const QString parent = targetInfo.absolutePath();
         if (!QFileInfo(parent).isDir())
-            throw FileError(QStringLiteral("A pasta %1 não existe.").arg(parent));
+            throw FileError(QFileInfo::exists(parent) ? QStringLiteral("%1 existe e não é uma pasta.").arg(parent)
+                                                      : QStringLiteral("A pasta %1 não existe.").arg(parent));
         if (::mkdir(QFile::encodeName(target).constData(), 0777) != 0)
             throw FileError(QStringLiteral("Não foi possível criar a pasta %1: %2").arg(target, systemError()));
         createdTarget = true;
@@ -473,7 +475,9 @@ QSqlDatabase openSuiteConnection(const DatabaseUrl& url, const QString& connecti
     QString mainFile;
     if (url.backend == Backend::SQLite) {
         if (!QFileInfo(url.sqliteDir).isDir())
-            throw FileError(QStringLiteral("A pasta da base SQLite não existe: %1").arg(url.sqliteDir));
+            throw FileError(QFileInfo::exists(url.sqliteDir)
+                                ? QStringLiteral("A pasta da base SQLite não é uma pasta: %1").arg(url.sqliteDir)
+                                : QStringLiteral("A pasta da base SQLite não existe: %1").arg(url.sqliteDir));
         mainFile = QDir(url.sqliteDir).filePath(QLatin1String(kSqliteMainFile));
         if (!QFileInfo::exists(mainFile))
             throw SqlError(QStringLiteral("A pasta %1 não contém uma base Korva (falta %2; rode init-db).")
@@ -490,6 +494,7 @@ QSqlDatabase openSuiteConnection(const DatabaseUrl& url, const QString& connecti
         QSqlDatabase::removeDatabase(connectionName);
         throw SqlError(message);
     }
+    sql::routeServerNotices(db);
     try {
         prepareSuiteConnection(db);
     } catch (...) {

@@ -101,7 +101,7 @@ void TDataModule_Library::Database1AfterConnect(sql::Database& db)
     data::SetEmpresa(db, defaultCompanyFromParameters(db.params()));
 }
 
-QString TDataModule_Library::LerParametrosSessao()
+QStringList TDataModule_Library::lerLinhasEntrega()
 {
     sql::Query q(*Database1);
     // substr rather than LIKE: the prefix is matched with its letter case on
@@ -113,16 +113,20 @@ QString TDataModule_Library::LerParametrosSessao()
         QStringLiteral(" order by case when n_value is null then 1 else 0 end, n_value"),
     });
     const sql::DataSet rows = q.open();
-    sql::ParamList lines;
+    // Each row stays one (name, value) pair up to the parameter list; a row
+    // that a line of the list could not hold is refused here.
     QStringList list;
     for (int r = 0; r < rows.rowCount(); ++r)
         list << handOverLine(rows.text(r, QStringLiteral("name")), rows.text(r, QStringLiteral("c_value")));
-    lines.setLines(list);
-    const QString text = lines.text();
 
     q.setSql(QStringLiteral("delete from korva.korva_session where substr(name, 1, 5) = '*BDE*'"));
     q.exec();
-    return text;
+    return list;
+}
+
+QString TDataModule_Library::LerParametrosSessao()
+{
+    return sql::ParamList(lerLinhasEntrega()).text();
 }
 
 void TDataModule_Library::SetEmpresa(double empresa)
@@ -134,9 +138,9 @@ int TDataModule_Library::AssumirSessao(QSqlDatabase* host)
 {
     Database1->close();
     Database1->bind(host);
-    const QString text = LerParametrosSessao();
+    const QStringList lines = lerLinhasEntrega();
     Database1->bind(nullptr);
-    Database1->params().setText(text);
+    Database1->params().setLines(lines);
     Database1->bind(host);
     const int language = languageFromParameters(Database1->params());
     siLangDispatcher_Main->setActiveLanguage(language);

@@ -57,7 +57,9 @@ public:
 
     // Reads the host's hand-over rows of korva.korva_session (names beginning
     // with "*BDE*", in n_value order), deletes them and returns them as
-    // parameter lines, each ended by CR LF.
+    // parameter lines, each ended by CR LF. A row whose name or value a line
+    // cannot hold (a line break, '=' in the name, a value over
+    // kMaxHandOverValue) is refused with sql::SqlError and the rows are kept.
     QString LerParametrosSessao();
 
     // Makes `empresa` the current company of the database session.
@@ -74,6 +76,9 @@ public:
     const DeploymentSettings& deploymentSettings() const { return settings_; }
 
 private:
+    // The hand-over rows as parameter lines (see LerParametrosSessao()), each
+    // checked by handOverParameter(), never joined into one text on the way.
+    QStringList lerLinhasEntrega();
     QSqlDatabase connectSelf(const sql::ParamList& params, const QString& connectionName);
 
     DeploymentSettings settings_;

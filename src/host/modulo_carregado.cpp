@@ -23,9 +23,13 @@ ModuloCarregado::ModuloCarregado(const QString& caminho) : caminho_(caminho)
 {
     if (!QFileInfo::exists(caminho))
         throw ErroModulo(QStringLiteral("o módulo %1 não existe").arg(caminho));
+    // The file checked is the file loaded: dlopen() given a name without a
+    // slash would search the system's library path instead, so it always
+    // gets the absolute path (a bare name is a file in the working folder).
+    const QString arquivo = QFileInfo(caminho).absoluteFilePath();
     // RTLD_LOCAL: the module's own copies of the libraries it carries stay
     // its own.
-    handle_ = dlopen(QFile::encodeName(caminho).constData(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(QFile::encodeName(arquivo).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char* motivo = dlerror();
         throw ErroModulo(QStringLiteral("não foi possível carregar o módulo %1: %2")

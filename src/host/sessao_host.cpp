@@ -62,6 +62,9 @@ void SessaoHost::definirEmpresa(int empresa)
 
 void SessaoHost::gravarEntrega(const QList<LinhaEntrega>& linhas)
 {
+    // A row the module would refuse (a line break in a value) is refused here first.
+    for (const LinhaEntrega& l : linhas)
+        data::handOverParameter(l.nome, l.valor);
     QSqlQuery limpa(conexao_);
     limpa.prepare(QStringLiteral("delete from korva.korva_session where substr(name, 1, 5) = '*BDE*'"));
     executar(limpa, QStringLiteral("Não foi possível limpar a passagem de sessão"));

@@ -24,6 +24,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +60,25 @@ TEST(CliSecrets, NoHostileDbTextIsEchoed)
             EXPECT_FALSE(r.outText().contains(QStringLiteral("hunter"))) << r.outText().toStdString();
             EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
         }
+    }
+}
+
+// A settings file that is not a regular file (a FIFO nobody writes to, an
+// endless device) ends init-db at once with one line, instead of a wait.
+TEST(CliSettings, ASpecialFileAsSettingsIsRefusedAtOnce)
+{
+    QTemporaryDir tmp;
+    const QString fifo = QDir(tmp.path()).filePath(QStringLiteral("korva.conf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& settings : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom")}) {
+        SCOPED_TRACE(settings.toStdString());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KORVA_SETTINGS"), settings);
+        env.remove(QStringLiteral("KORVA_ROLE_PASSWORD"));
+        const CliRun r = korvaReport({"init-db", "--db", QStringLiteral("sqlite:") + QDir(tmp.path()).filePath(QStringLiteral("nova"))}, env);
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("não é um arquivo comum"))) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
     }
 }
 

@@ -1,4 +1,5 @@
 #include <data/query_helpers.h>
+#include <data/session_parameters.h>
 #include <data/tdatamodule_library.h>
 #include <platform/sql/database_url.h>
 #include <platform/sql/query.h>
@@ -239,6 +240,63 @@ TEST_P(DataModuleOnSuite, AFailingHandOverKeepsTheBindingTheListAndTheLanguage)
     EXPECT_EQ(module->Database1->state(), Database::State::Bound);
     EXPECT_EQ(module->Database1->params().lines(), QStringList{QStringLiteral("LANGUAGE=3")});
     EXPECT_EQ(module->siLangDispatcher_Main->activeLanguage(), 3);
+}
+
+// Each row reaches the parameter list as one (name, value) pair: a line
+// break cannot add parameters, and a row that a line cannot hold, or that is
+// larger than a parameter may be, is refused with the list and language kept.
+TEST_P(DataModuleOnSuite, AHandOverRowIsOneParameterOrRefused)
+{
+    struct Case {
+        const char* what;
+        QString name;
+        QString value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"LF in a value", QStringLiteral("*BDE*SERVER NAME"), QStringLiteral("sqlite:/x\nLANGUAGE=3"), false},
+        {"CR in a value", QStringLiteral("*BDE*SERVER NAME"), QStringLiteral("sqlite:/x\rLANGUAGE=2"), false},
+        {"CR LF in a value", QStringLiteral("*BDE*USER NAME"), QStringLiteral("u\r\nPASSWORD=p"), false},
+        {"a line break at the end", QStringLiteral("*BDE*DEFAULT COMPANY"), QStringLiteral("7\n"), false},
+        {"'=' in a name", QStringLiteral("*BDE*LANGUAGE=3"), QStringLiteral("x"), false},
+        {"LF in a name", QStringLiteral("*BDE*X\nLANGUAGE"), QStringLiteral("3"), false},
+        {"an empty name", QStringLiteral("*BDE*"), QStringLiteral("3"), false},
+        {"a value one over the limit", QStringLiteral("*BDE*PASSWORD"), QString(data::kMaxHandOverValue + 1, QLatin1Char('p')), false},
+        {"a value of 1 MB", QStringLiteral("*BDE*PASSWORD"), QString(1 << 20, QLatin1Char('p')), false},
+        {"a value at the limit", QStringLiteral("*BDE*PASSWORD"), QString(data::kMaxHandOverValue, QLatin1Char('p')), true},
+        {"'=' and blanks in a value", QStringLiteral("*BDE*PASSWORD"), QStringLiteral(" a=b\tc "), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.value.size() > data::kMaxHandOverValue && GetParam() == TestBackend::PostgreSQL)
+            continue;   // the PostgreSQL column itself holds no more
+        suite().exec(QStringLiteral("delete from korva.korva_session"));
+        handOver("*BDE*LANGUAGE", QStringLiteral("3"), 1);
+        ASSERT_EQ(module->AssumirSessao(&suite().connection()), 3);
+        handOver("*BDE*LANGUAGE", QStringLiteral("1"), 1);
+        suite().insert(QStringLiteral("korva.korva_session"),
+                       {{QStringLiteral("name"), c.name}, {QStringLiteral("c_value"), c.value}, {QStringLiteral("n_value"), 2}});
+        if (c.accepted) {
+            EXPECT_EQ(module->AssumirSessao(&suite().connection()), 1);
+            const QString name = QString(c.name).remove(QStringLiteral("*BDE*"));
+            EXPECT_EQ(module->Database1->params().lines(),
+                      (QStringList{QStringLiteral("LANGUAGE=1"), name + QLatin1Char('=') + c.value}));
+            EXPECT_EQ(module->Database1->params().value(name), c.value);
+            continue;
+        }
+        try {
+            module->AssumirSessao(&suite().connection());
+            ADD_FAILURE() << "accepted";
+        } catch (const sql::SqlError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("a passagem de sessão foi recusada"))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("LANGUAGE=")) || e.message().contains(QStringLiteral("ppp"))
+                         || e.message().contains(QStringLiteral("PASSWORD=")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(module->Database1->params().lines(), QStringList{QStringLiteral("LANGUAGE=3")});
+        EXPECT_EQ(module->siLangDispatcher_Main->activeLanguage(), 3);
+        EXPECT_EQ(module->Database1->state(), Database::State::Bound);
+    }
 }
 
 TEST_P(DataModuleOnSuite, SelfConnectionPreparesRoleNlsAndCompany)

@@ -7,6 +7,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +135,122 @@ TEST(SettingsFile, APasswordOthersMayReadIsWarnedAboutOnce)
             EXPECT_TRUE(w.first().contains(QStringLiteral("%1").arg(c.mode, 4, 8, QLatin1Char('0')))) << w.first().toStdString();
             EXPECT_FALSE(w.first().contains(QStringLiteral("password=x")));
         }
+    }
+}
+
+// Every value is taken as written: no escape, prefix or type of an INI
+// reader changes a password, and section and key names match whatever
+// their case.
+TEST(SettingsFile, ValuesAreTakenLiterallyAndNamesMatchedWithoutCase)
+{
+    struct Case {
+        const char* content;
+        const char* password;
+        const char* rolePassword;
+    };
+    const Case cases[] = {
+        {"[role]\npassword=R0le\\Secret\n", "", "R0le\\Secret"},
+        {"[database]\npassword=a\\tb\n", "a\\tb", ""},
+        {"[database]\npassword=\\x41\n", "\\x41", ""},
+        {"[database]\npassword=@ByteArray(abc)\n", "@ByteArray(abc)", ""},
+        {"[database]\npassword=@Invalid()\n", "@Invalid()", ""},
+        {"[database]\npassword=@Variant(\\0\\0\\0\\x7f)\n", "@Variant(\\0\\0\\0\\x7f)", ""},
+        {"[database]\npassword=\"\\\\server\\share\"\n", "\\server\\share", ""},
+        {"[database]\npassword=%41%42\n", "%41%42", ""},
+        {"[Role]\nPassword=Xy\n", "", "Xy"},
+        {"[DATABASE]\r\nPASSWORD = Zz\r\n", "Zz", ""},
+        {"database/Password=Top\n[role]\npassword=R\n", "Top", "R"},
+        {"[database]\npassword=\n", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        QTemporaryDir dir;
+        const DeploymentSettings s = DeploymentSettings::loadFile(writeFile(dir, QByteArray(c.content)));
+        EXPECT_EQ(s.password, QString::fromUtf8(c.password));
+        EXPECT_EQ(s.rolePassword, QString::fromUtf8(c.rolePassword));
+    }
+}
+
+TEST(SettingsFile, AmbiguousOrOversizedLinesAreRefusedNamingKeyAndLine)
+{
+    struct Case {
+        QByteArray content;
+        const char* message;
+    };
+    const QByteArray atLimit = "[database]\npassword=" + QByteArray(data::kMaxSettingValue, 'p') + "\n";
+    const Case cases[] = {
+        {"[database]\npassword=a\n\npassword=b\n", "(linha 4): a chave database/password aparece mais de uma vez"},
+        {"[role]\npassword=a\n[Role]\nPASSWORD=b\n", "(linha 4): a chave role/password aparece mais de uma vez"},
+        {"[database]\nsenha secreta\n", "(linha 2): esperado chave=valor"},
+        {"[database\npassword=x\n", "(linha 1): cabeçalho de seção sem ']'"},
+        {"[database]\npassword=" + QByteArray(data::kMaxSettingValue + 1, 'p') + "\n",
+         "(linha 2): o valor de database/password tem mais de 4096 caracteres"},
+        {"[database]\nuser=" + QByteArray(1 << 20, 'u') + "\n", "tem mais de 65536 bytes"},
+        {"[database]\npassword=\xff\xfe\n", "não é um texto UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.left(60).toStdString());
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, c.content);
+        try {
+            DeploymentSettings::loadFile(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingsError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("ppp")) || e.message().contains(QStringLiteral("uuu")));
+        }
+    }
+    QTemporaryDir dir;
+    EXPECT_EQ(DeploymentSettings::loadFile(writeFile(dir, atLimit)).password.size(), data::kMaxSettingValue);
+
+    // The environment is bounded the same way.
+    qputenv("KORVA_DB_PASSWORD", QByteArray(data::kMaxSettingValue + 1, 'p'));
+    DeploymentSettings s;
+    EXPECT_THROW(s.applyEnvironment(), SettingsError);
+    qputenv("KORVA_DB_PASSWORD", QByteArray(data::kMaxSettingValue, 'p'));
+    EXPECT_NO_THROW(s.applyEnvironment());
+    EXPECT_EQ(s.password.size(), data::kMaxSettingValue);
+    qunsetenv("KORVA_DB_PASSWORD");
+}
+
+TEST(SettingsFile, UnknownKeysOfTheModulesSectionsAreWarnedAbout)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "[database]\npasword=x\nserver=sqlite:/srv/korva\n[role]\nsenha=y\n[outra]\nchave=z\n");
+    WarningCatcher catcher;
+    const DeploymentSettings s = DeploymentSettings::loadFile(path);
+    EXPECT_EQ(s.serverName, QStringLiteral("sqlite:/srv/korva"));
+    EXPECT_TRUE(s.password.isEmpty());
+    const QStringList& w = WarningCatcher::caught();
+    ASSERT_EQ(w.size(), 2) << w.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(w[0].contains(QStringLiteral("(linha 2)")) && w[0].contains(QStringLiteral("\"database/pasword\"")))
+        << w[0].toStdString();
+    EXPECT_TRUE(w[1].contains(QStringLiteral("(linha 5)")) && w[1].contains(QStringLiteral("\"role/senha\""))) << w[1].toStdString();
+    EXPECT_FALSE(w.join(QString()).contains(QStringLiteral("=x")));
+}
+
+// A special file as settings is refused at once, never read or waited on.
+TEST(SettingsFile, OnlyARegularFileIsRead)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.conf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom"), QStringLiteral("/dev/null"), fifo}) {
+        SCOPED_TRACE(path.toStdString());
+        // On a thread of its own: a read that waited would be seen, not hang the test.
+        auto done = std::make_shared<std::promise<QString>>();
+        std::future<QString> result = done->get_future();
+        std::thread([path, done] {
+            try {
+                DeploymentSettings::loadFile(path);
+                done->set_value(QStringLiteral("accepted"));
+            } catch (const SettingsError& e) {
+                done->set_value(e.message());
+            }
+        }).detach();
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "still reading";
+        EXPECT_TRUE(result.get().contains(QStringLiteral("não é um arquivo comum")));
     }
 }
 

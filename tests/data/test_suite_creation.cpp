@@ -135,8 +135,14 @@ TEST(SuiteCreationErrors, MalformedOrUnreachableUrlsGiveClearErrorsWithoutThePas
         QString mustContain;
     };
     QTemporaryDir tmp;
+    const QString file = tmp.path() + QStringLiteral("/arquivo");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     const Case cases[] = {
         {QString(), QStringLiteral("vazia")},
+        {QStringLiteral("sqlite:") + file, QStringLiteral("não é uma pasta")},
         {QStringLiteral("mysql://x"), QStringLiteral("não reconhecida")},
         {QStringLiteral("sqlite:"), QStringLiteral("sem pasta")},
         {QStringLiteral("sqlite:") + tmp.path() + QStringLiteral("/nao-existe"), QStringLiteral("não existe")},

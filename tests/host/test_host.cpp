@@ -122,6 +122,40 @@ TEST(ModuloCarregado, AMissingFileAnUnloadableOneAndAMissingExportAreNamed)
     }
 }
 
+// A name without a slash is a file in the working folder, and that file is
+// the one loaded, not a library of the same name on the system's path.
+TEST(ModuloCarregado, ABareNameLoadsTheFileInTheWorkingFolder)
+{
+    QTemporaryDir dir;
+    for (const char* nome : {"libz.so.1", "libc.so.6"}) {
+        SCOPED_TRACE(nome);
+        const QString copia = dir.filePath(QString::fromLatin1(nome));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KORVA_MODULO_INCOMPLETO), copia));
+        const QString antes = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        QString erro;
+        try {
+            host::ModuloCarregado m{QString::fromLatin1(nome)};
+        } catch (const host::ErroModulo& e) {
+            erro = QString::fromUtf8(e.what());
+        }
+        QDir::setCurrent(antes);
+        // The copy lacks only LibExit; the system's library would lack all three.
+        EXPECT_EQ(erro, QStringLiteral("o módulo %1 não exporta LibExit").arg(QString::fromLatin1(nome)));
+    }
+    // A bare name that is not in the working folder is not looked up elsewhere.
+    const QString antes = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QString erro;
+    try {
+        host::ModuloCarregado m{QStringLiteral("libm.so.6")};
+    } catch (const host::ErroModulo& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    QDir::setCurrent(antes);
+    EXPECT_EQ(erro, QStringLiteral("o módulo libm.so.6 não existe"));
+}
+
 TEST(ModuloCarregado, TheDefaultPathFindsTheBuildTreesModule)
 {
     QTemporaryDir dir;
@@ -182,6 +216,26 @@ TEST_P(KorvaHostSuite, AModuleThatCannotBeLoadedIsNamedAndNothingOpens)
     const Execucao f = executar({"--db", suite().url(), "--library", KORVA_MODULO_INCOMPLETO});
     EXPECT_EQ(f.status, 1);
     EXPECT_TRUE(f.erro.contains(QStringLiteral("não exporta LibExit"))) << qPrintable(f.erro);
+}
+
+// A value that one parameter line cannot hold never reaches the table: the
+// whole hand-over is refused before a row is written, the earlier rows kept.
+TEST_P(KorvaHostSuite, AHandOverValueWithALineBreakIsRefusedBeforeAnyRowIsWritten)
+{
+    host::SessaoHost sessao(suite().url());
+    sessao.gravarEntrega({{QStringLiteral("LANGUAGE"), QStringLiteral("2"), 1}});
+    for (const QString& valor : {QStringLiteral("sqlite:/x\nLANGUAGE=3"), QStringLiteral("sqlite:/x\rLANGUAGE=2"),
+                                 QString(5000, QLatin1Char('p'))}) {
+        EXPECT_THROW(sessao.gravarEntrega({{QStringLiteral("SERVER NAME"), valor, 1}, {QStringLiteral("LANGUAGE"), QStringLiteral("1"), 2}}),
+                     sql::SqlError);
+        // The rows belong to the host's session: read on its connection.
+        QSqlQuery q(sessao.conexao());
+        ASSERT_TRUE(q.exec(QStringLiteral("select c_value from korva.korva_session where substr(name, 1, 5) = '*BDE*'")));
+        QStringList valores;
+        while (q.next())
+            valores << q.value(0).toString();
+        EXPECT_EQ(valores, QStringList{QStringLiteral("2")});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(B, KorvaHostSuite, ::testing::ValuesIn(korva::test::allBackends()),

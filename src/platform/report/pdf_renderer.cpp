@@ -1,11 +1,12 @@
 #include "pdf_renderer.h"
 
+#include <platform/file/output_file.h>
+
 #include "glyph_shaper.h"
 #include "text_fit.h"
 
 #include <QHash>
 #include <QPainterPath>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -281,7 +282,7 @@ struct PdfRenderer::Document {
     }
     void check(const QString& fileName);
 
-    QSaveFile file;
+    file::OutputFile file;
     bool discard = false;
     bool writeFailed = false;
     cairo_surface_t* surface = nullptr;

@@ -4,7 +4,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <platform/file/output_file.h>
 
 namespace korva::report {
 
@@ -36,7 +36,7 @@ QtPdfRenderer::~QtPdfRenderer()
 
 void QtPdfRenderer::begin(const PageSetup& setup)
 {
-    file_ = std::make_unique<QSaveFile>(fileName_);
+    file_ = std::make_unique<file::OutputFile>(fileName_);
     if (!file_->open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName_, file_->errorString()));
     writer_ = std::make_unique<QPdfWriter>(file_.get());

@@ -7,7 +7,9 @@
 #include <memory>
 
 class QPdfWriter;
-class QSaveFile;
+namespace korva::file {
+class OutputFile;
+}
 
 namespace korva::report {
 
@@ -32,7 +34,7 @@ public:
 private:
     QString fileName_;
     QString title_;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<file::OutputFile> file_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
     PagePainter pagePainter_;

@@ -1,4 +1,6 @@
 #include "database_url.h"
+
+#include "server_wait.h"
 #include "sql_error.h"
 
 #include <QDir>
@@ -181,7 +183,20 @@ QMap<QString, QString> parseUri(const QString& text, qsizetype afterScheme)
     qsizetype hostStart = afterScheme;
     if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at >= 0) {
         const QString userinfo = authority.left(at);
+        // A second '@' means a separator went astray; what stands around it
+        // may be a password, so it is never taken for a user name.
+        if (userinfo.contains(QLatin1Char('@')))
+            throw SqlError(kInvalid() + QStringLiteral("'@' a mais no usuário ou na senha (posição %1); escreva-o como %40.")
+                                          .arg(afterScheme + userinfo.indexOf(QLatin1Char('@')) + 1));
         const qsizetype colon = userinfo.indexOf(QLatin1Char(':'));
+        // A user name with '=' (or ',', ';') is a "user=secret" typed for
+        // "user:secret": refused, never shown as a user.
+        for (qsizetype k = 0; k < (colon < 0 ? userinfo.size() : colon); ++k)
+            if (userinfo[k] == QLatin1Char('=') || userinfo[k] == QLatin1Char(',') || userinfo[k] == QLatin1Char(';'))
+                throw SqlError(kInvalid() + QStringLiteral("caractere '%1' no usuário (posição %2); confira os separadores "
+                                                         "da URL ou escreva-o como %XX.")
+                                              .arg(userinfo[k])
+                                              .arg(afterScheme + k + 1));
         const QString user = percentDecoded(colon < 0 ? userinfo : userinfo.left(colon), afterScheme,
                                             QStringLiteral("no usuário"));
         if (!user.isEmpty())
@@ -233,7 +248,16 @@ QMap<QString, QString> parseUri(const QString& text, qsizetype afterScheme)
     if (i < n && text[i] == QLatin1Char('/')) {
         const qsizetype q = text.indexOf(QLatin1Char('?'), i);
         const qsizetype end = q < 0 ? n : q;
-        const QString db = percentDecoded(text.mid(i + 1, end - i - 1), i + 1, QStringLiteral("no nome da base"));
+        const QString rawDb = text.mid(i + 1, end - i - 1);
+        // A database name with '@', ':' or '/' is a URL whose separators went
+        // astray (postgresql:///user:secret@host/db): refused, never shown.
+        for (qsizetype k = 0; k < rawDb.size(); ++k)
+            if (rawDb[k] == QLatin1Char('@') || rawDb[k] == QLatin1Char(':') || rawDb[k] == QLatin1Char('/'))
+                throw SqlError(kInvalid() + QStringLiteral("caractere '%1' no nome da base (posição %2); confira os "
+                                                         "separadores da URL ou escreva-o como %XX.")
+                                              .arg(rawDb[k])
+                                              .arg(i + 2 + k));
+        const QString db = percentDecoded(rawDb, i + 1, QStringLiteral("no nome da base"));
         if (!db.isEmpty())
             out.insert(QStringLiteral("dbname"), db);
         i = end;
@@ -277,6 +301,12 @@ QStringList secretsOf(const DatabaseUrl& url)
 QStringList secretsOfUnparsedText(const QString& text)
 {
     QStringList out;
+    // Whatever stands between a ':' or '/' and an '@' (user:secret@, user/secret@).
+    static const QRegularExpression beforeAt(QStringLiteral("[:/]([^@:/?#\\s]+)@"));
+    for (auto it = beforeAt.globalMatch(text); it.hasNext();) {
+        const QString v = it.next().captured(1);
+        out << v << QUrl::fromPercentEncoding(v.toUtf8());
+    }
     static const QRegularExpression userinfo(QStringLiteral("://([^@/?#]*)@"));
     for (auto it = userinfo.globalMatch(text); it.hasNext();) {
         const QString info = it.next().captured(1);
@@ -360,6 +390,13 @@ DatabaseUrl DatabaseUrl::parse(const QString& urlText)
         }
     }
     // A scheme that is not ours (a typo, a JDBC URL): never read as a conninfo.
+    // A conninfo starts with a key and '='; its values may hold anything, "://" included.
+    static const QRegularExpression conninfoStart(QStringLiteral("^[A-Za-z_]+\\s*="));
+    if (conninfoStart.match(url).hasMatch()) {
+        out.backend = Backend::PostgreSQL;
+        out.pg = parseConninfo(urlText);
+        return out;
+    }
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]{0,19}):"));
     // The scheme is named only when it has the shape of one (no digits: what
     // stands before a ':' may be a user name and its password).
@@ -435,6 +472,20 @@ QSqlDatabase DatabaseUrl::addConnection(const QString& connectionName) const
     }
     if (!pg.contains(QStringLiteral("connect_timeout")))
         options << QStringLiteral("connect_timeout=") + quoteConninfoValue(QString::number(kDefaultConnectTimeoutSeconds));
+    // A line that goes dead is noticed by TCP keepalives (after about a
+    // minute); the server gives a statement up after the same time the client
+    // waits for it (statement_timeout, KORVA_STATEMENT_TIMEOUT). The URL may
+    // set any of these itself.
+    const std::pair<const char*, QString> defaults[] = {
+        {"keepalives", QStringLiteral("1")},
+        {"keepalives_idle", QStringLiteral("30")},
+        {"keepalives_interval", QStringLiteral("10")},
+        {"keepalives_count", QStringLiteral("3")},
+        {"options", QStringLiteral("-c statement_timeout=%1s").arg(statementTimeoutSeconds())},
+    };
+    for (const auto& [key, value] : defaults)
+        if (!pg.contains(QLatin1String(key)))
+            options << QLatin1String(key) + QLatin1Char('=') + quoteConninfoValue(value);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     if (!db.isValid())
         throw SqlError(QStringLiteral("O driver PostgreSQL do Qt (QPSQL) não está instalado."));

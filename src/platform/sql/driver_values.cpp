@@ -1,12 +1,26 @@
 #include "driver_values.h"
 
+#include <algorithm>
+
 namespace korva::sql::detail {
 
 QString firstLine(const QString& sql)
 {
-    const QString t = sql.trimmed();
-    const qsizetype nl = t.indexOf(QLatin1Char('\n'));
-    return nl < 0 ? t : t.left(nl) + QStringLiteral(" …");
+    // The first line of the statement itself: comments before it say nothing
+    // to the user.
+    const QStringList lines = sql.split(QLatin1Char('\n'));
+    qsizetype first = 0;
+    while (first < lines.size()
+           && (lines[first].trimmed().isEmpty() || lines[first].trimmed().startsWith(QLatin1String("--"))))
+        ++first;
+    if (first == lines.size())
+        return sql.trimmed();
+    QString line = lines[first].trimmed();
+    if (const qsizetype comment = line.indexOf(QLatin1String(" --")); comment >= 0)
+        line = line.left(comment).trimmed();
+    const bool more = first + 1 < lines.size()
+        && std::any_of(lines.begin() + first + 1, lines.end(), [](const QString& l) { return !l.trimmed().isEmpty(); });
+    return more ? line + QStringLiteral(" …") : line;
 }
 
 FieldType fieldTypeOf(QMetaType mt)

@@ -1,4 +1,6 @@
 #include "query.h"
+
+#include "server_wait.h"
 #include "driver_values.h"
 #include "sql_error.h"
 
@@ -193,8 +195,18 @@ DataSet Query::open()
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    prepare(q);
+    ServerWait wait(db);
+    ServerWaitScope waiting(wait);
+    try {
+        prepare(q);   // a server round trip on PostgreSQL: watched too
+    } catch (const SqlError&) {
+        if (wait.expired())
+            throw SqlError(ServerWait::expiredMessage());
+        throw;
+    }
     if (!q.exec()) {
+        if (wait.expired())
+            throw SqlError(ServerWait::expiredMessage());
         throw SqlError::from(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(text())), q.lastError());
     }
     const QSqlRecord rec = q.record();
@@ -207,14 +219,18 @@ DataSet Query::open()
     std::vector<std::vector<QVariant>> rows;
     const int cols = rec.count();
     while (q.next()) {
+        wait.arm();   // each row read has the whole limit
         std::vector<QVariant> r(static_cast<size_t>(cols));
         for (int i = 0; i < cols; ++i)
             r[size_t(i)] = DataSet::normalise(q.value(i));
         rows.push_back(std::move(r));
     }
     if (q.lastError().isValid()) {
+        if (wait.expired())
+            throw SqlError(ServerWait::expiredMessage());
         throw SqlError::from(QStringLiteral("Erro ao ler o resultado de \"%1\"").arg(firstLine(text())), q.lastError());
     }
+    wait.disarm();
     q.finish();
     if (backendOf(db) == Backend::SQLite)
         typeSqliteDates(ds, rows);
@@ -243,8 +259,18 @@ int Query::exec()
     QSqlDatabase db = db_->connection();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    prepare(q);
+    ServerWait wait(db);
+    ServerWaitScope waiting(wait);
+    try {
+        prepare(q);   // a server round trip on PostgreSQL: watched too
+    } catch (const SqlError&) {
+        if (wait.expired())
+            throw SqlError(ServerWait::expiredMessage());
+        throw;
+    }
     if (!q.exec()) {
+        if (wait.expired())
+            throw SqlError(ServerWait::expiredMessage());
         throw SqlError::from(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(text())), q.lastError());
     }
     const int affected = q.numRowsAffected();

@@ -1,6 +1,7 @@
 #include "row_stream.h"
 
 #include "driver_values.h"
+#include "server_wait.h"
 #include "sql_error.h"
 
 #include <QSqlError>
@@ -23,6 +24,7 @@ void RowStream::close()
     if (q_)
         q_->finish();
     q_.reset();
+    wait_.reset();
 }
 
 void RowStream::open()
@@ -35,9 +37,20 @@ void RowStream::open()
     // driver then reads the result in single-row mode.
     q->setForwardOnly(true);
     q->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    query_.prepare(*q);
-    if (!q->exec())
+    wait_ = std::make_unique<ServerWait>(db);
+    ServerWaitScope waiting(*wait_);
+    try {
+        query_.prepare(*q);   // a server round trip on PostgreSQL: watched too
+    } catch (const SqlError&) {
+        if (wait_->expired())
+            throw SqlError(ServerWait::expiredMessage());
+        throw;
+    }
+    if (!q->exec()) {
+        if (wait_->expired())
+            throw SqlError(ServerWait::expiredMessage());
         throw SqlError::from(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(query_.text())), q->lastError());
+    }
     const QSqlRecord rec = q->record();
     fields_.clear();
     for (int i = 0; i < rec.count(); ++i) {
@@ -62,10 +75,18 @@ bool RowStream::next(std::vector<QVariant>& row)
 {
     if (!q_)
         return false;
-    if (!q_->next()) {
+    bool more = false;
+    {
+        ServerWaitScope waiting(*wait_);
+        more = q_->next();
+    }
+    if (!more) {
         if (q_->lastError().isValid()) {
             const QSqlError e = q_->lastError();
+            const bool expired = wait_->expired();
             close();
+            if (expired)
+                throw SqlError(ServerWait::expiredMessage());
             throw SqlError::from(QStringLiteral("Erro ao ler o resultado de \"%1\"").arg(firstLine(query_.text())), e);
         }
         close();

@@ -13,6 +13,8 @@ class QSqlQuery;
 
 namespace korva::sql {
 
+class ServerWait;
+
 // Steps through the rows of a query one at a time, holding none of them:
 // SQLite steps natively; PostgreSQL sends a forward-only statement in
 // single-row mode, so rows arrive as they are read. Values read as in a
@@ -48,6 +50,7 @@ public:
 private:
     Query query_;
     std::unique_ptr<QSqlQuery> q_;
+    std::unique_ptr<ServerWait> wait_;   // watches each wait for the server
     QList<FieldDef> fields_;
     std::vector<signed char> dateColumn_;   // SQLite text columns: -1 unknown, 0 text, 1 dates
     bool sqlite_ = false;

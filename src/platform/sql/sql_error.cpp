@@ -1,5 +1,6 @@
 #include "sql_error.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QStringList>
 
@@ -56,7 +57,15 @@ bool isDatabaseLocked(const QSqlError& e)
 
 QString driverErrorText(const QSqlError& e)
 {
-    return isDatabaseLocked(e) ? kDatabaseLockedText() : e.text();
+    if (isDatabaseLocked(e))
+        return kDatabaseLockedText();
+    // PostgreSQL quotes the statement's line around an error position
+    // ("LINE 4: select ... -- a comment" and a caret under it): the statement
+    // is named by the caller, its text (comments included) is not repeated.
+    static const QRegularExpression quotedLine(QStringLiteral("\\n?LINE \\d+: [^\\n]*(\\n[ \\t]*\\^)?"));
+    QString text = e.text();
+    text.remove(quotedLine);
+    return text;
 }
 
 } // namespace korva::sql

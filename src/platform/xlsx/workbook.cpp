@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
+
+#include <platform/file/output_file.h>
 
 #include <xlsxwriter.h>
 
-#include <sys/stat.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +21,61 @@ namespace {
 QString cannotWrite(const QString& file, const QString& cause)
 {
     return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(file), cause);
+}
+
+// libxlsxwriter says its errors on stderr itself, naming its files: while
+// it writes the workbook they go to a buffer instead (the error that matters
+// reaches the user as one line of ours; the rest goes to the debug log).
+class QuietStderr {
+public:
+    QuietStderr()
+    {
+        std::fflush(stderr);
+        sink_ = ::memfd_create("korva-xlsx-stderr", MFD_CLOEXEC);
+        saved_ = sink_ < 0 ? -1 : ::dup(STDERR_FILENO);
+        if (saved_ >= 0)
+            ::dup2(sink_, STDERR_FILENO);
+    }
+    ~QuietStderr()
+    {
+        restore();
+        if (sink_ >= 0)
+            ::close(sink_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+    QByteArray take()
+    {
+        restore();
+        QByteArray text;
+        if (sink_ >= 0) {
+            char buf[4096];
+            ssize_t n = 0;
+            ::lseek(sink_, 0, SEEK_SET);
+            while ((n = ::read(sink_, buf, sizeof buf)) > 0 && text.size() < 65536)
+                text.append(buf, n);
+        }
+        return text;
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    int sink_ = -1;
+    int saved_ = -1;
+};
+
+constexpr int kMaxCellChars = 32767;   // characters in one cell
+QString kCutMarker()
+{
+    return QStringLiteral("… [texto cortado]");
 }
 
 QString kDateFormat()
@@ -75,7 +132,20 @@ void Worksheet::writeText(int row, int col, const QString& text)
     noteRow(row);
     if (text.isEmpty())
         return;   // an empty text is an empty cell in the file
-    const QByteArray utf8 = text.toUtf8();
+    QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > kMaxCellChars) {
+        // The spreadsheet holds at most kMaxCellChars characters in a cell: a
+        // longer text is cut, ends in a marker, and is said once on stderr.
+        const QList<uint> chars = text.toUcs4();
+        if (chars.size() > kMaxCellChars) {
+            const QString kept = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()),
+                                                   kMaxCellChars - kCutMarker().size());
+            utf8 = (kept + kCutMarker()).toUtf8();
+            qWarning("korva: a célula da linha %d, coluna %d da planilha \"%s\" tinha %lld caracteres e foi cortada "
+                     "em %d (o máximo de uma célula)",
+                     row + 1, col + 1, qUtf8Printable(name_), qlonglong(chars.size()), kMaxCellChars);
+        }
+    }
     check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), utf8.constData(), nullptr), row, col);
 }
 
@@ -123,36 +193,20 @@ void Worksheet::autofilter(int firstRow, int firstCol, int lastRow, int lastCol)
 
 // ---- Workbook
 
-Workbook::Workbook(const QString& fileName) : fileName_(fileName)
+Workbook::Workbook(const QString& fileName) : fileName_(fileName), file_(std::make_unique<file::OutputFile>(fileName))
 {
-    const QFileInfo target(fileName);
-    if (target.fileName().isEmpty())
-        throw XlsxError(cannotWrite(fileName, QStringLiteral("o nome do arquivo está vazio")));
-    const QDir folder = target.absoluteDir();
-    if (!folder.exists())
-        throw XlsxError(cannotWrite(fileName, QStringLiteral("a pasta \"%1\" não existe")
-                                                  .arg(QDir::toNativeSeparators(folder.path()))));
-    if (target.isDir())
-        throw XlsxError(cannotWrite(fileName, QStringLiteral("já existe uma pasta com este nome")));
-    // Reserve a unique name next to the target; libxlsxwriter writes it at save().
-    QTemporaryFile reserve(folder.filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(target.fileName())));
-    reserve.setAutoRemove(false);
-    if (!reserve.open())
-        throw XlsxError(cannotWrite(fileName, reserve.errorString()));
-    tempName_ = reserve.fileName();
-    reserve.close();
-    // The finished file gets the permissions of any new file, not the
-    // owner-only ones of a temporary file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(tempName_).constData(), 0666 & ~mask);
-
+    // The temporary file is created now and held open until save() renames
+    // it; libxlsxwriter writes it through its descriptor's /proc path, so the
+    // bytes go into the very file created here whatever the folder's name
+    // for it becomes meanwhile.
+    if (!file_->open(QIODevice::WriteOnly))
+        throw XlsxError(cannotWrite(fileName, file_->errorString()));
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    const QByteArray name = QFile::encodeName(tempName_);
+    const QByteArray name = QFile::encodeName(file_->handlePath());
     book_ = workbook_new_opt(name.constData(), &options);
     if (!book_) {
-        QFile::remove(tempName_);
+        file_->cancelWriting();
         throw XlsxError(cannotWrite(fileName, QStringLiteral("sem memória para a planilha")));
     }
 }
@@ -166,13 +220,12 @@ void Workbook::discard() noexcept
 {
     if (book_) {
         // Closing writes the file; it is the temporary one and goes at once.
+        QuietStderr quiet;
         workbook_close(book_);
         book_ = nullptr;
     }
-    if (!tempName_.isEmpty()) {
-        QFile::remove(tempName_);
-        tempName_.clear();
-    }
+    if (file_)
+        file_->cancelWriting();
 }
 
 Worksheet& Workbook::addWorksheet(const QString& name)
@@ -244,23 +297,28 @@ void Workbook::save()
 {
     if (!book_)
         throw XlsxError(cannotWrite(fileName_, QStringLiteral("a planilha já foi gravada")));
-    const lxw_error error = workbook_close(book_);
+    lxw_error error = LXW_NO_ERROR;
+    int savedErrno = 0;
+    QByteArray said;
+    {
+        QuietStderr quiet;
+        error = workbook_close(book_);
+        savedErrno = errno;
+        said = quiet.take();
+    }
     book_ = nullptr;
+    if (!said.isEmpty())
+        qDebug("libxlsxwriter: %s", said.trimmed().constData());
     if (error != LXW_NO_ERROR) {
         const QString cause = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE
-            ? QStringLiteral("%1 (%2)").arg(QString::fromUtf8(lxw_strerror(error)), QString::fromLocal8Bit(std::strerror(errno)))
+                || error == LXW_ERROR_ZIP_FILE_OPERATION || error == LXW_ERROR_ZIP_CLOSE
+            ? QStringLiteral("%1 (%2)").arg(QString::fromUtf8(lxw_strerror(error)), QString::fromLocal8Bit(std::strerror(savedErrno)))
             : QString::fromUtf8(lxw_strerror(error));
         discard();
         throw XlsxError(cannotWrite(fileName_, cause));
     }
-    const QByteArray from = QFile::encodeName(tempName_);
-    const QByteArray to = QFile::encodeName(QFileInfo(fileName_).absoluteFilePath());
-    if (std::rename(from.constData(), to.constData()) != 0) {
-        const QString cause = QString::fromLocal8Bit(std::strerror(errno));
-        discard();
-        throw XlsxError(cannotWrite(fileName_, cause));
-    }
-    tempName_.clear();
+    if (!file_->commit())
+        throw XlsxError(cannotWrite(fileName_, file_->errorString()));
 }
 
 } // namespace korva::xlsx

@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <vector>
 
+namespace korva::file {
+class OutputFile;
+}
+
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
@@ -88,7 +92,8 @@ struct ColumnChart {
 };
 
 // An .xlsx workbook written with libxlsxwriter in its constant-memory mode.
-// Everything goes into a temporary file in the target folder that save()
+// Everything goes into a temporary file in the target folder (a
+// file::OutputFile, with its rules on what may be replaced) that save()
 // renames over `fileName` when complete: a failed or abandoned workbook
 // leaves the target untouched and no temporary file behind.
 class Workbook {
@@ -119,7 +124,7 @@ private:
     void discard() noexcept;
 
     QString fileName_;
-    QString tempName_;
+    std::unique_ptr<file::OutputFile> file_;
     lxw_workbook* book_ = nullptr;
     std::vector<std::unique_ptr<Worksheet>> sheets_;
     std::map<QString, lxw_format*> formats_;

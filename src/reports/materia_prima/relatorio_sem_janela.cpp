@@ -14,14 +14,24 @@ EmpresaInexistente::EmpresaInexistente(double codigo)
 {
 }
 
+namespace {
+
+// The chosen company must exist (0 means all companies), whatever the output.
+void verificarEmpresa(sql::Database& db, const PedidoRelatorio& pedido)
+{
+    const double empresa = pedido.parametros.codigoEmpresa;
+    if (empresa != 0
+        && data::BuscaValor(db, QStringLiteral("KORVA_FIS.EMPRESA"), QStringLiteral("CODIGO_EMPRESA"),
+                            QStringLiteral("CODIGO_EMPRESA"), QString(), empresa).isNull())
+        throw EmpresaInexistente(empresa);
+}
+
+} // namespace
+
 std::unique_ptr<data::SuiteSession> abrirSessao(const PedidoRelatorio& pedido)
 {
     auto sessao = std::make_unique<data::SuiteSession>(pedido.url);
-    const double empresa = pedido.parametros.codigoEmpresa;
-    if (empresa != 0
-        && data::BuscaValor(sessao->database(), QStringLiteral("KORVA_FIS.EMPRESA"), QStringLiteral("CODIGO_EMPRESA"),
-                            QStringLiteral("CODIGO_EMPRESA"), QString(), empresa).isNull())
-        throw EmpresaInexistente(empresa);
+    verificarEmpresa(sessao->database(), pedido);
     if (pedido.empresaDaSessao() > 0)
         sessao->setCompany(pedido.empresaDaSessao());
     return sessao;
@@ -38,6 +48,7 @@ ResultadoPdf gerarRelatorioPdf(const PedidoRelatorio& pedido, const QString& arq
 QJsonObject dadosRelatorioJson(const PedidoRelatorio& pedido)
 {
     data::SuiteSession sessao(pedido.url);
+    verificarEmpresa(sessao.database(), pedido);
     MateriaPrimaDados dados(sessao.database());
     const ParametrosRelatorio& p = pedido.parametros;
     QJsonObject saida;
@@ -60,6 +71,7 @@ void escreverDadosRelatorioJson(const PedidoRelatorio& pedido, const std::functi
         return;
     }
     data::SuiteSession sessao(pedido.url);
+    verificarEmpresa(sessao.database(), pedido);
     MateriaPrimaDados dados(sessao.database());
     sql::RowStream linhas(dados.consultaAnalitico(pedido.parametros));
     linhas.open();

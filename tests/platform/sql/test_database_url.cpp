@@ -1,6 +1,7 @@
 // Database URLs: what a message may show of them, how values reach libpq, and
 // how long a login may take.
 #include <platform/sql/database_url.h>
+#include <platform/sql/server_wait.h>
 #include <platform/sql/sql_error.h>
 
 #include <QElapsedTimer>
@@ -90,6 +91,69 @@ TEST(DatabaseUrlRedaction, NoMessageShowsASecretOfAnyDbText)
             EXPECT_FALSE(m.contains(QStringLiteral("hunter"))) << t << "\n  -> " << m.toStdString();
         }
     }
+}
+
+// Every separator of a URL moved, doubled, dropped or swapped for another:
+// whatever the text turns into, no message shows the password or a piece of
+// it. (Dropping the ':' after the user makes the password part of the user
+// name, which a message may show: that one text is taken out first.) Nothing
+// here connects: a mistyped host may be any address.
+TEST(DatabaseUrlRedaction, NoSeparatorMovedOrDoubledShowsThePassword)
+{
+    const QString base = QStringLiteral("postgresql://korvaadm:hunter2xyz@127.0.0.1:1/korva_demo?sslmode=disable");
+    const QString separators = QStringLiteral(":/@?=");
+    QStringList variants;
+    for (qsizetype i = 0; i < base.size(); ++i) {
+        if (!separators.contains(base[i]))
+            continue;
+        variants << QString(base).remove(i, 1);                     // dropped
+        variants << QString(base).insert(i, base[i]);               // doubled
+        for (const QChar other : separators)                        // swapped for another
+            if (other != base[i])
+                variants << QString(base).replace(i, 1, other);
+        if (i > 0)                                                  // moved one to the left
+            variants << base.left(i - 1) + base[i] + base[i - 1] + base.mid(i + 1);
+        if (i + 1 < base.size())                                    // moved one to the right
+            variants << base.left(i) + base[i + 1] + base[i] + base.mid(i + 2);
+    }
+    variants << QStringLiteral("postgresql:///korvaadm:hunter2xyz@127.0.0.1/korva_demo")
+             << QStringLiteral("postgresql://korvaadm/hunter2xyz@127.0.0.1/korva_demo")
+             << QStringLiteral("postgresql://korvaadm@hunter2xyz@127.0.0.1/korva_demo")
+             << QStringLiteral("postgresql://127.0.0.1/korvaadm:hunter2xyz@korva_demo");
+    variants.removeDuplicates();
+    ASSERT_GT(variants.size(), 60);
+    int refused = 0;
+    for (const QString& text : std::as_const(variants)) {
+        QStringList messages;
+        messages << sql::redactDatabaseUrl(text)
+                 << sql::maskConnectionSecrets(QStringLiteral("falhou com %1 (%2)").arg(text, text.toUpper()), text);
+        try {
+            const sql::DatabaseUrl url = sql::DatabaseUrl::parse(text);
+            messages << url.redacted()
+                     << url.connectFailure(QSqlError(QStringLiteral("could not connect: %1 %2").arg(url.conninfo(), text),
+                                                     {}, QSqlError::ConnectionError));
+        } catch (const sql::SqlError& e) {
+            ++refused;
+            messages << e.message() << QString::fromUtf8(e.what());
+        }
+        for (QString m : std::as_const(messages)) {
+            m.remove(QStringLiteral("korvaadmhunter2xyz"));
+            EXPECT_FALSE(m.contains(QStringLiteral("unter2")))
+                << text.toStdString() << "\n  -> " << m.toStdString();
+        }
+    }
+    EXPECT_GT(refused, 20);
+}
+
+// A conninfo value may hold "://" (a password, an application name): it is a
+// conninfo all the same, not a URL of an unknown scheme.
+TEST(DatabaseUrlRedaction, AConninfoValueMayHoldASchemeSeparator)
+{
+    const sql::DatabaseUrl url =
+        sql::DatabaseUrl::parse(QStringLiteral("host=127.0.0.1 dbname=k password=a://b@c application_name='x://y'"));
+    EXPECT_EQ(url.backend, sql::Backend::PostgreSQL);
+    EXPECT_EQ(url.pg.value(QStringLiteral("password")), QStringLiteral("a://b@c"));
+    EXPECT_EQ(url.pg.value(QStringLiteral("application_name")), QStringLiteral("x://y"));
 }
 
 TEST(DatabaseUrlRedaction, ErrorsNameThePositionOrTheKey)
@@ -198,8 +262,16 @@ TEST(ConninfoQuoting, EveryValueReachesLibpqWhole)
             options.replace(QLatin1Char(';'), QLatin1Char(' '));
             const auto opts = libpqReads(options, &ok);
             ASSERT_TRUE(ok) << v;
+            // With the defaults every connection gets: the connect timeout,
+            // TCP keepalives and the server's statement timeout.
             const std::map<QString, QString> expectedOptions{
-                {QStringLiteral("application_name"), value}, {QStringLiteral("connect_timeout"), QStringLiteral("10")}};
+                {QStringLiteral("application_name"), value},
+                {QStringLiteral("connect_timeout"), QStringLiteral("10")},
+                {QStringLiteral("keepalives"), QStringLiteral("1")},
+                {QStringLiteral("keepalives_idle"), QStringLiteral("30")},
+                {QStringLiteral("keepalives_interval"), QStringLiteral("10")},
+                {QStringLiteral("keepalives_count"), QStringLiteral("3")},
+                {QStringLiteral("options"), QStringLiteral("-c statement_timeout=%1s").arg(sql::statementTimeoutSeconds())}};
             EXPECT_EQ(opts, expectedOptions) << v;
             EXPECT_EQ(db.userName(), value);
             EXPECT_EQ(db.hostName(), QStringLiteral("db.plant"));

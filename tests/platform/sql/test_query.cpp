@@ -218,6 +218,35 @@ TEST_P(QueryOnBackend, AStreamOfAFailingStatementNamesIt)
     EXPECT_FALSE(stream.isOpen());
 }
 
+// An error names the statement by its first line of SQL: the comments
+// before it (and one at the end of that line) are not quoted.
+TEST_P(QueryOnBackend, AnErrorQuotesTheStatementNotItsComments)
+{
+    const QString text = QStringLiteral("-- Relatório: a consulta das compras\n\n  -- outra nota\nselect nao_existe -- a coluna\n  from t");
+    sql::Query q(*db_);
+    q.setSql(text);
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        try {
+            if (way == 0) {
+                q.open();
+            } else if (way == 1) {
+                q.exec();
+            } else {
+                sql::RowStream stream(q);
+                stream.open();
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const sql::SqlError& e) {
+            const QString m = QString::fromUtf8(e.what());
+            EXPECT_TRUE(m.contains(QStringLiteral("\"select nao_existe …\""))) << e.what();
+            EXPECT_FALSE(m.contains(QStringLiteral("Relatório")) || m.contains(QStringLiteral("nota"))
+                         || m.contains(QStringLiteral("a coluna")))
+                << e.what();
+        }
+    }
+}
+
 TEST(IsoDates, AreReadByPositionAsTheyWereParsedBefore)
 {
     struct Case {

@@ -170,3 +170,61 @@ TEST(Workbook, AMissingFolderIsNamedInTheError)
 }
 
 } // namespace
+
+namespace {
+
+QStringList capturedWarnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        capturedWarnings << message;
+}
+
+// A text longer than a cell holds is cut to the limit, ends in a marker and is
+// said once, naming its cell; the workbook is still written. Texts at the
+// limit, and one of more bytes than the limit but fewer characters, are
+// kept whole.
+TEST(Workbook, TextsLongerThanACellHoldsAreCutWithAMarkerAndOneWarning)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("longo.xlsx"));
+    const QString exact(32767, QLatin1Char('x'));
+    const QString over = QString(40000, QLatin1Char('a'));
+    QString accents;
+    for (int i = 0; i < 20000; ++i)
+        accents += QStringLiteral("ção");   // 60,000 characters, 2 bytes each for two of them
+    capturedWarnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler(keepWarning);
+    {
+        Workbook book(file);
+        Worksheet& s = book.addWorksheet(QStringLiteral("Relatório"));
+        s.writeText(0, 0, exact);
+        s.writeText(1, 0, QStringLiteral("depois"));
+        s.writeText(1, 2, over);
+        s.writeText(2, 1, accents);
+        s.writeNumber(3, 0, 7);
+        s.writeText(4, 0, QString(30000, QChar(0xE9)));   // 60,000 bytes, but 30,000 characters
+        book.save();
+    }
+    qInstallMessageHandler(old);
+    ASSERT_EQ(capturedWarnings.size(), 2) << capturedWarnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(capturedWarnings[0].contains(QStringLiteral("linha 2, coluna 3 da planilha \"Relatório\" tinha 40000 caracteres")))
+        << capturedWarnings[0].toStdString();
+    EXPECT_TRUE(capturedWarnings[1].contains(QStringLiteral("linha 3, coluna 2"))) << capturedWarnings[1].toStdString();
+
+    const QJsonObject s = sheetOf(readWorkbook(file), 0);
+    EXPECT_EQ(cellOf(s, "A1").at(0).toString(), exact);
+    const QString cut = cellOf(s, "C2").at(0).toString();
+    EXPECT_EQ(cut.size(), 32767);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("… [texto cortado]"))) << cut.right(30).toStdString();
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("aaaa")));
+    const QString cutAccents = cellOf(s, "B3").at(0).toString();
+    EXPECT_EQ(cutAccents.size(), 32767);
+    EXPECT_TRUE(cutAccents.startsWith(QStringLiteral("çãoção")));
+    EXPECT_EQ(cellOf(s, "A4").at(0).toDouble(), 7);
+    EXPECT_EQ(cellOf(s, "A5").at(0).toString(), QString(30000, QChar(0xE9)));
+    EXPECT_EQ(leftovers(dir.path()), QStringList{QStringLiteral("longo.xlsx")});
+}
+
+} // namespace
