@@ -3,6 +3,11 @@
 # over half of a unit's compile time). Each list matches the Qt modules the
 # target links, so a unit never sees a module it does not use.
 #
+# Making the header costs about two units' worth of parsing and every unit of
+# the target waits for it, so only targets of four units or more use one
+# (measured on korva_platform_sql, 8 units: its units' compile time fell by
+# 40%, 22% with the header's own build counted; docs/build.md).
+#
 #   korva_precompile_headers(TARGET [SQL] [GUI] [WIDGETS] [TEST] [QTEST])
 #
 # -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them, which shows a unit
