@@ -115,6 +115,11 @@ TEST_F(Pacote, HoldsTheCommandsTheModuleItsHeaderAndCMakePackageThePagesAndTheDe
           QStringLiteral("share/man/man1/korva-host.1.gz"),
           QStringLiteral("share/applications/korva-materia-prima.desktop")})
         EXPECT_TRUE(QFileInfo::exists(instalado(caminho))) << caminho.toStdString();
+    // Every public header of the module, under include/.
+    const QDir publicos(qEnvironmentVariable("KORVA_SOURCE_DIR") + QStringLiteral("/src/module/include/korva"));
+    for (const QString& h : publicos.exists() ? publicos.entryList({QStringLiteral("*.h")}, QDir::Files) : QStringList())
+        EXPECT_TRUE(QFileInfo::exists(instalado(QStringLiteral("include/korva/") + h))) << h.toStdString();
+
     // The library names its major version, which is what its file name ends in.
     const Execucao readelf = executar(QStringLiteral("readelf"), {QStringLiteral("-d"), instalado(so)},
                                       QProcessEnvironment::systemEnvironment());
@@ -140,7 +145,7 @@ TEST_F(Pacote, DependsOnTheLibrariesItLinksAndWhatItLoadsAtRunTime)
     };
     // Read off the binaries by dpkg-shlibdeps, and the plugins and fonts it cannot see.
     for (const char* pacote : {"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6sql6", "libpq5",
-                               "libcairo2", "libxlsxwriter1", "libqt6sql6-sqlite", "libqt6sql6-psql",
+                               "libcairo2", "libxlsxwriter4", "libqt6sql6-sqlite", "libqt6sql6-psql",
                                "fonts-liberation2", "fonts-dejavu-core"})
         EXPECT_TRUE(tem(QString::fromLatin1(pacote))) << pacote << " not in: " << depende.join(", ").toStdString();
     EXPECT_EQ(campo("Package"), QStringLiteral("korva-materia-prima"));
