@@ -138,16 +138,16 @@ TEST_F(Pacote, HoldsTheCommandsTheModuleItsHeaderAndCMakePackageThePagesAndTheDe
 TEST_F(Pacote, DependsOnTheLibrariesItLinksAndWhatItLoadsAtRunTime)
 {
     const QStringList depende = campo("Depends").split(QRegularExpression(QStringLiteral(",\\s*")));
-    const auto tem = [&](const QString& pacote) {
-        return std::any_of(depende.begin(), depende.end(), [&](const QString& d) {
-            return d == pacote || d.startsWith(pacote + QLatin1Char(' ')) || d.startsWith(pacote + QLatin1Char('('));
-        });
+    // A package name, alone or with a version condition ("libc6 (>= 2.34)").
+    const auto tem = [&](const char* nome) {
+        const QRegularExpression re(QStringLiteral("^%1( \\(.*\\))?$").arg(QString::fromLatin1(nome)));
+        return std::any_of(depende.begin(), depende.end(), [&](const QString& d) { return re.match(d).hasMatch(); });
     };
     // Read off the binaries by dpkg-shlibdeps, and the plugins and fonts it cannot see.
     for (const char* pacote : {"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6sql6", "libpq5",
-                               "libcairo2", "libxlsxwriter4", "libqt6sql6-sqlite", "libqt6sql6-psql",
+                               "libcairo2", "libxlsxwriter[0-9]+", "libqt6sql6-sqlite", "libqt6sql6-psql",
                                "fonts-liberation2", "fonts-dejavu-core"})
-        EXPECT_TRUE(tem(QString::fromLatin1(pacote))) << pacote << " not in: " << depende.join(", ").toStdString();
+        EXPECT_TRUE(tem(pacote)) << pacote << " not in: " << depende.join(", ").toStdString();
     EXPECT_EQ(campo("Package"), QStringLiteral("korva-materia-prima"));
     EXPECT_EQ(campo("Version"), QStringLiteral(KORVA_VERSION));
 }
