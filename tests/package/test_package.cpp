@@ -251,14 +251,18 @@ TEST_F(Pacote, FindPackageGivesTheInstalledLibraryAndHeader)
     QFile lista(projeto.filePath(QStringLiteral("CMakeLists.txt")));
     ASSERT_TRUE(lista.open(QIODevice::WriteOnly));
     lista.write("cmake_minimum_required(VERSION 3.25)\n"
-                "project(consumidor LANGUAGES NONE)\n"
+                "project(consumidor LANGUAGES CXX)\n"
                 "find_package(KorvaMateriaPrima " KORVA_VERSION " REQUIRED)\n"
                 "get_target_property(cfgs KorvaMateriaPrima::materia_prima IMPORTED_CONFIGURATIONS)\n"
                 "list(GET cfgs 0 cfg)\n"
                 "get_target_property(lib KorvaMateriaPrima::materia_prima IMPORTED_LOCATION_${cfg})\n"
                 "get_target_property(soname KorvaMateriaPrima::materia_prima IMPORTED_SONAME_${cfg})\n"
                 "message(STATUS \"lib=${lib}\")\n"
-                "message(STATUS \"soname=${soname}\")\n");
+                "message(STATUS \"soname=${soname}\")\n"
+                "if(TARGET KorvaMateriaPrima::conexao_suite)\n"
+                "  get_target_property(conexao KorvaMateriaPrima::conexao_suite IMPORTED_LOCATION_${cfg})\n"
+                "  message(STATUS \"conexao=${conexao}\")\n"
+                "endif()\n");
     lista.close();
     QProcessEnvironment env = ambiente();
     const Execucao cmake = executar(QStringLiteral(KORVA_CMAKE),
@@ -273,6 +277,13 @@ TEST_F(Pacote, FindPackageGivesTheInstalledLibraryAndHeader)
               QFileInfo(instalado(QStringLiteral("lib/korva/libkorva_materia_prima.so"))).canonicalFilePath())
         << lib.captured(1).toStdString();
     EXPECT_TRUE(cmake.out.contains(QStringLiteral("soname=libkorva_materia_prima.so."))) << cmake.out.toStdString();
+    // The library that prepares a host's connection comes with its header.
+    if (QFileInfo::exists(qEnvironmentVariable("KORVA_SOURCE_DIR") + QStringLiteral("/src/module/include/korva/conexao_suite.h"))) {
+        const QRegularExpressionMatch conexao = QRegularExpression(QStringLiteral("conexao=(\\S+)")).match(cmake.out);
+        ASSERT_TRUE(conexao.hasMatch()) << cmake.out.toStdString();
+        EXPECT_TRUE(conexao.captured(1).startsWith(raiz_ + QStringLiteral("/usr/lib/"))) << conexao.captured(1).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(conexao.captured(1))) << conexao.captured(1).toStdString();
+    }
 }
 
 } // namespace
