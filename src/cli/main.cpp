@@ -19,7 +19,8 @@ namespace {
 
 void printUsage(QTextStream& s)
 {
-    s << "uso: korva-report COMANDO [opções]\n\ncomandos:\n";
+    s << "uso: korva-report COMANDO [opções]\n"
+         "     korva-report --help | --version\n\ncomandos:\n";
     for (const auto& [name, command] : korva::cli::commands())
         s << "  " << command.usage << "\n      " << command.summary << "\n";
 }
@@ -103,6 +104,10 @@ int main(int argc, char** argv)
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         printUsage(args.isEmpty() ? err : out);
         return args.isEmpty() ? 2 : 0;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        out << "korva-report " << KORVA_VERSION << "\n";
+        return flushed(out, err, args.first()) ? 0 : 1;
     }
     const QString name = args.takeFirst();
     const auto& all = korva::cli::commands();

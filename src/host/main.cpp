@@ -10,16 +10,19 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <string_view>
 
 namespace {
 
 const char* const kUso =
     "uso: korva-host [--db URL] [--language 1|2|3] [--company N] [--modeless] [--library ARQUIVO]\n"
+    "     korva-host --help | --version\n"
     "  --db        banco da suíte: sqlite:PASTA ou PostgreSQL (URI ou conninfo); padrão sqlite:demo\n"
     "  --language  idioma da interface: 1 português, 2 espanhol, 3 inglês (padrão 1)\n"
     "  --company   empresa atual da sessão (padrão 1)\n"
     "  --modeless  abre a janela sem esperar (não modal)\n"
-    "  --library   o módulo (padrão: libkorva_materia_prima.so junto do executável ou na árvore de build)\n";
+    "  --library   o módulo (padrão: libkorva_materia_prima.so junto do executável, na árvore de build\n"
+    "              ou em ../lib/korva a partir da pasta do executável)\n";
 
 struct ErroUso {
     QString mensagem;
@@ -94,6 +97,19 @@ Opcoes lerOpcoes(const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    // --version and --help need no display: answered before the application
+    // object connects to one.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a(argv[i]);
+        if (a == "--version") {
+            std::printf("korva-host %s\n", KORVA_VERSION);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUso, stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korva-host"));
 
