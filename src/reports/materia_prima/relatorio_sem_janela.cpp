@@ -1,5 +1,7 @@
 #include "relatorio_sem_janela.h"
 
+#include "execucao_relatorio.h"
+
 #include <data/query_helpers.h>
 #include <data/suite_session.h>
 
@@ -38,14 +40,23 @@ ResultadoPdf gerarRelatorioPdf(const PedidoRelatorio& pedido, const QString& arq
 QJsonObject dadosRelatorioJson(const PedidoRelatorio& pedido)
 {
     data::SuiteSession sessao(pedido.url);
-    MateriaPrimaDados dados(sessao.database());
-    const ParametrosRelatorio& p = pedido.parametros;
+    ExecucaoRelatorio execucao(sessao.database(), pedido.estilo, pedido.parametros);
+    // A summary period without data gives its empty data sets.
+    execucao.abrir();
     QJsonObject saida;
-    dados.abrir(pedido.estilo, p);
     if (pedido.estilo == EstiloRelatorio::Analitico) {
-        saida.insert(QStringLiteral("Q_Analitico"), paraJson(dados.Q_Analitico));
+        QJsonArray linhas;
+        const auto fluxo = execucao.abrirLinhasAnaliticas();
+        QStringList nomes;
+        for (const sql::FieldDef& f : fluxo->fields())
+            nomes << f.name;
+        std::vector<QVariant> valores;
+        while (fluxo->next(valores))
+            linhas.append(linhaJson(nomes, valores));
+        saida.insert(QStringLiteral("Q_Analitico"), linhas);
         return saida;
     }
+    const MateriaPrimaDados& dados = execucao.dados();
     saida.insert(QStringLiteral("Q_Relatorio"), paraJson(dados.Q_Relatorio));
     saida.insert(QStringLiteral("Q_Abate"), paraJson(dados.Q_Abate));
     saida.insert(QStringLiteral("Q_Compras"), paraJson(dados.Q_Compras));
@@ -60,9 +71,10 @@ void escreverDadosRelatorioJson(const PedidoRelatorio& pedido, const std::functi
         return;
     }
     data::SuiteSession sessao(pedido.url);
-    MateriaPrimaDados dados(sessao.database());
-    sql::RowStream linhas(dados.consultaAnalitico(pedido.parametros));
-    linhas.open();
+    ExecucaoRelatorio execucao(sessao.database(), pedido.estilo, pedido.parametros);
+    execucao.abrir();
+    const auto fluxo = execucao.abrirLinhasAnaliticas();
+    sql::RowStream& linhas = *fluxo;
     QStringList nomes;
     for (const sql::FieldDef& f : linhas.fields())
         nomes << f.name;

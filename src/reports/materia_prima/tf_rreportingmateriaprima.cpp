@@ -1,5 +1,4 @@
 #include "tf_rreportingmateriaprima.h"
-#include "legendas_analitico.h"
 #include "mensagens.h"
 
 #include <data/query_helpers.h>
@@ -54,7 +53,6 @@ namespace {
 
 const QString kAlias = QStringLiteral("Data_Base");
 const QString kTodos = QStringLiteral("<Todos>");
-const QString kTodas = QStringLiteral("<Todas>");
 
 // The database every query of the window runs on, resolved when it runs.
 sql::Database& bancoDeDados()
@@ -203,7 +201,7 @@ void TF_RReportingMateriaPrima::montarControles()
     Label1 = rotulo(pnlForn, QStringLiteral("Label1"), QStringLiteral("Fornecedor"), 8, 7);
     NumEdit4 = editCodigo(pnlForn, QStringLiteral("NumEdit4"), 69, 3);
     b_fornecedor = botaoPesquisa(pnlForn, QStringLiteral("b_fornecedor"), 141, 4);
-    lbFornecedor = rotuloValor(pnlForn, QStringLiteral("lbFornecedor"), kTodos, 165, 6);
+    lbFornecedor = rotuloValor(pnlForn, QStringLiteral("lbFornecedor"), legendaFiltro(FiltroAnalitico::Fornecedor, 0, {}), 165, 6);
 
     // The payment-term box first, so the "Abate" box lies in front of it.
     gpPrazoPagamento = caixa(c, QStringLiteral("gpPrazoPagamento"), QStringLiteral("Prazo Pagamento"), 41, 172 - topo,
@@ -238,11 +236,11 @@ void TF_RReportingMateriaPrima::montarControles()
     Label6 = rotulo(cxGBanalitico, QStringLiteral("Label6"), QStringLiteral("Espécie"), 18, 28);
     NumEdit3 = editCodigo(cxGBanalitico, QStringLiteral("NumEdit3"), 64, 24);
     SpeedButton2 = botaoPesquisa(cxGBanalitico, QStringLiteral("SpeedButton2"), 136, 25);
-    lbEspecie = rotuloValor(cxGBanalitico, QStringLiteral("lbEspecie"), kTodas, 160, 27);
+    lbEspecie = rotuloValor(cxGBanalitico, QStringLiteral("lbEspecie"), legendaFiltro(FiltroAnalitico::Especie, 0, {}), 160, 27);
     Label4 = rotulo(cxGBanalitico, QStringLiteral("Label4"), QStringLiteral("Município"), 8, 60);
     NumEdit2 = editCodigo(cxGBanalitico, QStringLiteral("NumEdit2"), 64, 56);
     SpeedButton1 = botaoPesquisa(cxGBanalitico, QStringLiteral("SpeedButton1"), 136, 57);
-    lbMunicipio = rotuloValor(cxGBanalitico, QStringLiteral("lbMunicipio"), kTodos, 160, 59);
+    lbMunicipio = rotuloValor(cxGBanalitico, QStringLiteral("lbMunicipio"), legendaFiltro(FiltroAnalitico::Municipio, 0, {}), 160, 59);
     Label5 = rotulo(cxGBanalitico, QStringLiteral("Label5"), QStringLiteral("UF"), 42, 92);
     DBLookupComboBox2 = new QComboBox(cxGBanalitico);
     DBLookupComboBox2->setObjectName(QStringLiteral("DBLookupComboBox2"));
@@ -252,7 +250,7 @@ void TF_RReportingMateriaPrima::montarControles()
     Label3 = rotulo(grpMateriaPrima, QStringLiteral("Label3"), QStringLiteral("Produto"), 18, 30);
     NumEditprod = editCodigo(grpMateriaPrima, QStringLiteral("NumEditprod"), 64, 26);
     btnProd = botaoPesquisa(grpMateriaPrima, QStringLiteral("btnProd"), 136, 27);
-    LabelProd = rotuloValor(grpMateriaPrima, QStringLiteral("LabelProd"), kTodos, 160, 29);
+    LabelProd = rotuloValor(grpMateriaPrima, QStringLiteral("LabelProd"), legendaFiltro(FiltroAnalitico::Produto, 0, {}), 160, 29);
 
     // Tab order of the controls that take the focus.
     QWidget* ordem[] = {DBLookupComboEmpresa, cxDataInicial, cxDataFinal, rbAnalitico, rbSintetico, NumEdit4,
@@ -319,7 +317,6 @@ void TF_RReportingMateriaPrima::abrirListas(sql::Database& db)
         sql::Query q(db);
         q.setSql(QStringLiteral("select codigo_empresa, razao_social from korva_fis.empresa order by codigo_empresa"));
         const sql::DataSet empresas = q.open();
-        qEmpresa_ = sql::DataSet();
         DBLookupComboEmpresa->clear();
         // "< Todas >" (code 0) first, then the companies by code.
         DBLookupComboEmpresa->addItem(rotuloEmpresaLista(0, {}), 0.0);
@@ -328,16 +325,15 @@ void TF_RReportingMateriaPrima::abrirListas(sql::Database& db)
             DBLookupComboEmpresa->addItem(rotuloEmpresaLista(codigo, empresas.text(r, QStringLiteral("razao_social"))),
                                           codigo);
         }
-        qEmpresa_ = empresas;
     }
     {
         sql::Query q(db);
         q.setSql(QStringLiteral("select distinct uf from korva_mat.estado order by uf"));
-        qUf_ = q.open();
+        const sql::DataSet ufs = q.open();
         DBLookupComboBox2->clear();
         DBLookupComboBox2->addItem(kTodos, kTodos);
-        for (int r = 0; r < qUf_.rowCount(); ++r)
-            DBLookupComboBox2->addItem(qUf_.text(r, QStringLiteral("uf")), qUf_.text(r, QStringLiteral("uf")));
+        for (int r = 0; r < ufs.rowCount(); ++r)
+            DBLookupComboBox2->addItem(ufs.text(r, QStringLiteral("uf")), ufs.text(r, QStringLiteral("uf")));
     }
 }
 
@@ -455,43 +451,31 @@ void TF_RReportingMateriaPrima::btnProdClick()
     pesquisar(NumEditprod, sqlPesquisaProduto(), &TF_RReportingMateriaPrima::NumEditprodExit);
 }
 
-void TF_RReportingMateriaPrima::mostrarNome(forms::TNumEdit* edit, QLabel* rotulo, const QString& tabela,
-                                            const QString& chave, const QString& todos)
+void TF_RReportingMateriaPrima::mostrarNome(forms::TNumEdit* edit, QLabel* rotulo, FiltroAnalitico filtro)
 {
     const double codigo = edit->Value();
-    if (codigo == 0) {
-        rotulo->setText(todos);
-        return;
-    }
-    const QVariant nome = data::BuscaValor(bancoDeDados(), tabela, QStringLiteral("DESCRICAO"), chave, QString(), codigo);
-    rotulo->setText(nome.isNull() ? QString() : sql::DataSet::toText(nome));
+    // The same names the report's header shows (legendas_analitico).
+    rotulo->setText(codigo == 0 ? legendaFiltro(filtro, 0, {}) : legendaFiltroDoBanco(bancoDeDados(), filtro, codigo));
 }
 
 void TF_RReportingMateriaPrima::NumEdit4Exit()
 {
-    const double codigo = NumEdit4->Value();
-    if (codigo == 0) {
-        lbFornecedor->setText(kTodos);
-        return;
-    }
-    const QVariant nome = data::BuscaValor(bancoDeDados(), QStringLiteral("KORVA_MAT.FORNECEDOR"), QStringLiteral("RAZAO_SOCIAL"),
-                                           QStringLiteral("CODIGO_FORNECEDOR"), QString(), codigo);
-    lbFornecedor->setText(nome.isNull() ? QString() : sql::DataSet::toText(nome));
+    mostrarNome(NumEdit4, lbFornecedor, FiltroAnalitico::Fornecedor);
 }
 
 void TF_RReportingMateriaPrima::NumEdit3Exit()
 {
-    mostrarNome(NumEdit3, lbEspecie, QStringLiteral("KORVA_PEC.ESPECIE_GADO"), QStringLiteral("ID_ESPECIE_GADO"), kTodas);
+    mostrarNome(NumEdit3, lbEspecie, FiltroAnalitico::Especie);
 }
 
 void TF_RReportingMateriaPrima::NumEdit2Exit()
 {
-    mostrarNome(NumEdit2, lbMunicipio, QStringLiteral("korva_fin.cidade"), QStringLiteral("codigo"), kTodos);
+    mostrarNome(NumEdit2, lbMunicipio, FiltroAnalitico::Municipio);
 }
 
 void TF_RReportingMateriaPrima::NumEditprodExit()
 {
-    mostrarNome(NumEditprod, LabelProd, QStringLiteral("KORVA_VEN.PRODUTO"), QStringLiteral("CODIGO_PRODUTO"), kTodos);
+    mostrarNome(NumEditprod, LabelProd, FiltroAnalitico::Produto);
 }
 
 void TF_RReportingMateriaPrima::NumEdit4KeyDown(int key, Qt::KeyboardModifiers)
@@ -568,54 +552,29 @@ void TF_RReportingMateriaPrima::B_VisualizaClick(QObject* Sender)
     if (estilo != 0 && estilo != 1)
         return;
 
-    sql::Database& db = bancoDeDados();
-    const ParametrosRelatorio p = parametros();
-    ultimos_ = p;
-    if (!dados_)
-        dados_ = std::make_unique<MateriaPrimaDados>(db);
-
-    if (estilo == 0) {
-        {
-            ui::WaitCursor cursor(ui::WaitCursor::Kind::SqlWait);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            dados_->abrirAnalitico(p);
-        }
-        if (!rbAnalitico_)
-            rbAnalitico_ = std::make_unique<RB_Analitico>(dados_->Q_Analitico);
-        LegendasAnalitico l;
-        l.ppEmpresa = DBLookupComboEmpresa->currentText();
-        l.ppPeriodo = cxDataInicial->text() + QStringLiteral(" a ") + cxDataFinal->text();
-        l.ppFornecedor = lbFornecedor->text();
-        l.ppEspecie = lbEspecie->text();
-        l.ppMunicipio = lbMunicipio->text();
-        l.ppUF = DBLookupComboBox2->currentText();
-        l.ppProdutos = textoProdutos(NumEditprod->Value(), LabelProd->text());
-        rbAnalitico_->definirLegendas(l);
-        enviar(rbAnalitico_->report(), imprimir);
-        return;
-    }
-
+    // The analytic lines are read whole: the preview makes its pages again
+    // when it pages back. The ranges are the grid's, saved or not.
+    ExecucaoRelatorio::Opcoes opcoes;
+    opcoes.linhasAnaliticas = LinhasAnaliticas::EmMemoria;
+    if (estilo == 1)
+        opcoes.faixas = prazos_->faixas();
+    opcoes.acompanhar = [](const AndamentoExecucao&) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    };
+    auto execucao = std::make_shared<ExecucaoRelatorio>(
+        bancoDeDados(), estilo == 0 ? EstiloRelatorio::Analitico : EstiloRelatorio::Sintetico, parametros(),
+        std::move(opcoes));
+    bool temDados = false;
     {
         ui::WaitCursor cursor(ui::WaitCursor::Kind::SqlWait);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        dados_->abrirRelatorio(p);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        dados_->abrirAbate(p);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        dados_->abrirCompras(p);
+        temDados = execucao->abrir();
     }
-    if (!dados_->temDadosSinteticos()) {
+    if (!temDados) {
         ui::messageBox(MensagemSemDados, ui::MessageKind::Warning, ui::MessageButtons::Ok, this);
         ui::silentAbort();
     }
-    {
-        ui::WaitCursor cursor(ui::WaitCursor::Kind::SqlWait);
-        dados_->GerarResumoPorPrazo(p, prazos_->faixas());
-    }
-    if (!rbRelatorio_)
-        rbRelatorio_ = std::make_unique<RB_Relatorio>(dados_->Q_Relatorio, dados_->Q_Abate, dados_->Q_Compras,
-                                                      dados_->Q_ResumoPorPrazoPagamento);
-    enviar(rbRelatorio_->report(), imprimir);
+    enviar(std::move(execucao), imprimir);
 }
 
 void TF_RReportingMateriaPrima::seguirIdioma(ui::LanguageDispatcher* dispatcher)
@@ -635,8 +594,9 @@ void TF_RReportingMateriaPrima::definirImpressao(QPrinter* impressora,
     dialogoImpressao_ = std::move(dialogo);
 }
 
-void TF_RReportingMateriaPrima::enviar(report::Report& relatorio, bool imprimir)
+void TF_RReportingMateriaPrima::enviar(std::shared_ptr<ExecucaoRelatorio> execucao, bool imprimir)
 {
+    report::Report& relatorio = execucao->relatorio();
     report::ReportOutput& saida = relatorio.output();
     if (imprimir) {
         // The engine's printer path: the print dialog (the report's own
@@ -650,10 +610,12 @@ void TF_RReportingMateriaPrima::enviar(report::Report& relatorio, bool imprimir)
         return;
     }
     saida.setDeviceType(report::DeviceType::Screen);
-    QPointer<TF_RReportingMateriaPrima> eu(this);
     auto* preview = new forms::TF_Preview(this);
     preview_ = preview;
     forms::F_Preview = preview;
+    // The run (its data and layout) lives as long as the preview that shows
+    // it, and goes with it.
+    connect(preview, &QObject::destroyed, [execucao] {});
     QPointer<forms::TF_Preview> guarda(preview);
     const auto liberar = [&] {
         if (guarda)
