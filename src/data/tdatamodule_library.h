@@ -21,9 +21,10 @@ struct DataModuleOptions {
     QString executableFolder;
 };
 
-// The module's shared, non-visual container: the database every query reaches
-// through the alias "Data_Base", the language dispatcher the windows follow
-// and the translator of Qt's built-in widget texts.
+// The module's shared, non-visual container: the database every query of the
+// module's windows runs on (named "Data_Base"; the module's start block hands
+// the object itself to the windows), the language dispatcher the windows
+// follow and the translator of Qt's built-in widget texts.
 class TDataModule_Library : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <platform/sql/database.h>
+
 #include <QDialog>
+#include <QPointer>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -36,6 +39,9 @@ public:
     void Translate(QObject* sender, const QString& message);
     // Installs Translate as `app`'s error handler.
     void instalarComoTratador(ui::ModuleApplication& app);
+    // The database the messages are asked of and the inconsistencies read
+    // from (the module's, from its context).
+    void definirBanco(sql::Database* banco) { banco_ = banco; }
 
     void SpeedButton1Click();
     void Copiarinformaestcnicas1Click();
@@ -52,8 +58,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    sql::Database& banco() const;
     void traduzir(const QString& message);
     void listarInconsistencias();
+
+    QPointer<sql::Database> banco_;
 };
 
 } // namespace korva::errors

@@ -1,5 +1,5 @@
 #include "tf_rreportingmateriaprima.h"
-#include "mensagens.h"
+#include "mensagens_presenter.h"
 
 #include <data/query_helpers.h>
 #include <forms/form_look.h>
@@ -25,24 +25,6 @@
 
 namespace korva::materia_prima {
 
-// The ranges' messages as message boxes of the module.
-class MensagensDaJanela : public Mensagens {
-public:
-    explicit MensagensDaJanela(QWidget* janela) : janela_(janela) {}
-    void aviso(const QString& texto) override
-    {
-        ui::messageBox(texto, ui::MessageKind::Warning, ui::MessageButtons::Ok, janela_);
-    }
-    bool confirmacao(const QString& texto) override
-    {
-        return ui::messageBox(texto, ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, janela_) ==
-               ui::MessageResult::Yes;
-    }
-
-private:
-    QWidget* janela_;
-};
-
 const QString TF_RReportingMateriaPrima::MensagemDataInvalida = QStringLiteral("Data Inicial ou Data Final Inválida!");
 const QString TF_RReportingMateriaPrima::MensagemDataInicialMaior =
     QStringLiteral("Data Inicial não pode ser maior que a Data Final!");
@@ -51,25 +33,19 @@ const QString TF_RReportingMateriaPrima::MensagemSemDados =
 
 namespace {
 
-const QString kAlias = QStringLiteral("Data_Base");
 const QString kTodos = QStringLiteral("<Todos>");
+const QString kModuloLiberado = QStringLiteral("O módulo foi liberado: a janela não tem mais banco de dados.");
 
-// The database every query of the window runs on, resolved when it runs.
-sql::Database& bancoDeDados()
+// The context as the window keeps it: without a presenter of the module's,
+// message boxes are real ones.
+forms::ContextoJanelas completo(forms::ContextoJanelas contexto)
 {
-    sql::Database* db = sql::Database::find(kAlias);
-    if (!db)
-        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias));
-    return *db;
-}
-
-// The shared fifth-generation search dialog of the module.
-lookup::TF_PesquisaGlobal5* pesquisaGlobal5()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<lookup::TF_PesquisaGlobal5*>(w); d && d->objectName() == QLatin1String("F_PesquisaGlobal5"))
-            return d;
-    throw sql::SqlError(QStringLiteral("O diálogo de pesquisa F_PesquisaGlobal5 não existe: o módulo foi liberado."));
+    if (!contexto.mensagens)
+        contexto.mensagens = []() -> ui::MessagePresenter& {
+            static ui::QMessageBoxPresenter caixas;
+            return caixas;
+        };
+    return contexto;
 }
 
 QLabel* rotulo(QWidget* pai, const QString& nome, const QString& texto, int x, int y)
@@ -135,17 +111,30 @@ QGroupBox* caixa(QWidget* pai, const QString& nome, const QString& titulo, int x
 
 } // namespace
 
-TF_RReportingMateriaPrima::TF_RReportingMateriaPrima(QWidget* parent)
-    : forms::TF_Print_Form5(parent), mensagens_(std::make_unique<MensagensDaJanela>(this))
+TF_RReportingMateriaPrima::TF_RReportingMateriaPrima(const forms::ContextoJanelas& contexto, QWidget* parent)
+    : forms::TF_Print_Form5(parent), contexto_(completo(contexto)),
+      mensagens_(std::make_unique<MensagensDoPresenter>(contexto_.mensagens, this))
 {
     setObjectName(QStringLiteral("F_RReportingMateriaPrima"));
-    sql::Database& db = bancoDeDados();
-    bancoPrazos_ = &db;
-    prazos_ = std::make_unique<PrazoPagamento>(db, *mensagens_);
+    prazos_ = std::make_unique<PrazoPagamento>(banco(), *mensagens_);
     montarControles();
+    seguirIdioma(contexto_.idioma);
     // Both report buttons end in B_VisualizaClick, the button as sender.
     EventoVisualizaFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
     EventoImprimeFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
+}
+
+sql::Database& TF_RReportingMateriaPrima::banco() const
+{
+    if (!contexto_.banco)
+        throw sql::SqlError(kModuloLiberado);
+    return *contexto_.banco;
+}
+
+ui::MessageResult TF_RReportingMateriaPrima::mensagem(const QString& texto, ui::MessageKind tipo,
+                                                      ui::MessageButtons botoes)
+{
+    return contexto_.mensagens().show(texto, tipo, botoes, this);
 }
 
 TF_RReportingMateriaPrima::~TF_RReportingMateriaPrima()
@@ -344,15 +333,13 @@ void TF_RReportingMateriaPrima::FormShow()
     cxDataInicial->setDate(QDate::currentDate());
     cxDataFinal->setDate(QDate::currentDate());
 
-    if (!bancoPrazos_)
-        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias));
+    sql::Database& db = banco();
     prazos_->abrir();
     if (prazos_->Q_PrazoPagamento().isEmpty())
         prazos_->CriarFaixasPadrao();
     prazos_->CarregarListaValores();
     gridPrazoPagamento->atualizar();
 
-    sql::Database& db = bancoDeDados();
     abrirListas(db);
     DBLookupComboBox2->setCurrentIndex(0);
     setChaveEmpresa(double(data::EmpresaAtual(db)));
@@ -420,7 +407,9 @@ QString TF_RReportingMateriaPrima::sqlPesquisaProduto()
 void TF_RReportingMateriaPrima::pesquisar(forms::TNumEdit* edit, const QString& sql,
                                           void (TF_RReportingMateriaPrima::*saida)())
 {
-    lookup::TF_PesquisaGlobal5* dialogo = pesquisaGlobal5();
+    lookup::TF_PesquisaGlobal5* dialogo = contexto_.pesquisaGlobal5.data();
+    if (!dialogo)
+        throw sql::SqlError(kModuloLiberado);
     QPointer<TF_RReportingMateriaPrima> eu(this);
     const QVariant valor = dialogo->Open(sql, 1, 2, 1, lookup::pgStyle::pgWordSearch, QString());
     if (!eu)
@@ -455,7 +444,7 @@ void TF_RReportingMateriaPrima::mostrarNome(forms::TNumEdit* edit, QLabel* rotul
 {
     const double codigo = edit->Value();
     // The same names the report's header shows (legendas_analitico).
-    rotulo->setText(codigo == 0 ? legendaFiltro(filtro, 0, {}) : legendaFiltroDoBanco(bancoDeDados(), filtro, codigo));
+    rotulo->setText(codigo == 0 ? legendaFiltro(filtro, 0, {}) : legendaFiltroDoBanco(banco(), filtro, codigo));
 }
 
 void TF_RReportingMateriaPrima::NumEdit4Exit()
@@ -508,8 +497,7 @@ void TF_RReportingMateriaPrima::btnAlterarClick()
 {
     if (!btnAlterar->isEnabled())
         return;
-    if (!bancoPrazos_)
-        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias));
+    banco();
     prazos_->confirmarEGravar();
     gridPrazoPagamento->atualizar();
 }
@@ -538,12 +526,12 @@ void TF_RReportingMateriaPrima::B_VisualizaClick(QObject* Sender)
     // A date that is empty (or, typed over, not a date) is refused.
     if (cxDataInicial->vazio() || cxDataFinal->vazio() || !cxDataInicial->date().isValid() ||
         !cxDataFinal->date().isValid()) {
-        ui::messageBox(MensagemDataInvalida, ui::MessageKind::Error, ui::MessageButtons::Ok, this);
+        mensagem(MensagemDataInvalida, ui::MessageKind::Error, ui::MessageButtons::Ok);
         cxDataInicial->setFocus();
         ui::silentAbort();
     }
     if (cxDataFinal->date() < cxDataInicial->date()) {
-        ui::messageBox(MensagemDataInicialMaior, ui::MessageKind::Error, ui::MessageButtons::Ok, this);
+        mensagem(MensagemDataInicialMaior, ui::MessageKind::Error, ui::MessageButtons::Ok);
         cxDataInicial->setFocus();
         ui::silentAbort();
     }
@@ -563,7 +551,7 @@ void TF_RReportingMateriaPrima::B_VisualizaClick(QObject* Sender)
         return true;
     };
     auto execucao = std::make_shared<ExecucaoRelatorio>(
-        bancoDeDados(), estilo == 0 ? EstiloRelatorio::Analitico : EstiloRelatorio::Sintetico, parametros(),
+        banco(), estilo == 0 ? EstiloRelatorio::Analitico : EstiloRelatorio::Sintetico, parametros(),
         std::move(opcoes));
     bool temDados = false;
     {
@@ -571,7 +559,7 @@ void TF_RReportingMateriaPrima::B_VisualizaClick(QObject* Sender)
         temDados = execucao->abrir();
     }
     if (!temDados) {
-        ui::messageBox(MensagemSemDados, ui::MessageKind::Warning, ui::MessageButtons::Ok, this);
+        mensagem(MensagemSemDados, ui::MessageKind::Warning, ui::MessageButtons::Ok);
         ui::silentAbort();
     }
     enviar(std::move(execucao), imprimir);

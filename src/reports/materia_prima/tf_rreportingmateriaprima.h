@@ -7,10 +7,12 @@
 #include "materia_prima_dados.h"
 #include "prazo_pagamento.h"
 
+#include <forms/contexto_janelas.h>
 #include <forms/tf_preview.h>
 #include <forms/tf_print_form5.h>
 #include <forms/tnumedit.h>
 #include <platform/report/report.h>
+#include <platform/ui/message_presenter.h>
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -33,7 +35,7 @@ class LanguageDispatcher;
 
 namespace korva::materia_prima {
 
-class MensagensDaJanela;
+class MensagensDoPresenter;
 
 // The window of the raw-material purchase report ("Reporting Matéria-Prima"):
 // company, period and style, the analytic filters, the payment-term ranges,
@@ -41,12 +43,14 @@ class MensagensDaJanela;
 // itself is run by ExecucaoRelatorio; the window gathers its parameters and
 // shows what the run gives back.
 //
-// Every query runs on the alias "Data_Base", resolved when it runs. Message
-// boxes go through the module's message presenter.
+// What it shares with the module's other windows comes in the context the
+// module hands it: every query runs on the context's database, the searches
+// open its fifth-generation search dialog, message boxes go through its
+// presenter and the toolbar follows its language dispatcher.
 class TF_RReportingMateriaPrima : public forms::TF_Print_Form5 {
     Q_OBJECT
 public:
-    explicit TF_RReportingMateriaPrima(QWidget* parent = nullptr);
+    explicit TF_RReportingMateriaPrima(const forms::ContextoJanelas& contexto, QWidget* parent = nullptr);
     ~TF_RReportingMateriaPrima() override;
 
     // ---- texts of the window
@@ -144,9 +148,12 @@ private:
     ParametrosRelatorio parametros() const;
     void enviar(std::shared_ptr<ExecucaoRelatorio> execucao, bool imprimir);
 
-    std::unique_ptr<MensagensDaJanela> mensagens_;
+    sql::Database& banco() const;
+    ui::MessageResult mensagem(const QString& texto, ui::MessageKind tipo, ui::MessageButtons botoes);
+
+    forms::ContextoJanelas contexto_;
+    std::unique_ptr<MensagensDoPresenter> mensagens_;
     QButtonGroup* grupoEstilo_;
-    QPointer<sql::Database> bancoPrazos_;
     std::unique_ptr<PrazoPagamento> prazos_;
     QVariant chaveForaDaLista_;
     QPointer<forms::TF_Preview> preview_;

@@ -6,6 +6,7 @@
 
 #include <support/fixture_materia_prima.h>
 
+#include <forms/contexto_janelas.h>
 #include <forms/tf_preview.h>
 #include <lookup/tf_pesquisaglobal5.h>
 #include <platform/report/page_viewer.h>
@@ -69,8 +70,12 @@ protected:
         app = std::make_unique<ui::ModuleApplication>();
         app->setMessagePresenter(presenter);
         pesquisa = new lookup::TF_PesquisaGlobal5();
+        pesquisa->definirBanco(&suite().database());
         app->adopt(pesquisa);
-        janela = new TF_RReportingMateriaPrima();
+        contexto.banco = &suite().database();
+        contexto.pesquisaGlobal5 = pesquisa;
+        contexto.mensagens = [this]() -> korva::ui::MessagePresenter& { return *presenter; };
+        janela = new TF_RReportingMateriaPrima(contexto);
         app->adopt(janela);
         janela->show();
         janela->activateWindow();
@@ -176,6 +181,8 @@ protected:
     std::shared_ptr<korva::ui::ScriptedMessagePresenter> presenter = std::make_shared<korva::ui::ScriptedMessagePresenter>();
     std::unique_ptr<korva::ui::ModuleApplication> app;
     lookup::TF_PesquisaGlobal5* pesquisa = nullptr;
+    // What the module would hand the window.
+    forms::ContextoJanelas contexto;
     TF_RReportingMateriaPrima* janela = nullptr;
 };
 

@@ -105,7 +105,7 @@ TEST_P(Janela, AnotherSessionCompanyIsPreselected)
 {
     delete janela;
     suite().exec(QStringLiteral("select set_empresa(2) from dual"));
-    janela = new TF_RReportingMateriaPrima();
+    janela = new TF_RReportingMateriaPrima(contexto);
     app->adopt(janela);
     janela->show();
     QApplication::processEvents();
