@@ -1,7 +1,8 @@
 // The module as the host sees it: the shared library loaded with dlopen and
 // driven through its three exports only.
 #include <host/modulo_carregado.h>
-#include <host/sessao_host.h>
+#include <data/entrega_sessao.h>
+#include <data/suite_session.h>
 #include <support/suite_fixture.h>
 
 #include <QAbstractButton>
@@ -58,9 +59,9 @@ QStringList janelasDoModulo(bool soVisiveis = false)
 
 class BibliotecaNaSuite : public korva::test::SuiteTest {
 protected:
-    int linhasDeEntrega(host::SessaoHost& s)
+    int linhasDeEntrega(data::SuiteSession& s)
     {
-        QSqlQuery q(s.conexao());
+        QSqlQuery q(s.connection());
         EXPECT_TRUE(q.exec(QStringLiteral("select count(*) from korva.korva_session where substr(name, 1, 5) = '*BDE*'")));
         EXPECT_TRUE(q.next());
         return q.value(0).toInt();
@@ -69,24 +70,24 @@ protected:
 
 TEST_P(BibliotecaNaSuite, LoadDBSyncLibExitTwiceUnloadAndLoadAgain)
 {
-    host::SessaoHost sessao(suite().url());
+    data::SuiteSession sessao(suite().url());
     for (int vez = 0; vez < 2; ++vez) {
-        const auto linhas = host::linhasEntrega(suite().url(), 2, 1);
-        sessao.gravarEntrega(linhas);
+        const auto linhas = data::parametrosEntrega(suite().url(), 2, 1);
+        data::gravarEntregaSessao(sessao.database(), linhas);
         ASSERT_EQ(linhasDeEntrega(sessao), linhas.size());
         auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
         // The start block made the shared dialogs, hidden.
         EXPECT_EQ(janelasDoModulo(), (QStringList{"F_Erro", "F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5"}));
         EXPECT_TRUE(janelasDoModulo(true).isEmpty());
-        modulo->DBSync(0, &sessao.conexao(), 0);
+        modulo->DBSync(0, &sessao.connection(), 0);
         // DBSync read and deleted the host's rows on the host's connection.
         EXPECT_EQ(linhasDeEntrega(sessao), 0);
-        modulo->DBSync(0, &sessao.conexao(), 0);
+        modulo->DBSync(0, &sessao.connection(), 0);
         modulo->LibExit();
         EXPECT_TRUE(janelasDoModulo().isEmpty());
         EXPECT_NO_THROW(modulo->LibExit());
         modulo.reset();
-        EXPECT_TRUE(sessao.conexao().isOpen());
+        EXPECT_TRUE(sessao.connection().isOpen());
     }
 }
 
@@ -107,10 +108,10 @@ QString textoBotao(QWidget* janela, const char* nome)
 
 TEST_P(BibliotecaNaSuite, LanguageTwoReachesTheWindowsTwoModelessWindowsLiveUntilUnload)
 {
-    host::SessaoHost sessao(suite().url());
-    sessao.gravarEntrega(host::linhasEntrega(suite().url(), 2, 1));
+    data::SuiteSession sessao(suite().url());
+    data::gravarEntregaSessao(sessao.database(), data::parametrosEntrega(suite().url(), 2, 1));
     auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
-    modulo->DBSync(0, &sessao.conexao(), 0);
+    modulo->DBSync(0, &sessao.connection(), 0);
     modulo->Ex_F_RReportingMateriaPrima(0, false);
     modulo->Ex_F_RReportingMateriaPrima(0, false);
     QList<QWidget*> janelas = janelasRelatorio();
@@ -161,7 +162,7 @@ TEST_P(BibliotecaNaSuite, LanguageTwoReachesTheWindowsTwoModelessWindowsLiveUnti
     EXPECT_EQ(botoes, QStringList{QStringLiteral("OK")});
 
     // A second DBSync without new rows: empty list, Portuguese again.
-    modulo->DBSync(0, &sessao.conexao(), 0);
+    modulo->DBSync(0, &sessao.connection(), 0);
     for (QWidget* w : janelas)
         EXPECT_EQ(textoBotao(w, "B_Visualiza"), QStringLiteral("&Visualiza"));
 
