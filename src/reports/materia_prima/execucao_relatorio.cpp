@@ -203,6 +203,13 @@ std::unique_ptr<sql::RowStream> ExecucaoRelatorio::abrirLinhasAnaliticas()
     return linhas;
 }
 
+long long ExecucaoRelatorio::linhasAnaliticasLidas() const
+{
+    if (linhas_)
+        return linhas_->rowsRead();
+    return estilo_ == EstiloRelatorio::Analitico ? dados_.Q_Analitico.rowCount() : 0;
+}
+
 double ExecucaoRelatorio::segundosConsulta() const
 {
     return segundosAbertura_ + (linhas_ ? linhas_->segundos : 0.0);

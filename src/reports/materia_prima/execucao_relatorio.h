@@ -120,6 +120,9 @@ public:
     // Seconds spent running statements and reading rows so far (the
     // analytic lines streamed into the layout included).
     double segundosConsulta() const;
+    // The analytic lines the layout read in its last walk (streamed) or
+    // holds (in memory); 0 for the summary.
+    long long linhasAnaliticasLidas() const;
 
 private:
     class LinhasCronometradas;

@@ -12,7 +12,7 @@
 namespace korva::materia_prima {
 
 EmpresaInexistente::EmpresaInexistente(double codigo)
-    : std::runtime_error(QStringLiteral("a empresa %1 não existe").arg(codigo, 0, 'f', 0).toStdString())
+    : korva::OptionError(QStringLiteral("a empresa %1 não existe").arg(codigo, 0, 'f', 0))
 {
 }
 
