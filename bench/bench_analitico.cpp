@@ -9,10 +9,12 @@
 // --lines N --seed 1`, under /tmp for SQLite, a scratch database for
 // PostgreSQL - removed afterwards) and runs, each in a process of its own so
 // that its peak memory (maximum resident set) is its own:
-//   stream  the analytic report to PDF from a QueryPipeline (rows streamed)
-//   held    the same from Q_Analitico opened whole first (how the report ran
-//           before; only for the sizes given by --held, default the smaller one)
-//   query   the analytic statement read row by row, nothing else
+//   stream  the analytic report to PDF through the report's own run
+//           (ExecucaoRelatorio, lines streamed as the pages are made)
+//   held    the same with the lines read whole into Q_Analitico first (as
+//           the window's preview reads them; only for the sizes given by
+//           --held, default the smaller one)
+//   query   the analytic lines read row by row, nothing else
 // and, on SQLite, the sqlite3 shell on the same statement (parameters and
 // the one suite function it calls written in as literals).
 // PostgreSQL needs KORVA_BENCH_PG or KORVA_TEST_PG (scripts/pg-test-cluster start).
@@ -26,9 +28,10 @@
 #include <platform/sql/database.h>
 #include <platform/sql/query.h>
 #include <platform/sql/row_stream.h>
-#include <reports/materia_prima/instrucoes_sql.h>
+#include <reports/materia_prima/execucao_relatorio.h>
 #include <reports/materia_prima/legendas_analitico.h>
 #include <reports/materia_prima/rb_analitico.h>
+#include <reports/materia_prima/instrucoes_sql.h>
 #include <reports/materia_prima/relatorio_pdf.h>
 
 #include <QDir>
@@ -70,46 +73,6 @@ materia_prima::ParametrosRelatorio allOf2026()
     return p;
 }
 
-// The analytic statement with its parameters, as the report module binds them.
-sql::Query analyticQuery(sql::Database& db, const materia_prima::ParametrosRelatorio& p)
-{
-    sql::Query q(db);
-    q.setSql(materia_prima::instrucaoSql(QStringLiteral("q_analitico")));
-    q.bindValue(QStringLiteral("CODIGO_EMPRESA"), p.codigoEmpresa);
-    q.bindValue(QStringLiteral("DATA_INICIAL"), p.dataInicial);
-    q.bindValue(QStringLiteral("DATA_FINAL"), p.dataFinal);
-    q.bindValue(QStringLiteral("CODIGO_FORNECEDOR"), p.codigoFornecedor);
-    q.bindValue(QStringLiteral("ID_ESPECIE_GADO"), p.idEspecieGado);
-    q.bindValue(QStringLiteral("CIDADE"), p.cidade);
-    q.bindValue(QStringLiteral("UF"), p.uf.isNull() ? QStringLiteral("") : p.uf);
-    q.bindValue(QStringLiteral("CODIGO_PRODUTO"), p.codigoProduto);
-    return q;
-}
-
-// A query pipeline that keeps the time spent reading rows.
-class TimedQueryPipeline : public report::QueryPipeline {
-public:
-    using QueryPipeline::QueryPipeline;
-    double seconds = 0.0;
-
-protected:
-    void restart() override
-    {
-        QElapsedTimer t;
-        t.start();
-        QueryPipeline::restart();
-        seconds += t.nsecsElapsed() / 1e9;
-    }
-    bool fetch(std::vector<QVariant>& row) override
-    {
-        QElapsedTimer t;
-        t.start();
-        const bool ok = QueryPipeline::fetch(row);
-        seconds += t.nsecsElapsed() / 1e9;
-        return ok;
-    }
-};
-
 // Worker: prints "pages rows query_s layout_pdf_s peak_kb".
 int worker(const QStringList& args)
 {
@@ -125,38 +88,26 @@ int worker(const QStringList& args)
     long long rows = 0;
     double query = 0.0;
     double layout = 0.0;
-    if (mode == QLatin1String("held")) {
-        // As the report was made before its rows streamed: Q_Analitico opened
-        // whole, then laid out from memory.
-        materia_prima::MateriaPrimaDados data(db);
-        data.abrirAnalitico(p);
-        const materia_prima::CabecalhoAnalitico header = materia_prima::cabecalhoAnaliticoDoBanco(db, p);
-        query = t.nsecsElapsed() / 1e9;
-        rows = data.Q_Analitico.rowCount();
-        materia_prima::RB_Analitico rb(data.Q_Analitico, header);
-        rb.report().setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // The report's own run: "held" reads Q_Analitico whole before the layout
+    // (as the window's preview does), "stream" lays the lines out as they
+    // are read (as the PDF does), "query" only reads them.
+    materia_prima::ExecucaoRelatorio::Opcoes opcoes;
+    opcoes.linhasAnaliticas = mode == QLatin1String("held") ? materia_prima::LinhasAnaliticas::EmMemoria
+                                                            : materia_prima::LinhasAnaliticas::Fluxo;
+    materia_prima::ExecucaoRelatorio run(db, materia_prima::EstiloRelatorio::Analitico, p, std::move(opcoes));
+    run.abrir();
+    if (mode == QLatin1String("held") || mode == QLatin1String("stream")) {
+        report::Report& r = run.relatorio();
+        r.setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
         report::PdfRenderer out(pdf);
-        pages = report::renderReport(rb.report(), out);
-        layout = t.nsecsElapsed() / 1e9 - query;
-    } else if (mode == QLatin1String("stream")) {
-        // The header's captions and logo first: the connection streams the
-        // rows alone afterwards.
-        const materia_prima::CabecalhoAnalitico header = materia_prima::cabecalhoAnaliticoDoBanco(db, p);
-        TimedQueryPipeline rowsIn(analyticQuery(db, p));
-        const sql::DataSet none;
-        materia_prima::RB_Analitico rb(none, header);
-        rb.report().setPipeline(&rowsIn);
-        rb.report().setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        report::PdfRenderer out(pdf);
-        pages = report::renderReport(rb.report(), out);
-        rows = rowsIn.rowsRead();
-        query = rowsIn.seconds;
+        pages = run.renderizar(out);
+        rows = run.linhasAnaliticasLidas();
+        query = run.segundosConsulta();
         layout = t.nsecsElapsed() / 1e9 - query;
     } else {
-        sql::RowStream stream(analyticQuery(db, p));
-        stream.open();
+        const auto stream = run.abrirLinhasAnaliticas();
         std::vector<QVariant> row;
-        while (stream.next(row))
+        while (stream->next(row))
             ++rows;
         query = t.nsecsElapsed() / 1e9;
     }
@@ -367,6 +318,6 @@ int main(int argc, char** argv)
     }
     out << "\n" << summary.join(QLatin1Char('\n')) << "\n";
     out << "\nquery: the statement read row by row and dropped; stream: the report to PDF with its rows streamed "
-           "(query s = time spent reading rows); held: Q_Analitico opened whole first (today's path).\n";
+           "(query s = time spent reading rows); held: Q_Analitico opened whole first (the window's preview path).\n";
     return 0;
 }

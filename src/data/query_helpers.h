@@ -11,8 +11,8 @@
 
 // Small questions the module asks the database again and again. Each runs one
 // statement on the database object it is handed (a window passes the data
-// module's Database1, which it finds through the alias "Data_Base"; a command
-// passes its session's) and keeps nothing between calls. Except
+// module's Database1, handed to it in the module's context; a command passes
+// its session's) and keeps nothing between calls. Except
 // LogotipoEmpresa, they raise korva::sql::SqlError when the statement fails.
 namespace korva::data {
 

@@ -13,8 +13,8 @@ namespace korva::data {
 // search_path set on PostgreSQL), and a database object bound to it that the
 // query helpers, the report's data sets and the payment-term ranges run on.
 //
-// This is how a command (or any caller without the data module) reaches the
-// database; the module's windows use the data module's Database1 instead. The
+// This is how a command, the host (korva-host) or any caller without the data
+// module reaches the database; the module's windows use the data module's Database1 instead. The
 // database object gets an alias of its own, so it never stands in for
 // "Data_Base". The connection is closed and removed with the session.
 class SuiteSession {
@@ -27,6 +27,8 @@ public:
     SuiteSession& operator=(const SuiteSession&) = delete;
 
     sql::Database& database() { return database_; }
+    // The Qt connection itself (what a host hands the module's DBSync).
+    QSqlDatabase& connection() { return connection_; }
     // The Qt connection name, unique to this session.
     QString connectionName() const { return connectionName_; }
 

@@ -1,4 +1,6 @@
 #include "tdatamodule_library.h"
+
+#include "entrega_sessao.h"
 #include "query_helpers.h"
 #include "session_parameters.h"
 #include "suite_database.h"
@@ -103,25 +105,7 @@ void TDataModule_Library::Database1AfterConnect(sql::Database& db)
 
 QStringList TDataModule_Library::lerLinhasEntrega()
 {
-    sql::Query q(*Database1);
-    // substr rather than LIKE: the prefix is matched with its letter case on
-    // every backend (SQLite's LIKE ignores it), and its asterisks are plain
-    // characters. Rows without an order number come last.
-    q.setSql(QStringList{
-        QStringLiteral("select * from korva.korva_session"),
-        QStringLiteral(" where substr(name, 1, 5) = '*BDE*'"),
-        QStringLiteral(" order by case when n_value is null then 1 else 0 end, n_value"),
-    });
-    const sql::DataSet rows = q.open();
-    // Each row stays one (name, value) pair up to the parameter list; a row
-    // that a line of the list could not hold is refused here.
-    QStringList list;
-    for (int r = 0; r < rows.rowCount(); ++r)
-        list << handOverLine(rows.text(r, QStringLiteral("name")), rows.text(r, QStringLiteral("c_value")));
-
-    q.setSql(QStringLiteral("delete from korva.korva_session where substr(name, 1, 5) = '*BDE*'"));
-    q.exec();
-    return list;
+    return lerLinhasEntregaSessao(*Database1);
 }
 
 QString TDataModule_Library::LerParametrosSessao()

@@ -22,10 +22,11 @@ struct DataModuleOptions {
     QString executableFolder;
 };
 
-// The module's shared, non-visual container: the database every query reaches
-// through the alias "Data_Base", the language dispatcher the windows follow,
-// the translator of the built-in widget texts (the ini file) and Qt's own
-// catalogue for the active language (print and file dialogs, standard
+// The module's shared, non-visual container: the database every query of the
+// module's windows runs on (named "Data_Base"; the module's start block hands
+// the object itself to the windows), the language dispatcher the windows
+// follow, the translator of the built-in widget texts (the ini file) and Qt's
+// own catalogue for the active language (print and file dialogs, standard
 // buttons), which follows the dispatcher.
 class TDataModule_Library : public QObject {
     Q_OBJECT

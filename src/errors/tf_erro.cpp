@@ -78,12 +78,14 @@ bool ehEnter(QEvent* e)
     return k == Qt::Key_Return || k == Qt::Key_Enter;
 }
 
-sql::Database& dataBase()
-{
-    return sql::Database::byAlias(QStringLiteral("Data_Base"));
-}
-
 } // namespace
+
+sql::Database& TF_Erro::banco() const
+{
+    if (!banco_)
+        throw sql::SqlError(QStringLiteral("O diálogo de erro não tem banco de dados: o módulo foi liberado."));
+    return *banco_;
+}
 
 TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
@@ -194,7 +196,7 @@ void TF_Erro::traduzir(const QString& tecnica, const QString& consulta)
     sMensagemTecnica = tecnica;
     QString texto;
     {
-        sql::Query q(QStringLiteral("Data_Base"));
+        sql::Query q(banco());
         q.setSql(QStringLiteral("select mensagem_erro(:1) as mensagem from dual"));
         q.bindValue(QStringLiteral("1"), consulta);
         const sql::DataSet ds = q.open();
@@ -219,7 +221,7 @@ void TF_Erro::mostrar(const QString& mensagem, const QString& tecnica)
 
 void TF_Erro::listarInconsistencias()
 {
-    sql::Database& db = dataBase();
+    sql::Database& db = banco();
     db.inTransaction([&db] {
         sql::Query grava(db);
         grava.setSql(QStringLiteral("select grava_inconsistencia() as gravadas from dual"));
@@ -230,8 +232,8 @@ void TF_Erro::listarInconsistencias()
     std::exception_ptr falha;
     try {
         ui::ModuleApplication* app = ui::ModuleApplication::instance();
-        listagem = app ? app->create<TF_ProcessarContabilizacaoInconsistencia>()
-                       : new TF_ProcessarContabilizacaoInconsistencia();
+        listagem = app ? app->create<TF_ProcessarContabilizacaoInconsistencia>(db)
+                       : new TF_ProcessarContabilizacaoInconsistencia(db);
         listagem->abrirInconsistencias();
         if (listagem->Q_Inconsistencia().rowCount() > 0)
             listagem->exec();

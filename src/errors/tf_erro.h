@@ -1,6 +1,9 @@
 #pragma once
 
+#include <platform/sql/database.h>
+
 #include <QDialog>
+#include <QPointer>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -46,6 +49,9 @@ public:
     // is, without asking the database.
     void instalarComoTratador(ui::ModuleApplication& app);
     void tratar(QObject* sender, const ui::CaughtError& error);
+    // The database the messages are asked of and the inconsistencies read
+    // from (the module's, from its context).
+    void definirBanco(sql::Database* banco) { banco_ = banco; }
 
     void SpeedButton1Click();
     void Copiarinformaestcnicas1Click();
@@ -66,7 +72,10 @@ private:
     // it; `tecnica` is what "Copiar informações técnicas" copies.
     void traduzir(const QString& tecnica, const QString& consulta);
     void mostrar(const QString& texto, const QString& tecnica);
+    sql::Database& banco() const;
     void listarInconsistencias();
+
+    QPointer<sql::Database> banco_;
 };
 
 } // namespace korva::errors

@@ -2,10 +2,10 @@
 
 #include <data/query_helpers.h>
 #include <forms/form_look.h>
-#include <lookup/pesquisa_composta.h>
 #include <platform/report/display_format.h>
 #include <platform/report/page_viewer.h>
 #include <platform/sql/query.h>
+#include <platform/sql/sql_error.h>
 #include <platform/ui/guarded.h>
 
 #include <QHeaderView>
@@ -35,8 +35,16 @@ QString TF_ProcessarContabilizacaoInconsistencia::instrucaoInconsistencia()
                           "ORDER BY i.data, i.especie");
 }
 
-TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistencia(QWidget* parent)
-    : TF_Single_Form5(parent)
+sql::Database& TF_ProcessarContabilizacaoInconsistencia::banco() const
+{
+    if (!banco_)
+        throw sql::SqlError(QStringLiteral("O módulo foi liberado: a listagem não tem mais banco de dados."));
+    return *banco_;
+}
+
+TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistencia(sql::Database& banco,
+                                                                                   QWidget* parent)
+    : TF_Single_Form5(parent), banco_(&banco)
 {
     setObjectName(QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
     setWindowTitle(QStringLiteral("Inconsistências Contábeis"));
@@ -96,7 +104,7 @@ void TF_ProcessarContabilizacaoInconsistencia::abrirInconsistencias()
 {
     grade_->setDataSet(sql::DataSet());
     qInconsistencia_ = sql::DataSet();
-    sql::Query q(lookup::bancoPesquisa());
+    sql::Query q(banco());
     q.setSql(instrucaoInconsistencia());
     qInconsistencia_ = q.open();
 
@@ -131,7 +139,7 @@ QString TF_ProcessarContabilizacaoInconsistencia::totalRodape() const
 void TF_ProcessarContabilizacaoInconsistencia::FormCreate()
 {
     TF_Single_Form5::FormCreate();
-    sql::Database& db = lookup::bancoPesquisa();
+    sql::Database& db = banco();
     sEmpresaContabil = data::NomeEmpresa(db, data::EmpresaAtual(db));
     const QString formato = QStringLiteral("dd/MM/yyyy");
     const QString inicio = data::DataHoraServidor(db).date().toString(formato);

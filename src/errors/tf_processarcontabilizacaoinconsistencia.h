@@ -5,7 +5,10 @@
 #include <forms/tf_single_form5.h>
 #include <lookup/dataset_table_model.h>
 #include <platform/report/report.h>
+#include <platform/sql/database.h>
 #include <platform/sql/dataset.h>
+
+#include <QPointer>
 
 #include <QLabel>
 #include <QTableView>
@@ -21,7 +24,8 @@ namespace korva::errors {
 class TF_ProcessarContabilizacaoInconsistencia : public forms::TF_Single_Form5 {
     Q_OBJECT
 public:
-    explicit TF_ProcessarContabilizacaoInconsistencia(QWidget* parent = nullptr);
+    // Its rows and header texts are read from `banco` (the module's database).
+    explicit TF_ProcessarContabilizacaoInconsistencia(sql::Database& banco, QWidget* parent = nullptr);
 
     QFrame* ToolButton1 = nullptr;
     QToolButton* B_Imprime = nullptr;
@@ -50,6 +54,9 @@ public:
     static QString instrucaoInconsistencia();
 
 private:
+    sql::Database& banco() const;
+
+    QPointer<sql::Database> banco_;
     sql::DataSet qInconsistencia_;
     lookup::DataSetTableModel* grade_ = nullptr;
 };

@@ -2,7 +2,9 @@
 // the suite database, hands its session over, loads the module, opens the
 // report window and unloads the module again.
 #include "modulo_carregado.h"
-#include "sessao_host.h"
+
+#include <data/entrega_sessao.h>
+#include <data/suite_session.h>
 
 #include <QApplication>
 #include <QStringList>
@@ -128,12 +130,13 @@ int main(int argc, char** argv)
                                    ? korva::host::caminhoPadraoModulo(QApplication::applicationDirPath())
                                    : opcoes.biblioteca;
     try {
-        korva::host::SessaoHost sessao(opcoes.db);
-        sessao.definirEmpresa(opcoes.empresa);
-        sessao.gravarEntrega(korva::host::linhasEntrega(opcoes.db, opcoes.idioma, opcoes.empresa));
+        korva::data::SuiteSession sessao(opcoes.db);
+        sessao.setCompany(opcoes.empresa);
+        korva::data::gravarEntregaSessao(sessao.database(),
+                                         korva::data::parametrosEntrega(opcoes.db, opcoes.idioma, opcoes.empresa));
 
         korva::host::ModuloCarregado modulo(biblioteca);
-        modulo.DBSync(0, &sessao.conexao(), 0);
+        modulo.DBSync(0, &sessao.connection(), 0);
         if (opcoes.modeless) {
             modulo.Ex_F_RReportingMateriaPrima(0, false);
             // Until the user closes the last window of the module.

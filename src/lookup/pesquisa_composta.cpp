@@ -18,9 +18,11 @@ namespace korva::lookup {
 
 using ui::guarded;
 
-sql::Database& bancoPesquisa()
+sql::Database& BancoPesquisa::operator()() const
 {
-    return sql::Database::byAlias(QStringLiteral("Data_Base"));
+    if (!banco_)
+        throw sql::SqlError(QStringLiteral("O diálogo de pesquisa não tem banco de dados: o módulo foi liberado."));
+    return *banco_;
 }
 
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <platform/sql/database.h>
+
+#include <QPointer>
+
 #include "composicao_pesquisa.h"
 #include "dataset_table_model.h"
 
@@ -12,19 +16,29 @@
 #include <QTableView>
 #include <QVariant>
 
-namespace korva::sql { class Database; }
 
 namespace korva::lookup {
 
 // Search style of the second and fifth generations.
 enum class pgStyle { pgSingle, pgWordSearch };
 
+// The database a search dialog's queries run on, handed in by whoever makes
+// the dialog (the module's start block hands its bound database in).
+// Resolving it raises SqlError when none was handed in or it has gone.
+class BancoPesquisa {
+public:
+    void definir(sql::Database* banco) { banco_ = banco; }
+    sql::Database& operator()() const;
+
+private:
+    QPointer<sql::Database> banco_;
+};
+
 // What the second and fifth generations of the search dialog share: the
 // query composed from the caller's statement with the marker lines, the
 // read-only grid over its rows, the column and comparison lists, the search
 // text and the three case modes, and the steps of opening, searching and
-// ordering. The query runs on the alias "Data_Base", resolved each time it
-// opens.
+// ordering. The query runs on the database handed in (definirBanco).
 class PesquisaComposta : public QDialog {
     Q_OBJECT
 public:
@@ -55,6 +69,9 @@ public:
     // The row the grid's cursor is on (-1: none).
     int linhaAtual() const;
     ModoCaixa modoCaixa() const;
+
+    // The database the query runs on.
+    void definirBanco(sql::Database* banco) { bancoPesquisa.definir(banco); }
 
     // Handlers common to both generations.
     void B_OKClick();
@@ -99,9 +116,8 @@ private:
     QStringList nomesReais_;              // the statement's own column names, by position
     QList<sql::FieldType> tipos_;         // their types, from the first open
     QList<QObject*> enterPesquisa_;
+    BancoPesquisa bancoPesquisa;
 };
 
-// The database object of the alias "Data_Base"; raises SqlError when none.
-sql::Database& bancoPesquisa();
 
 } // namespace korva::lookup

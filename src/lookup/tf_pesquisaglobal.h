@@ -6,6 +6,7 @@
 
 #include <QToolButton>
 #include "dataset_table_model.h"
+#include "pesquisa_composta.h"
 
 #include <QDialog>
 #include <QHash>
@@ -39,6 +40,8 @@ public:
     // (null when cancelled). Raises the error of a statement that cannot run
     // without showing the dialog.
     QVariant Open();
+    // The database the statement runs on.
+    void definirBanco(sql::Database* banco) { bancoPesquisa.definir(banco); }
     // Column `index` (from 1) of the row chosen by the last OK.
     QVariant GetResults(int index) const;
     QVector<QVariant> Results;
@@ -87,6 +90,7 @@ private:
     QHash<QString, QVariant> params_; // keyed by lower-case name
     QStringList nomesReais_;
     bool aberta_ = false;
+    BancoPesquisa bancoPesquisa;
 };
 
 } // namespace korva::lookup

@@ -5,6 +5,7 @@
 #include <data/query_helpers.h>
 #include <data/session_parameters.h>
 #include <platform/report/display_format.h>
+#include <platform/ui/language_dispatcher.h>
 #include <platform/ui/message_presenter.h>
 
 #include <QApplication>
@@ -48,6 +49,19 @@ ModuloMateriaPrima::ModuloMateriaPrima(OpcoesModulo opcoes)
     // 7. The short date format: day, month, four-digit year with the
     // separator of the regional settings.
     formatoDataCurta_ = report::shortDateFormat(QLocale());
+
+    // What the windows share, in one place: no window looks it up.
+    contexto_.banco = DataModule_Library->Database1;
+    contexto_.pesquisaGlobal = F_PesquisaGlobal;
+    contexto_.pesquisaGlobal2 = F_PesquisaGlobal2;
+    contexto_.pesquisaGlobal5 = F_PesquisaGlobal5;
+    ui::ModuleApplication* app = app_.get();
+    contexto_.mensagens = [app]() -> ui::MessagePresenter& { return app->messages(); };
+    contexto_.idioma = DataModule_Library->siLangDispatcher_Main;
+    F_PesquisaGlobal->definirBanco(contexto_.banco);
+    F_PesquisaGlobal2->definirBanco(contexto_.banco);
+    F_PesquisaGlobal5->definirBanco(contexto_.banco);
+    F_Erro->definirBanco(contexto_.banco);
 }
 
 ModuloMateriaPrima::~ModuloMateriaPrima() = default;
@@ -87,10 +101,8 @@ void ModuloMateriaPrima::Ex_F_RReportingMateriaPrima(bool modal)
 {
     if (!DataModule_Library)
         throw std::runtime_error("Ex_F_RReportingMateriaPrima: o módulo já foi liberado (LibExit).");
-    auto* janela = app_->create<materia_prima::TF_RReportingMateriaPrima>(nullptr);
+    auto* janela = app_->create<materia_prima::TF_RReportingMateriaPrima>(contexto_, nullptr);
     F_RReportingMateriaPrima = janela;
-    if (DataModule_Library)
-        janela->seguirIdioma(DataModule_Library->siLangDispatcher_Main);
     if (!modal) {
         // Closing only hides it; it goes with the application object.
         janela->setAttribute(Qt::WA_DeleteOnClose, false);

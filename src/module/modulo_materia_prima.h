@@ -2,6 +2,7 @@
 
 #include <data/tdatamodule_library.h>
 #include <errors/tf_erro.h>
+#include <forms/contexto_janelas.h>
 #include <lookup/tf_pesquisaglobal.h>
 #include <lookup/tf_pesquisaglobal2.h>
 #include <lookup/tf_pesquisaglobal5.h>
@@ -30,7 +31,10 @@ struct OpcoesModulo {
 //
 //  - construction is the start block: the deferred start-up of the units, the
 //    shared search dialogs, the error dialog, the data module and the short
-//    date format;
+//    date format; then the context every window is handed (the data module's
+//    database, the search dialogs, the message presenter, the language
+//    dispatcher), the database also handed to the search dialogs and the
+//    error dialog;
 //  - DBSync(handle) binds the data module's database to the host's
 //    connection, takes the host's hand-over rows as its parameter list and
 //    sets the language; with a null handle the rows are read over a login of
@@ -58,6 +62,9 @@ public:
     const QString& formatoDataCurta() const { return formatoDataCurta_; }
 
     ui::ModuleApplication& application() { return *app_; }
+    // What every window the module creates shares, built by the start block
+    // (its references go null when LibExit lets the objects go).
+    const forms::ContextoJanelas& contexto() const { return contexto_; }
 
     // Module-wide references (null once LibExit has cleared them).
     QPointer<lookup::TF_PesquisaGlobal> F_PesquisaGlobal;
@@ -72,6 +79,7 @@ private:
     std::unique_ptr<ui::ModuleApplication> app_;
     OpcoesModulo opcoes_;
     QString formatoDataCurta_;
+    forms::ContextoJanelas contexto_;
 };
 
 } // namespace korva::module

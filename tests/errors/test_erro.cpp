@@ -88,6 +88,7 @@ protected:
         presenter = std::make_shared<ui::ScriptedMessagePresenter>();
         app->setMessagePresenter(presenter);
         erro = new TF_Erro();
+        erro->definirBanco(&suite().database());
         app->adopt(erro);
         erro->instalarComoTratador(*app);
     }
@@ -375,7 +376,7 @@ TEST_P(ErroDialog, ListingFooterCountsWithThousandsSeparators)
                    "(codigo_empresa, data, chave, especie, documento, descricao_erro) "
                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1234) "
                    "SELECT 1, '2026-03-01 00:00:00', i, 'NF', 'D', 'erro' FROM n"));
-    TF_ProcessarContabilizacaoInconsistencia listagem;
+    TF_ProcessarContabilizacaoInconsistencia listagem(suite().database());
     EXPECT_EQ(listagem.Q_Inconsistencia().rowCount(), 1234);
     EXPECT_EQ(listagem.totalRodape(), u("Total:1.234"));
     EXPECT_EQ(listagem.cxGrid1Footer->text(), u("Total:1.234"));
@@ -392,7 +393,7 @@ TEST_P(ErroDialog, ReportPrintsTheWholeWrappedDescriptionWithHeaderAndFooter)
     pendente(2, longa); // the earlier date: printed first
     suite().scalar(u("select grava_inconsistencia() from dual"));
 
-    TF_ProcessarContabilizacaoInconsistencia listagem;
+    TF_ProcessarContabilizacaoInconsistencia listagem(suite().database());
     const QString hoje = QDate::currentDate().toString(u("dd/MM/yyyy"));
     EXPECT_EQ(listagem.sEmpresaContabil, u("FRIGORíFICO SUL"));
     EXPECT_EQ(listagem.sPeriodoContabil, hoje + u(" a ") + hoje);

@@ -1,6 +1,7 @@
 #include <data/tdatamodule_library.h>
 #include <host/modulo_carregado.h>
-#include <host/sessao_host.h>
+#include <data/entrega_sessao.h>
+#include <data/suite_session.h>
 #include <platform/sql/sql_error.h>
 #include <support/suite_fixture.h>
 
@@ -12,60 +13,59 @@
 #include <gtest/gtest.h>
 
 using namespace korva;
-using korva::host::LinhaEntrega;
+using Par = korva::data::ParametroEntrega;
 
 namespace {
 
-// ---- the rows handed over for a URL
+// ---- the parameters handed over for a URL
 
-TEST(LinhasEntrega, SqliteNamesTheFolderAbsolutely)
+TEST(ParametrosEntrega, SqliteNamesTheFolderAbsolutely)
 {
     const QString pasta = QDir::current().absoluteFilePath(QStringLiteral("demo"));
-    EXPECT_EQ(host::linhasEntrega(QStringLiteral("sqlite:demo"), 2, 7),
-              (QList<LinhaEntrega>{{"SERVER NAME", "sqlite:" + pasta, 1},
-                                   {"LANGUAGE", "2", 2},
-                                   {"DEFAULT COMPANY", "7", 3}}));
+    EXPECT_EQ(data::parametrosEntrega(QStringLiteral("sqlite:demo"), 2, 7),
+              (QList<Par>{{"SERVER NAME", "sqlite:" + pasta}, {"LANGUAGE", "2"}, {"DEFAULT COMPANY", "7"}}));
 }
 
-TEST(LinhasEntrega, PostgresqlHandsTheUserOverButNeverThePassword)
+TEST(ParametrosEntrega, PostgresqlHandsTheUserOverButNeverThePassword)
 {
-    const QList<LinhaEntrega> l =
-        host::linhasEntrega(QStringLiteral("postgresql://ana:s3gr3d0@db.example:5433/korva"), 3, 1);
+    const QList<Par> l =
+        data::parametrosEntrega(QStringLiteral("postgresql://ana:s3gr3d0@db.example:5433/korva"), 3, 1);
     ASSERT_EQ(l.size(), 4);
-    EXPECT_EQ(l[0].nome, QStringLiteral("SERVER NAME"));
-    EXPECT_TRUE(l[0].valor.contains(QStringLiteral("dbname=korva")));
-    EXPECT_TRUE(l[0].valor.contains(QStringLiteral("port=5433")));
-    EXPECT_EQ(l[1], (LinhaEntrega{"USER NAME", "ana", 2}));
-    EXPECT_EQ(l[2], (LinhaEntrega{"LANGUAGE", "3", 3}));
-    EXPECT_EQ(l[3], (LinhaEntrega{"DEFAULT COMPANY", "1", 4}));
-    for (const LinhaEntrega& x : l)
-        EXPECT_FALSE(x.valor.contains(QStringLiteral("s3gr3d0"))) << qPrintable(x.nome);
+    EXPECT_EQ(l[0].first, QStringLiteral("SERVER NAME"));
+    EXPECT_TRUE(l[0].second.contains(QStringLiteral("dbname=korva")));
+    EXPECT_TRUE(l[0].second.contains(QStringLiteral("port=5433")));
+    EXPECT_EQ(l[1], (Par{"USER NAME", "ana"}));
+    EXPECT_EQ(l[2], (Par{"LANGUAGE", "3"}));
+    EXPECT_EQ(l[3], (Par{"DEFAULT COMPANY", "1"}));
+    for (const Par& x : l)
+        EXPECT_FALSE(x.second.contains(QStringLiteral("s3gr3d0"))) << qPrintable(x.first);
     // Without a user in the URL there is no USER NAME row.
-    EXPECT_EQ(host::linhasEntrega(QStringLiteral("host=/run/postgresql dbname=korva"), 1, 1).size(), 3);
-    EXPECT_THROW(host::linhasEntrega(QStringLiteral("mysql://x/y"), 1, 1), sql::SqlError);
+    EXPECT_EQ(data::parametrosEntrega(QStringLiteral("host=/run/postgresql dbname=korva"), 1, 1).size(), 3);
+    EXPECT_THROW(data::parametrosEntrega(QStringLiteral("mysql://x/y"), 1, 1), sql::SqlError);
 }
 
-// ---- the host's session on a suite
+// ---- the host's session on a suite, as korva-host opens it
 
 class SessaoHost : public korva::test::SuiteTest {};
 
 TEST_P(SessaoHost, HandOverRowsReachTheModuleInOrderAndReplaceUnreadOnes)
 {
-    host::SessaoHost sessao(suite().url());
-    sessao.gravarEntrega({{"LANGUAGE", "1", 1}});  // never read
-    sessao.gravarEntrega({{"SERVER NAME", "sqlite:/x", 1}, {"LANGUAGE", "2", 2}, {"DEFAULT COMPANY", "3", 3}});
-    sessao.definirEmpresa(3);
+    data::SuiteSession sessao(suite().url());
+    data::gravarEntregaSessao(sessao.database(), {{"LANGUAGE", "1"}});  // never read
+    data::gravarEntregaSessao(sessao.database(),
+                              {{"SERVER NAME", "sqlite:/x"}, {"LANGUAGE", "2"}, {"DEFAULT COMPANY", "3"}});
+    sessao.setCompany(3);
 
     data::DataModuleOptions o;
     o.settings = data::DeploymentSettings{};
     o.executableFolder = QStringLiteral("/nonexistent");
     data::TDataModule_Library dm(nullptr, o);
-    dm.Database1->bind(&sessao.conexao());
+    dm.Database1->bind(&sessao.connection());
     EXPECT_EQ(dm.LerParametrosSessao(), QStringLiteral("SERVER NAME=sqlite:/x\r\nLANGUAGE=2\r\nDEFAULT COMPANY=3\r\n"));
     // Read once: the rows are gone.
     EXPECT_EQ(dm.LerParametrosSessao(), QString());
 
-    QSqlQuery q(sessao.conexao());
+    QSqlQuery q(sessao.connection());
     ASSERT_TRUE(q.exec(QStringLiteral("select get_empresa() from dual")) && q.next());
     EXPECT_EQ(q.value(0).toInt(), 3);
 }
@@ -76,7 +76,7 @@ TEST_P(SessaoHost, AWrongUrlIsAClearErrorWithoutThePassword)
                             ? QStringLiteral("sqlite:/nonexistent/korva")
                             : suite().url() + QStringLiteral(" dbname=naoexiste password=s3gr3d0");
     try {
-        host::SessaoHost sessao(url);
+        data::SuiteSession sessao(url);
         FAIL() << "connected";
     } catch (const std::exception& e) {
         EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("s3gr3d0")));
@@ -222,14 +222,15 @@ TEST_P(KorvaHostSuite, AModuleThatCannotBeLoadedIsNamedAndNothingOpens)
 // whole hand-over is refused before a row is written, the earlier rows kept.
 TEST_P(KorvaHostSuite, AHandOverValueWithALineBreakIsRefusedBeforeAnyRowIsWritten)
 {
-    host::SessaoHost sessao(suite().url());
-    sessao.gravarEntrega({{QStringLiteral("LANGUAGE"), QStringLiteral("2"), 1}});
+    data::SuiteSession sessao(suite().url());
+    data::gravarEntregaSessao(sessao.database(), {{QStringLiteral("LANGUAGE"), QStringLiteral("2")}});
     for (const QString& valor : {QStringLiteral("sqlite:/x\nLANGUAGE=3"), QStringLiteral("sqlite:/x\rLANGUAGE=2"),
                                  QString(5000, QLatin1Char('p'))}) {
-        EXPECT_THROW(sessao.gravarEntrega({{QStringLiteral("SERVER NAME"), valor, 1}, {QStringLiteral("LANGUAGE"), QStringLiteral("1"), 2}}),
+        EXPECT_THROW(data::gravarEntregaSessao(sessao.database(), {{QStringLiteral("SERVER NAME"), valor},
+                                                                   {QStringLiteral("LANGUAGE"), QStringLiteral("1")}}),
                      sql::SqlError);
         // The rows belong to the host's session: read on its connection.
-        QSqlQuery q(sessao.conexao());
+        QSqlQuery q(sessao.connection());
         ASSERT_TRUE(q.exec(QStringLiteral("select c_value from korva.korva_session where substr(name, 1, 5) = '*BDE*'")));
         QStringList valores;
         while (q.next())

@@ -133,6 +133,7 @@ TEST_P(PesquisaGlobal, FifthGenerationOpenReturnsTheChosenRowOrNull)
         {Acao::BotaoCancela, "Cancel button", QVariant()},  {Acao::Esc, "Esc", QVariant()},
     };
     TF_PesquisaGlobal5 d;
+    d.definirBanco(&suite().database());
     for (const AcaoCase& c : cases) {
         SCOPED_TRACE(c.nome);
         quandoAberto(d, [&] {
@@ -179,6 +180,7 @@ TEST_P(PesquisaGlobal, FifthGenerationOpenReturnsTheChosenRowOrNull)
 TEST_P(PesquisaGlobal, FifthGenerationSearchOneRowClosesSeveralRowsStayOnTheFirst)
 {
     TF_PesquisaGlobal5 d;
+    d.definirBanco(&suite().database());
     // "Iniciado" under capitals: "camp" finds CAMPINAS and CAMPO GRANDE, the
     // dialog stays, the cursor on the first and the focus in the search text.
     quandoAberto(d, [&] {
@@ -212,6 +214,7 @@ TEST_P(PesquisaGlobal, FifthGenerationSearchOneRowClosesSeveralRowsStayOnTheFirs
 TEST_P(PesquisaGlobal, TitleClickKeepsTheFilterAndSearchKeepsTheOrder)
 {
     TF_PesquisaGlobal5 d;
+    d.definirBanco(&suite().database());
     quandoAberto(d, [&] {
         d.ComboBox2->setCurrentIndex(d.ComboBox2->findText(u("=")));
         digitarEBuscar(d, u("sp")); // UF = 'SP' under capitals: 4 rows
@@ -243,6 +246,7 @@ TEST_P(PesquisaGlobal, TitleClickKeepsTheFilterAndSearchKeepsTheOrder)
 TEST_P(PesquisaGlobal, RowIdentifierIsHiddenAndNotOffered)
 {
     TF_PesquisaGlobal5 d;
+    d.definirBanco(&suite().database());
     quandoAberto(d, [&] {
         ASSERT_EQ(d.linhas().fieldCount(), 3);
         EXPECT_TRUE(d.DBGrid1->isColumnHidden(0));
@@ -257,6 +261,7 @@ TEST_P(PesquisaGlobal, RowIdentifierIsHiddenAndNotOffered)
 
     // The second generation shows it like any column.
     TF_PesquisaGlobal2 d2;
+    d2.definirBanco(&suite().database());
     quandoAberto(d2, [&] {
         EXPECT_FALSE(d2.DBGrid1->isColumnHidden(0));
         EXPECT_EQ(d2.ComboBox1->count(), 3);
@@ -269,6 +274,7 @@ TEST_P(PesquisaGlobal, RowIdentifierIsHiddenAndNotOffered)
 TEST_P(PesquisaGlobal, OnlyAToZAreConvertedAndTheCaseModesApply)
 {
     TF_PesquisaGlobal5 d;
+    d.definirBanco(&suite().database());
     // Capitals: "são" is searched as "SãO" (the accented letter as typed).
     quandoAberto(d, [&] {
         digitarEBuscar(d, u("são"));
@@ -300,6 +306,7 @@ TEST_P(PesquisaGlobal, OnlyAToZAreConvertedAndTheCaseModesApply)
 TEST_P(PesquisaGlobal, ExactModeFindsOnlyTheSameLetters)
 {
     TF_PesquisaGlobal5 d;
+    d.definirBanco(&suite().database());
     quandoAberto(d, [&] {
         QTest::mouseClick(d.RadioIdentico, Qt::LeftButton);
         d.ComboBox2->setCurrentIndex(d.ComboBox2->findText(u("=")));
@@ -311,6 +318,7 @@ TEST_P(PesquisaGlobal, ExactModeFindsOnlyTheSameLetters)
 TEST_P(PesquisaGlobal, TypeMismatchLeavesTheDialogOpenAndEmpty)
 {
     TF_PesquisaGlobal5 d;
+    d.definirBanco(&suite().database());
     quandoAberto(d, [&] {
         QTest::mouseClick(d.RadioIdentico, Qt::LeftButton);
         d.ComboBox1->setCurrentIndex(0); // CODIGO, a number
@@ -378,6 +386,7 @@ TEST_P(PesquisaGlobal, SearchTextsFindWhatTheirPatternMeansAndNothingElse)
     };
     const QString antes = tabelaInteira();
     TF_PesquisaGlobal5 d;
+    d.definirBanco(&suite().database());
     for (const HostilCase& c : cases) {
         SCOPED_TRACE(c.texto);
         bool aberto = false;
@@ -508,6 +517,7 @@ TEST_P(PesquisaGlobal, EnterAndEscInAnOpenListActOnTheListOnly)
 TEST_P(PesquisaGlobal, ListOnlyStyleOffersNoSearch)
 {
     TF_PesquisaGlobal5 d;
+    d.definirBanco(&suite().database());
     quandoAberto(d, [&] {
         EXPECT_FALSE(d.Panel1->isVisible());
         EXPECT_FALSE(d.B_Localiza->isVisible());
@@ -524,6 +534,7 @@ TEST_P(PesquisaGlobal, ListOnlyStyleOffersNoSearch)
 TEST_P(PesquisaGlobal, InvalidStatementRaisesFromOpenWithoutShowing)
 {
     TF_PesquisaGlobal5 d;
+    d.definirBanco(&suite().database());
     bool mostrado = false;
     QTimer::singleShot(0, &d, [&] { mostrado = d.isVisible(); d.reject(); });
     EXPECT_ANY_THROW(d.Open(u("SELECT nada FROM korva_fin.nao_existe"), 1, 1, 1, pgStyle::pgWordSearch, QString()));
@@ -535,6 +546,7 @@ TEST_P(PesquisaGlobal, InvalidStatementRaisesFromOpenWithoutShowing)
 TEST_P(PesquisaGlobal, SecondGenerationSearchesWithoutChoosingAndReturnsOnOk)
 {
     TF_PesquisaGlobal2 d;
+    d.definirBanco(&suite().database());
     quandoAberto(d, [&] {
         EXPECT_EQ(d.ComboBox2->currentText(), u("Contendo"));
         EXPECT_TRUE(d.Word_Search->hasFocus());
@@ -557,6 +569,7 @@ TEST_P(PesquisaGlobal, SecondGenerationSearchesWithoutChoosingAndReturnsOnOk)
 TEST_P(PesquisaGlobal, FirstGenerationSearchesThroughItsParameterAndReturnsEveryColumn)
 {
     TF_PesquisaGlobal d;
+    d.definirBanco(&suite().database());
     d.setSql({u("SELECT codigo, descricao, uf FROM korva_fin.cidade"), u("WHERE UPPER(descricao) LIKE :WordSearch"),
               u("ORDER BY codigo")});
     d.WordSearch = true;
@@ -595,6 +608,7 @@ TEST_P(PesquisaGlobal, FirstGenerationSearchesThroughItsParameterAndReturnsEvery
 TEST_P(PesquisaGlobal, FirstGenerationBadOrderingRestoresTheStatement)
 {
     TF_PesquisaGlobal d;
+    d.definirBanco(&suite().database());
     // The order clause lands after LIMIT: the reopened statement fails.
     d.setSql({u("SELECT codigo, descricao FROM korva_fin.cidade WHERE codigo < 35 LIMIT 5")});
     quandoAberto(d, [&] {

@@ -1,7 +1,8 @@
 // The module as the host sees it: the shared library loaded with dlopen and
 // driven through its three exports only.
 #include <host/modulo_carregado.h>
-#include <host/sessao_host.h>
+#include <data/entrega_sessao.h>
+#include <data/suite_session.h>
 #include <support/suite_fixture.h>
 
 #include <QAbstractButton>
@@ -92,9 +93,9 @@ QStringList janelasDoModulo(bool soVisiveis = false)
 
 class BibliotecaNaSuite : public korva::test::SuiteTest {
 protected:
-    int linhasDeEntrega(host::SessaoHost& s)
+    int linhasDeEntrega(data::SuiteSession& s)
     {
-        QSqlQuery q(s.conexao());
+        QSqlQuery q(s.connection());
         EXPECT_TRUE(q.exec(QStringLiteral("select count(*) from korva.korva_session where substr(name, 1, 5) = '*BDE*'")));
         EXPECT_TRUE(q.next());
         return q.value(0).toInt();
@@ -103,24 +104,24 @@ protected:
 
 TEST_P(BibliotecaNaSuite, LoadDBSyncLibExitTwiceUnloadAndLoadAgain)
 {
-    host::SessaoHost sessao(suite().url());
+    data::SuiteSession sessao(suite().url());
     for (int vez = 0; vez < 2; ++vez) {
-        const auto linhas = host::linhasEntrega(suite().url(), 2, 1);
-        sessao.gravarEntrega(linhas);
+        const auto linhas = data::parametrosEntrega(suite().url(), 2, 1);
+        data::gravarEntregaSessao(sessao.database(), linhas);
         ASSERT_EQ(linhasDeEntrega(sessao), linhas.size());
         auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
         // The start block made the shared dialogs, hidden.
         EXPECT_EQ(janelasDoModulo(), (QStringList{"F_Erro", "F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5"}));
         EXPECT_TRUE(janelasDoModulo(true).isEmpty());
-        modulo->DBSync(0, &sessao.conexao(), 0);
+        modulo->DBSync(0, &sessao.connection(), 0);
         // DBSync read and deleted the host's rows on the host's connection.
         EXPECT_EQ(linhasDeEntrega(sessao), 0);
-        modulo->DBSync(0, &sessao.conexao(), 0);
+        modulo->DBSync(0, &sessao.connection(), 0);
         modulo->LibExit();
         EXPECT_TRUE(janelasDoModulo().isEmpty());
         EXPECT_NO_THROW(modulo->LibExit());
         modulo.reset();
-        EXPECT_TRUE(sessao.conexao().isOpen());
+        EXPECT_TRUE(sessao.connection().isOpen());
     }
 }
 
@@ -141,10 +142,10 @@ QString textoBotao(QWidget* janela, const char* nome)
 
 TEST_P(BibliotecaNaSuite, LanguageTwoReachesTheWindowsTwoModelessWindowsLiveUntilUnload)
 {
-    host::SessaoHost sessao(suite().url());
-    sessao.gravarEntrega(host::linhasEntrega(suite().url(), 2, 1));
+    data::SuiteSession sessao(suite().url());
+    data::gravarEntregaSessao(sessao.database(), data::parametrosEntrega(suite().url(), 2, 1));
     auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
-    modulo->DBSync(0, &sessao.conexao(), 0);
+    modulo->DBSync(0, &sessao.connection(), 0);
     modulo->Ex_F_RReportingMateriaPrima(0, false);
     modulo->Ex_F_RReportingMateriaPrima(0, false);
     QList<QWidget*> janelas = janelasRelatorio();
@@ -195,7 +196,7 @@ TEST_P(BibliotecaNaSuite, LanguageTwoReachesTheWindowsTwoModelessWindowsLiveUnti
     EXPECT_EQ(botoes, QStringList{QStringLiteral("OK")});
 
     // A second DBSync without new rows: empty list, Portuguese again.
-    modulo->DBSync(0, &sessao.conexao(), 0);
+    modulo->DBSync(0, &sessao.connection(), 0);
     for (QWidget* w : janelas)
         EXPECT_EQ(textoBotao(w, "B_Visualiza"), QStringLiteral("&Visualiza"));
 
@@ -294,10 +295,10 @@ TEST_P(BibliotecaNaSuite, EachSearchOfTheWindowFindsWhatTheUserTypesWithItsDefau
     suite().insert("korva_ven.produto", {{"codigo_produto", 51}, {"sequencial_produto", 1}, {"descricao", "SAL MINERAL"}});
     suite().insert("korva_ven.produto", {{"codigo_produto", 52}, {"sequencial_produto", 2}, {"descricao", "RACAO COM SAL"}});
 
-    host::SessaoHost sessao(suite().url());
-    sessao.gravarEntrega(host::linhasEntrega(suite().url(), 1, 1));
+    data::SuiteSession sessao(suite().url());
+    data::gravarEntregaSessao(sessao.database(), data::parametrosEntrega(suite().url(), 1, 1));
     auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
-    modulo->DBSync(0, &sessao.conexao(), 0);
+    modulo->DBSync(0, &sessao.connection(), 0);
     modulo->Ex_F_RReportingMateriaPrima(0, false);
     ASSERT_EQ(janelasRelatorio().size(), 1);
     QWidget* janela = janelasRelatorio().first();
@@ -372,18 +373,18 @@ QStringList avisosDurante(const std::function<void()>& corpo)
 
 TEST_P(BibliotecaNaSuite, CallsAfterLibExitDoNothingButSaySoOnTheLog)
 {
-    host::SessaoHost sessao(suite().url());
-    sessao.gravarEntrega(host::linhasEntrega(suite().url(), 2, 1));
+    data::SuiteSession sessao(suite().url());
+    data::gravarEntregaSessao(sessao.database(), data::parametrosEntrega(suite().url(), 2, 1));
     auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
-    modulo->DBSync(0, &sessao.conexao(), 0);
-    const auto novas = host::linhasEntrega(suite().url(), 3, 1);
+    modulo->DBSync(0, &sessao.connection(), 0);
+    const auto novas = data::parametrosEntrega(suite().url(), 3, 1);
     const QStringList avisos = avisosDurante([&] {
         modulo->LibExit();
         modulo->LibExit();
-        sessao.gravarEntrega(novas);
+        data::gravarEntregaSessao(sessao.database(), novas);
         modulo->Ex_F_RReportingMateriaPrima(0, false);
         modulo->Ex_F_RReportingMateriaPrima(0, true);
-        modulo->DBSync(0, &sessao.conexao(), 0);
+        modulo->DBSync(0, &sessao.connection(), 0);
     });
     // A second LibExit is silent; the three late calls are refused on the log
     // and neither open a window nor touch the host's new rows.
@@ -396,7 +397,7 @@ TEST_P(BibliotecaNaSuite, CallsAfterLibExitDoNothingButSaySoOnTheLog)
     EXPECT_TRUE(janelasRelatorio().isEmpty());
     EXPECT_EQ(linhasDeEntrega(sessao), novas.size());
     modulo.reset();
-    EXPECT_TRUE(sessao.conexao().isOpen());
+    EXPECT_TRUE(sessao.connection().isOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(B, BibliotecaNaSuite, ::testing::ValuesIn(korva::test::allBackends()),

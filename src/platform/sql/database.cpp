@@ -62,14 +62,6 @@ Database* Database::find(const QString& aliasName)
     return registry().value(aliasName.toLower(), nullptr);
 }
 
-Database& Database::byAlias(const QString& aliasName)
-{
-    Database* db = find(aliasName);
-    if (!db)
-        throw SqlError(QStringLiteral("O alias de banco de dados \"%1\" não existe.").arg(aliasName));
-    return *db;
-}
-
 void Database::bind(QSqlDatabase* handle)
 {
     close();

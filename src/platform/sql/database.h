@@ -82,9 +82,6 @@ public:
 
     // The database object registered under an alias (null if none).
     static Database* find(const QString& aliasName);
-    // The same for the edges that need one (a window finding "Data_Base"):
-    // throws SqlError naming the alias when none is registered.
-    static Database& byAlias(const QString& aliasName);
 
 private:
     QString alias_;

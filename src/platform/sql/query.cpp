@@ -56,7 +56,6 @@ void typeSqliteDates(DataSet& ds, std::vector<std::vector<QVariant>>& rows)
 
 Query::Query(Database& db) : db_(&db) {}
 
-Query::Query(const QString& aliasName) : db_(&Database::byAlias(aliasName)) {}
 
 void Query::setSql(const QStringList& lines)
 {

@@ -19,10 +19,6 @@ namespace korva::sql {
 class Query {
 public:
     explicit Query(Database& db);
-    // Looks the database object up by its alias; throws SqlError when absent.
-    // For the edges only (a window finding the data module's Database1 as
-    // "Data_Base"): code below them is handed its database.
-    explicit Query(const QString& aliasName);
 
     QStringList& sql() { return lines_; }
     const QStringList& sql() const { return lines_; }

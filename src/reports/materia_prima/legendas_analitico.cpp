@@ -1,6 +1,7 @@
 #include "legendas_analitico.h"
 
 #include <data/query_helpers.h>
+#include <platform/sql/dataset.h>
 
 #include <QLocale>
 
@@ -8,13 +9,16 @@ namespace korva::materia_prima {
 
 namespace {
 
-QString kTodas()
-{
-    return QStringLiteral("<Todas>");
-}
 QString kTodos()
 {
     return QStringLiteral("<Todos>");
+}
+
+BuscarNome buscaNoBanco(sql::Database& db)
+{
+    return [&db](const QString& tabela, const QString& coluna, const QString& chave, double codigo) {
+        return data::BuscaValor(db, tabela, coluna, chave, QString(), QVariant(codigo));
+    };
 }
 
 QString numeroCurto(double v)
@@ -22,18 +26,33 @@ QString numeroCurto(double v)
     return QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest);
 }
 
-// The value label of a code filter: the *all* text for 0, otherwise the name
-// found (empty when none).
-QString rotuloFiltro(double codigo, const QString& todos, const BuscarNome& buscar, const char* tabela,
-                     const char* coluna, const char* chave)
+} // namespace
+
+const OrigemFiltro& origemFiltro(FiltroAnalitico filtro)
 {
-    if (codigo == 0)
-        return todos;
-    const QVariant nome = buscar(QString::fromLatin1(tabela), QString::fromLatin1(coluna), QString::fromLatin1(chave), codigo);
-    return nome.isNull() ? QString() : nome.toString();
+    static constexpr OrigemFiltro kOrigens[] = {
+        {"KORVA_MAT.FORNECEDOR", "RAZAO_SOCIAL", "CODIGO_FORNECEDOR", "<Todos>"},
+        {"KORVA_PEC.ESPECIE_GADO", "DESCRICAO", "ID_ESPECIE_GADO", "<Todas>"},
+        {"korva_fin.cidade", "DESCRICAO", "codigo", "<Todos>"},
+        {"KORVA_VEN.PRODUTO", "DESCRICAO", "CODIGO_PRODUTO", "<Todos>"},
+    };
+    return kOrigens[static_cast<int>(filtro)];
 }
 
-} // namespace
+QString legendaFiltro(FiltroAnalitico filtro, double codigo, const BuscarNome& buscar)
+{
+    const OrigemFiltro& o = origemFiltro(filtro);
+    if (codigo == 0)
+        return QString::fromUtf8(o.todos);
+    const QVariant nome = buscar(QString::fromLatin1(o.tabela), QString::fromLatin1(o.colunaNome),
+                                 QString::fromLatin1(o.chave), codigo);
+    return nome.isNull() ? QString() : sql::DataSet::toText(nome);
+}
+
+QString legendaFiltroDoBanco(sql::Database& db, FiltroAnalitico filtro, double codigo)
+{
+    return legendaFiltro(filtro, codigo, buscaNoBanco(db));
+}
 
 QString rotuloEmpresaLista(double codigo, const QString& razaoSocial)
 {
@@ -69,21 +88,17 @@ LegendasAnalitico montarLegendasAnalitico(const ParametrosRelatorio& p, const Bu
         l.ppEmpresa = nome.isNull() ? QString() : rotuloEmpresaLista(p.codigoEmpresa, nome.toString());
     }
     l.ppPeriodo = textoPeriodo(p.dataInicial, p.dataFinal);
-    l.ppFornecedor = rotuloFiltro(p.codigoFornecedor, kTodos(), buscar, "KORVA_MAT.FORNECEDOR", "RAZAO_SOCIAL",
-                                  "CODIGO_FORNECEDOR");
-    l.ppEspecie = rotuloFiltro(p.idEspecieGado, kTodas(), buscar, "KORVA_PEC.ESPECIE_GADO", "DESCRICAO", "ID_ESPECIE_GADO");
-    l.ppMunicipio = rotuloFiltro(p.cidade, kTodos(), buscar, "korva_fin.cidade", "DESCRICAO", "codigo");
+    l.ppFornecedor = legendaFiltro(FiltroAnalitico::Fornecedor, p.codigoFornecedor, buscar);
+    l.ppEspecie = legendaFiltro(FiltroAnalitico::Especie, p.idEspecieGado, buscar);
+    l.ppMunicipio = legendaFiltro(FiltroAnalitico::Municipio, p.cidade, buscar);
     l.ppUF = (p.uf.isEmpty() || p.uf.compare(QLatin1String("E"), Qt::CaseInsensitive) == 0) ? kTodos() : p.uf;
-    const QString produto = rotuloFiltro(p.codigoProduto, kTodos(), buscar, "KORVA_VEN.PRODUTO", "DESCRICAO", "CODIGO_PRODUTO");
-    l.ppProdutos = textoProdutos(p.codigoProduto, produto);
+    l.ppProdutos = textoProdutos(p.codigoProduto, legendaFiltro(FiltroAnalitico::Produto, p.codigoProduto, buscar));
     return l;
 }
 
 LegendasAnalitico legendasAnaliticoDoBanco(sql::Database& db, const ParametrosRelatorio& p)
 {
-    return montarLegendasAnalitico(p, [&db](const QString& tabela, const QString& coluna, const QString& chave, double codigo) {
-        return data::BuscaValor(db, tabela, coluna, chave, QString(), QVariant(codigo));
-    });
+    return montarLegendasAnalitico(p, buscaNoBanco(db));
 }
 
 CabecalhoAnalitico cabecalhoAnaliticoDoBanco(sql::Database& db, const ParametrosRelatorio& p)

@@ -28,6 +28,26 @@ QString textoProdutos(double codigo, const QString& rotuloProduto);
 using BuscarNome = std::function<QVariant(const QString& tabela, const QString& coluna, const QString& chave,
                                           double codigo)>;
 
+// The code filters of the analytic style. Their names are read from one
+// table (filtroAnalitico) by the window's value labels and by the report
+// header alike.
+enum class FiltroAnalitico { Fornecedor, Especie, Municipio, Produto };
+
+// Where a filter's name is read and what stands for code 0.
+struct OrigemFiltro {
+    const char* tabela;
+    const char* colunaNome;
+    const char* chave;
+    const char* todos;   // "<Todos>" / "<Todas>"
+};
+const OrigemFiltro& origemFiltro(FiltroAnalitico filtro);
+
+// The name a filter's code shows: the *all* text for 0, otherwise the name
+// `buscar` finds (empty when none).
+QString legendaFiltro(FiltroAnalitico filtro, double codigo, const BuscarNome& buscar);
+// The same, looked up in `db` (BuscaValor). Raises sql::SqlError.
+QString legendaFiltroDoBanco(sql::Database& db, FiltroAnalitico filtro, double codigo);
+
 // The seven captions for a parameter set: names are looked up by `buscar`
 // for the codes that are not 0 (a code that matches nothing leaves its name
 // empty), the *all* texts stand for code 0 and the state "E".

@@ -1,6 +1,5 @@
 #include "materia_prima_dados.h"
 #include "instrucoes_sql.h"
-#include "prazo_pagamento.h"
 
 #include <platform/sql/query.h>
 
@@ -78,29 +77,6 @@ void MateriaPrimaDados::GerarResumoPorPrazo(const ParametrosRelatorio& p, const 
     Q_ResumoPorPrazoPagamento = novoResumoPorPrazo();
     abrirValorPorPrazo(p);
     Q_ResumoPorPrazoPagamento = materia_prima::GerarResumoPorPrazo(Q_ValorPorPrazo, faixas);
-}
-
-void MateriaPrimaDados::GerarResumoPorPrazo(const ParametrosRelatorio& p, Mensagens& mensagens)
-{
-    PrazoPagamento prazos(*db_, mensagens);
-    prazos.abrir();
-    if (prazos.Q_PrazoPagamento().isEmpty())
-        prazos.CriarFaixasPadrao();
-    GerarResumoPorPrazo(p, prazos.faixas());
-    prazos.fechar();
-}
-
-void MateriaPrimaDados::abrir(EstiloRelatorio estilo, const ParametrosRelatorio& p)
-{
-    if (estilo == EstiloRelatorio::Analitico) {
-        abrirAnalitico(p);
-        return;
-    }
-    abrirSintetico(p);
-    if (temDadosSinteticos()) {
-        MensagensSemJanela mensagens;
-        GerarResumoPorPrazo(p, mensagens);
-    }
 }
 
 void MateriaPrimaDados::abrirAnalitico(const ParametrosRelatorio& p)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "mensagens.h"
 #include "resumo_por_prazo.h"
 
 #include <platform/sql/database.h>
@@ -32,7 +31,8 @@ struct ParametrosRelatorio {
 };
 
 // The data sets of the raw-material report and the statements that fill them,
-// on a database object (normally the alias "Data_Base").
+// on the database object it is handed. A run of the report
+// (ExecucaoRelatorio) is what puts them together for a style.
 //
 // Summary style ("Sintético"):
 //   abrirSintetico(p)  opens Q_Relatorio, Q_Abate and Q_Compras, in this order;
@@ -50,21 +50,11 @@ public:
     void abrirSintetico(const ParametrosRelatorio& p);
     bool temDadosSinteticos() const { return !Q_Abate.isEmpty() || !Q_Compras.isEmpty(); }
     void GerarResumoPorPrazo(const ParametrosRelatorio& p, const QList<FaixaPrazo>& faixas);
-    // The same on the ranges as the window shows them: read from the table,
-    // the five defaults written first when it is empty. `mensagens` answers
-    // what the ranges would ask (nothing is asked on this path).
-    void GerarResumoPorPrazo(const ParametrosRelatorio& p, Mensagens& mensagens);
     void abrirAnalitico(const ParametrosRelatorio& p);
     // The analytic statement with its parameters bound, for a caller that
     // steps through its rows (sql::RowStream, report::QueryPipeline) instead
     // of holding them in Q_Analitico.
     sql::Query consultaAnalitico(const ParametrosRelatorio& p);
-
-    // The data sets of one style, opened as the report window opens them:
-    // summary: abrirSintetico and, when the period has data, the payment-term
-    // summary on the ranges as the window shows them (defaults written when
-    // the table is empty; nothing is asked); analytic: abrirAnalitico.
-    void abrir(EstiloRelatorio estilo, const ParametrosRelatorio& p);
 
     // Single statements, for callers that need only one of them.
     void abrirRelatorio(const ParametrosRelatorio& p);

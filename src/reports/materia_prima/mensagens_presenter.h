@@ -4,6 +4,8 @@
 
 #include <platform/ui/message_presenter.h>
 
+#include <functional>
+
 class QWidget;
 
 namespace korva::materia_prima {
@@ -13,22 +15,29 @@ namespace korva::materia_prima {
 // not depend on the widgets; the window links korva_platform_ui.
 class MensagensDoPresenter : public Mensagens {
 public:
+    // The presenter as the module's context hands it: asked for at every box.
+    using Presenter = std::function<ui::MessagePresenter&()>;
+
+    explicit MensagensDoPresenter(Presenter presenter, QWidget* parent = nullptr)
+        : presenter_(std::move(presenter)), parent_(parent)
+    {
+    }
     explicit MensagensDoPresenter(ui::MessagePresenter& presenter, QWidget* parent = nullptr)
-        : presenter_(&presenter), parent_(parent)
+        : MensagensDoPresenter([p = &presenter]() -> ui::MessagePresenter& { return *p; }, parent)
     {
     }
     void aviso(const QString& texto) override
     {
-        presenter_->show(texto, ui::MessageKind::Warning, ui::MessageButtons::Ok, parent_);
+        presenter_().show(texto, ui::MessageKind::Warning, ui::MessageButtons::Ok, parent_);
     }
     bool confirmacao(const QString& texto) override
     {
-        return presenter_->show(texto, ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, parent_) ==
+        return presenter_().show(texto, ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, parent_) ==
                ui::MessageResult::Yes;
     }
 
 private:
-    ui::MessagePresenter* presenter_;
+    Presenter presenter_;
     QWidget* parent_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "execucao_relatorio.h"
 #include "materia_prima_dados.h"
 
 #include <platform/sql/database.h>
@@ -8,20 +9,12 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 namespace korva::report {
 class PdfRenderer;
 }
 
 namespace korva::materia_prima {
-
-// The summary style refuses a period without slaughter and without purchases.
-class SemDadosNoPeriodo : public std::runtime_error {
-public:
-    static QString Mensagem();   // "Não Existem Dados para o Período Informado!"
-    SemDadosNoPeriodo();
-};
 
 struct ResultadoPdf {
     int paginas = 0;
@@ -34,20 +27,12 @@ struct OpcoesPdf {
     std::function<void(int paginas)> progresso;  // called after every page written
 };
 
-// Renders one report to a PDF file without a window, opening its data as the
-// report window does:
-//  - summary: Q_Relatorio, Q_Abate, Q_Compras; SemDadosNoPeriodo when both
-//    Q_Abate and Q_Compras are empty; the payment-term ranges (the five
-//    defaults written first when the table is empty, as the window does when
-//    it shows) and the payment-term summary; then RB_Relatorio.
-//  - analytic: the seven header captions (names looked up as the window's
-//    filter labels show them) and the logo; then RB_Analitico over the
-//    analytic statement's rows, streamed as the pages are made (Q_Analitico
-//    stays empty); no rows give an empty report.
-// Queries run on `db`; the analytic header's logo is that of the current
-// company of `db`'s session. The file is written whole
-// or not at all. Raises sql::SqlError, report::ReportError or
-// SemDadosNoPeriodo.
+// Renders one report to a PDF file without a window: the run of
+// ExecucaoRelatorio (the ranges table's payment-term ranges; the analytic
+// lines streamed as the pages are made, Q_Analitico stays empty) laid out into
+// the file. A summary period without data raises SemDadosNoPeriodo; an
+// analytic one gives an empty report. The file is written whole or not at
+// all. Raises sql::SqlError, report::ReportError or SemDadosNoPeriodo.
 ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,
                                const QString& arquivo, const OpcoesPdf& opcoes = {});
 

@@ -1,5 +1,6 @@
 #include "relatorio_planilha.h"
 
+#include "execucao_relatorio.h"
 #include "materia_prima_dados.h"
 #include "relatorio_sem_janela.h"
 
@@ -12,7 +13,7 @@
 
 #include <algorithm>
 #include <iterator>
-#include <optional>
+#include <memory>
 #include <stdexcept>
 
 namespace korva::materia_prima {
@@ -234,24 +235,19 @@ ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio esti
     ResultadoPlanilha r;
     QElapsedTimer relogio;
     relogio.start();
-    MateriaPrimaDados dados(db);
-    const bool sintetico = estilo == EstiloRelatorio::Sintetico;
-    std::optional<sql::RowStream> linhasAnaliticas;
-    if (sintetico) {
-        dados.abrir(estilo, p);
-        if (!dados.temDadosSinteticos())
-            throw SemDadosNoPeriodo();
-    } else {
-        // The lines go from the statement to the sheet one at a time.
-        linhasAnaliticas.emplace(dados.consultaAnalitico(p));
-        linhasAnaliticas->open();
-    }
+    ExecucaoRelatorio execucao(db, estilo, p);
+    execucao.abrirExigindoDados();
+    // The analytic lines go from the statement to the sheet one at a time.
+    std::unique_ptr<sql::RowStream> linhasAnaliticas;
+    if (estilo == EstiloRelatorio::Analitico)
+        linhasAnaliticas = execucao.abrirLinhasAnaliticas();
     r.segundosConsulta = relogio.nsecsElapsed() / 1e9;
     relogio.restart();
     xlsx::Workbook planilha(arquivo);
-    r.linhas = sintetico
-        ? escreverPlanilhaSintetica(planilha, dados.Q_Abate, dados.Q_Compras, dados.Q_ResumoPorPrazoPagamento)
-        : escreverPlanilhaAnalitica(planilha, *linhasAnaliticas);
+    const MateriaPrimaDados& dados = execucao.dados();
+    r.linhas = linhasAnaliticas
+        ? escreverPlanilhaAnalitica(planilha, *linhasAnaliticas)
+        : escreverPlanilhaSintetica(planilha, dados.Q_Abate, dados.Q_Compras, dados.Q_ResumoPorPrazoPagamento);
     planilha.save();
     r.segundosPlanilha = relogio.nsecsElapsed() / 1e9;
     return r;

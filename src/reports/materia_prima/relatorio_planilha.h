@@ -38,11 +38,11 @@ struct ResultadoPlanilha {
     double segundosPlanilha = 0.0;   // writing the workbook (analytic: reading the lines as they are written)
 };
 
-// The report's figures to a workbook without a window, its data opened as
-// the report window does (summary: SemDadosNoPeriodo for a period without
-// slaughter and purchases, the five default payment-term ranges written when
-// the table is empty; analytic: the lines streamed into the sheet, a header
-// row alone for an empty period). The
+// The report's figures to a workbook without a window, from the run of
+// ExecucaoRelatorio (summary: SemDadosNoPeriodo for a period without
+// slaughter and purchases, the ranges table's payment-term ranges; analytic:
+// the lines streamed into the sheet, a header row alone for an empty
+// period). The
 // file is written whole or not at all. Raises sql::SqlError, xlsx::XlsxError,
 // SemDadosNoPeriodo.
 ResultadoPlanilha gerarRelatorioPlanilha(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p,

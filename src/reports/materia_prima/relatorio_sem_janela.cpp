@@ -1,5 +1,7 @@
 #include "relatorio_sem_janela.h"
 
+#include "execucao_relatorio.h"
+
 #include <data/query_helpers.h>
 #include <data/suite_session.h>
 
@@ -10,7 +12,7 @@
 namespace korva::materia_prima {
 
 EmpresaInexistente::EmpresaInexistente(double codigo)
-    : std::runtime_error(QStringLiteral("a empresa %1 não existe").arg(codigo, 0, 'f', 0).toStdString())
+    : korva::OptionError(QStringLiteral("a empresa %1 não existe").arg(codigo, 0, 'f', 0))
 {
 }
 
@@ -49,14 +51,23 @@ QJsonObject dadosRelatorioJson(const PedidoRelatorio& pedido)
 {
     data::SuiteSession sessao(pedido.url);
     verificarEmpresa(sessao.database(), pedido);
-    MateriaPrimaDados dados(sessao.database());
-    const ParametrosRelatorio& p = pedido.parametros;
+    ExecucaoRelatorio execucao(sessao.database(), pedido.estilo, pedido.parametros);
+    // A summary period without data gives its empty data sets.
+    execucao.abrir();
     QJsonObject saida;
-    dados.abrir(pedido.estilo, p);
     if (pedido.estilo == EstiloRelatorio::Analitico) {
-        saida.insert(QStringLiteral("Q_Analitico"), paraJson(dados.Q_Analitico));
+        QJsonArray linhas;
+        const auto fluxo = execucao.abrirLinhasAnaliticas();
+        QStringList nomes;
+        for (const sql::FieldDef& f : fluxo->fields())
+            nomes << f.name;
+        std::vector<QVariant> valores;
+        while (fluxo->next(valores))
+            linhas.append(linhaJson(nomes, valores));
+        saida.insert(QStringLiteral("Q_Analitico"), linhas);
         return saida;
     }
+    const MateriaPrimaDados& dados = execucao.dados();
     saida.insert(QStringLiteral("Q_Relatorio"), paraJson(dados.Q_Relatorio));
     saida.insert(QStringLiteral("Q_Abate"), paraJson(dados.Q_Abate));
     saida.insert(QStringLiteral("Q_Compras"), paraJson(dados.Q_Compras));
@@ -72,9 +83,10 @@ void escreverDadosRelatorioJson(const PedidoRelatorio& pedido, const std::functi
     }
     data::SuiteSession sessao(pedido.url);
     verificarEmpresa(sessao.database(), pedido);
-    MateriaPrimaDados dados(sessao.database());
-    sql::RowStream linhas(dados.consultaAnalitico(pedido.parametros));
-    linhas.open();
+    ExecucaoRelatorio execucao(sessao.database(), pedido.estilo, pedido.parametros);
+    execucao.abrir();
+    const auto fluxo = execucao.abrirLinhasAnaliticas();
+    sql::RowStream& linhas = *fluxo;
     QStringList nomes;
     for (const sql::FieldDef& f : linhas.fields())
         nomes << f.name;

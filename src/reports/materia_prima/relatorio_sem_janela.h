@@ -3,13 +3,14 @@
 #include "materia_prima_dados.h"
 #include "relatorio_pdf.h"
 
+#include <platform/error/error.h>
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <functional>
 #include <memory>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 
 namespace korva::data { class SuiteSession; }
 
@@ -28,7 +29,7 @@ struct PedidoRelatorio {
 };
 
 // A company code that names no company.
-class EmpresaInexistente : public std::runtime_error {
+class EmpresaInexistente : public korva::OptionError {
 public:
     explicit EmpresaInexistente(double codigo);
 };

@@ -2,6 +2,7 @@
 #include "estilo_relatorio.h"
 #include "legendas_analitico.h"
 #include "mensagens.h"
+#include "mensagens_presenter.h"
 
 #include <data/query_helpers.h>
 #include <forms/form_look.h>
@@ -29,24 +30,6 @@
 
 namespace korva::materia_prima {
 
-// The ranges' messages as message boxes of the module.
-class MensagensDaJanela : public Mensagens {
-public:
-    explicit MensagensDaJanela(QWidget* janela) : janela_(janela) {}
-    void aviso(const QString& texto) override
-    {
-        ui::messageBox(texto, ui::MessageKind::Warning, ui::MessageButtons::Ok, janela_);
-    }
-    bool confirmacao(const QString& texto) override
-    {
-        return ui::messageBox(texto, ui::MessageKind::Confirmation, ui::MessageButtons::YesNo, janela_) ==
-               ui::MessageResult::Yes;
-    }
-
-private:
-    QWidget* janela_;
-};
-
 QString TF_RReportingMateriaPrima::MensagemDataInvalida()
 {
     return QStringLiteral("Data Inicial ou Data Final Inválida!");
@@ -62,35 +45,25 @@ QString TF_RReportingMateriaPrima::MensagemSemDados()
 
 namespace {
 
-QString kAlias()
-{
-    return QStringLiteral("Data_Base");
-}
 QString kTodos()
 {
-    return QString() = QStringLiteral("<Todos>");
+    return QStringLiteral("<Todos>");
 }
-QString kTodas()
+QString kModuloLiberado()
 {
-    return QString() = QStringLiteral("<Todas>");
-}
-
-// The database every query of the window runs on, resolved when it runs.
-sql::Database& bancoDeDados()
-{
-    sql::Database* db = sql::Database::find(kAlias());
-    if (!db)
-        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias()));
-    return *db;
+    return QStringLiteral("O módulo foi liberado: a janela não tem mais banco de dados.");
 }
 
-// The shared fifth-generation search dialog of the module.
-lookup::TF_PesquisaGlobal5* pesquisaGlobal5()
+// The context as the window keeps it: without a presenter of the module's,
+// message boxes are real ones.
+forms::ContextoJanelas completo(forms::ContextoJanelas contexto)
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<lookup::TF_PesquisaGlobal5*>(w); d && d->objectName() == QLatin1String("F_PesquisaGlobal5"))
-            return d;
-    throw sql::SqlError(QStringLiteral("O diálogo de pesquisa F_PesquisaGlobal5 não existe: o módulo foi liberado."));
+    if (!contexto.mensagens)
+        contexto.mensagens = []() -> ui::MessagePresenter& {
+            static ui::QMessageBoxPresenter caixas;
+            return caixas;
+        };
+    return contexto;
 }
 
 QLabel* rotulo(QWidget* pai, const QString& nome, const QString& texto, int x, int y)
@@ -180,17 +153,30 @@ void fonteDoConteudo(QGroupBox* caixa)
 
 } // namespace
 
-TF_RReportingMateriaPrima::TF_RReportingMateriaPrima(QWidget* parent)
-    : forms::TF_Print_Form5(parent), mensagens_(std::make_unique<MensagensDaJanela>(this))
+TF_RReportingMateriaPrima::TF_RReportingMateriaPrima(const forms::ContextoJanelas& contexto, QWidget* parent)
+    : forms::TF_Print_Form5(parent), contexto_(completo(contexto)),
+      mensagens_(std::make_unique<MensagensDoPresenter>(contexto_.mensagens, this))
 {
     setObjectName(QStringLiteral("F_RReportingMateriaPrima"));
-    sql::Database& db = bancoDeDados();
-    bancoPrazos_ = &db;
-    prazos_ = std::make_unique<PrazoPagamento>(db, *mensagens_);
+    prazos_ = std::make_unique<PrazoPagamento>(banco(), *mensagens_);
     montarControles();
+    seguirIdioma(contexto_.idioma);
     // Both report buttons end in B_VisualizaClick, the button as sender.
     EventoVisualizaFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
     EventoImprimeFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
+}
+
+sql::Database& TF_RReportingMateriaPrima::banco() const
+{
+    if (!contexto_.banco)
+        throw sql::SqlError(kModuloLiberado());
+    return *contexto_.banco;
+}
+
+ui::MessageResult TF_RReportingMateriaPrima::mensagem(const QString& texto, ui::MessageKind tipo,
+                                                      ui::MessageButtons botoes)
+{
+    return contexto_.mensagens().show(texto, tipo, botoes, this);
 }
 
 TF_RReportingMateriaPrima::~TF_RReportingMateriaPrima()
@@ -247,7 +233,7 @@ void TF_RReportingMateriaPrima::montarControles()
     Label1 = rotuloAntes(pnlForn, QStringLiteral("Label1"), QStringLiteral("Fornecedor"), 69, 7);
     NumEdit4 = editCodigo(pnlForn, QStringLiteral("NumEdit4"), 69, 3);
     b_fornecedor = botaoPesquisa(pnlForn, QStringLiteral("b_fornecedor"), 141, 4);
-    lbFornecedor = rotuloValor(pnlForn, QStringLiteral("lbFornecedor"), kTodos(), 165, 6);
+    lbFornecedor = rotuloValor(pnlForn, QStringLiteral("lbFornecedor"), legendaFiltro(FiltroAnalitico::Fornecedor, 0, {}), 165, 6);
 
     // The payment-term box first, so the "Abate" box lies in front of it.
     gpPrazoPagamento = caixa(c, QStringLiteral("gpPrazoPagamento"), QStringLiteral("Prazo Pagamento"), 41, 172 - topo,
@@ -282,11 +268,11 @@ void TF_RReportingMateriaPrima::montarControles()
     Label6 = rotuloAntes(cxGBanalitico, QStringLiteral("Label6"), QStringLiteral("Espécie"), 64, 28);
     NumEdit3 = editCodigo(cxGBanalitico, QStringLiteral("NumEdit3"), 64, 24);
     SpeedButton2 = botaoPesquisa(cxGBanalitico, QStringLiteral("SpeedButton2"), 136, 25);
-    lbEspecie = rotuloValor(cxGBanalitico, QStringLiteral("lbEspecie"), kTodas(), 160, 27);
+    lbEspecie = rotuloValor(cxGBanalitico, QStringLiteral("lbEspecie"), legendaFiltro(FiltroAnalitico::Especie, 0, {}), 160, 27);
     Label4 = rotuloAntes(cxGBanalitico, QStringLiteral("Label4"), QStringLiteral("Município"), 64, 60);
     NumEdit2 = editCodigo(cxGBanalitico, QStringLiteral("NumEdit2"), 64, 56);
     SpeedButton1 = botaoPesquisa(cxGBanalitico, QStringLiteral("SpeedButton1"), 136, 57);
-    lbMunicipio = rotuloValor(cxGBanalitico, QStringLiteral("lbMunicipio"), kTodos(), 160, 59);
+    lbMunicipio = rotuloValor(cxGBanalitico, QStringLiteral("lbMunicipio"), legendaFiltro(FiltroAnalitico::Municipio, 0, {}), 160, 59);
     Label5 = rotuloAntes(cxGBanalitico, QStringLiteral("Label5"), QStringLiteral("UF"), 64, 92);
     DBLookupComboBox2 = new QComboBox(cxGBanalitico);
     DBLookupComboBox2->setObjectName(QStringLiteral("DBLookupComboBox2"));
@@ -296,7 +282,7 @@ void TF_RReportingMateriaPrima::montarControles()
     Label3 = rotuloAntes(grpMateriaPrima, QStringLiteral("Label3"), QStringLiteral("Produto"), 64, 30);
     NumEditprod = editCodigo(grpMateriaPrima, QStringLiteral("NumEditprod"), 64, 26);
     btnProd = botaoPesquisa(grpMateriaPrima, QStringLiteral("btnProd"), 136, 27);
-    LabelProd = rotuloValor(grpMateriaPrima, QStringLiteral("LabelProd"), kTodos(), 160, 29);
+    LabelProd = rotuloValor(grpMateriaPrima, QStringLiteral("LabelProd"), legendaFiltro(FiltroAnalitico::Produto, 0, {}), 160, 29);
 
     for (QGroupBox* g : {gpPrazoPagamento, cxGBanalitico, grpMateriaPrima})
         fonteDoConteudo(g);
@@ -376,7 +362,6 @@ void TF_RReportingMateriaPrima::abrirListas(sql::Database& db)
         sql::Query q(db);
         q.setSql(QStringLiteral("select codigo_empresa, razao_social from korva_fis.empresa order by codigo_empresa"));
         const sql::DataSet empresas = q.open();
-        qEmpresa_ = sql::DataSet();
         DBLookupComboEmpresa->clear();
         // "< Todas >" (code 0) first, then the companies by code.
         DBLookupComboEmpresa->addItem(rotuloEmpresaLista(0, {}), 0.0);
@@ -385,16 +370,15 @@ void TF_RReportingMateriaPrima::abrirListas(sql::Database& db)
             DBLookupComboEmpresa->addItem(rotuloEmpresaLista(codigo, empresas.text(r, QStringLiteral("razao_social"))),
                                           codigo);
         }
-        qEmpresa_ = empresas;
     }
     {
         sql::Query q(db);
         q.setSql(QStringLiteral("select distinct uf from korva_mat.estado order by uf"));
-        qUf_ = q.open();
+        const sql::DataSet ufs = q.open();
         DBLookupComboBox2->clear();
         DBLookupComboBox2->addItem(kTodos(), kTodos());
-        for (int r = 0; r < qUf_.rowCount(); ++r)
-            DBLookupComboBox2->addItem(qUf_.text(r, QStringLiteral("uf")), qUf_.text(r, QStringLiteral("uf")));
+        for (int r = 0; r < ufs.rowCount(); ++r)
+            DBLookupComboBox2->addItem(ufs.text(r, QStringLiteral("uf")), ufs.text(r, QStringLiteral("uf")));
     }
 }
 
@@ -405,15 +389,13 @@ void TF_RReportingMateriaPrima::FormShow()
     cxDataInicial->setDate(QDate::currentDate());
     cxDataFinal->setDate(QDate::currentDate());
 
-    if (!bancoPrazos_)
-        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias()));
+    sql::Database& db = banco();
     prazos_->abrir();
     if (prazos_->Q_PrazoPagamento().isEmpty())
         prazos_->CriarFaixasPadrao();
     prazos_->CarregarListaValores();
     gridPrazoPagamento->atualizar();
 
-    sql::Database& db = bancoDeDados();
     abrirListas(db);
     DBLookupComboBox2->setCurrentIndex(0);
     setChaveEmpresa(double(data::EmpresaAtual(db)));
@@ -484,7 +466,9 @@ QString TF_RReportingMateriaPrima::sqlPesquisaProduto()
 void TF_RReportingMateriaPrima::pesquisar(forms::TNumEdit* edit, const QString& sql,
                                           void (TF_RReportingMateriaPrima::*saida)())
 {
-    lookup::TF_PesquisaGlobal5* dialogo = pesquisaGlobal5();
+    lookup::TF_PesquisaGlobal5* dialogo = contexto_.pesquisaGlobal5.data();
+    if (!dialogo)
+        throw sql::SqlError(kModuloLiberado());
     QPointer<TF_RReportingMateriaPrima> eu(this);
     const QVariant valor = dialogo->Open(sql, 1, 2, 1, lookup::pgStyle::pgWordSearch, QString());
     if (!eu)
@@ -515,43 +499,31 @@ void TF_RReportingMateriaPrima::btnProdClick()
     pesquisar(NumEditprod, sqlPesquisaProduto(), &TF_RReportingMateriaPrima::NumEditprodExit);
 }
 
-void TF_RReportingMateriaPrima::mostrarNome(forms::TNumEdit* edit, QLabel* rotulo, const QString& tabela,
-                                            const QString& chave, const QString& todos)
+void TF_RReportingMateriaPrima::mostrarNome(forms::TNumEdit* edit, QLabel* rotulo, FiltroAnalitico filtro)
 {
     const double codigo = edit->Value();
-    if (codigo == 0) {
-        rotulo->setText(todos);
-        return;
-    }
-    const QVariant nome = data::BuscaValor(bancoDeDados(), tabela, QStringLiteral("DESCRICAO"), chave, QString(), codigo);
-    rotulo->setText(nome.isNull() ? QString() : sql::DataSet::toText(nome));
+    // The same names the report's header shows (legendas_analitico).
+    rotulo->setText(codigo == 0 ? legendaFiltro(filtro, 0, {}) : legendaFiltroDoBanco(banco(), filtro, codigo));
 }
 
 void TF_RReportingMateriaPrima::NumEdit4Exit()
 {
-    const double codigo = NumEdit4->Value();
-    if (codigo == 0) {
-        lbFornecedor->setText(kTodos());
-        return;
-    }
-    const QVariant nome = data::BuscaValor(bancoDeDados(), QStringLiteral("KORVA_MAT.FORNECEDOR"), QStringLiteral("RAZAO_SOCIAL"),
-                                           QStringLiteral("CODIGO_FORNECEDOR"), QString(), codigo);
-    lbFornecedor->setText(nome.isNull() ? QString() : sql::DataSet::toText(nome));
+    mostrarNome(NumEdit4, lbFornecedor, FiltroAnalitico::Fornecedor);
 }
 
 void TF_RReportingMateriaPrima::NumEdit3Exit()
 {
-    mostrarNome(NumEdit3, lbEspecie, QStringLiteral("KORVA_PEC.ESPECIE_GADO"), QStringLiteral("ID_ESPECIE_GADO"), kTodas());
+    mostrarNome(NumEdit3, lbEspecie, FiltroAnalitico::Especie);
 }
 
 void TF_RReportingMateriaPrima::NumEdit2Exit()
 {
-    mostrarNome(NumEdit2, lbMunicipio, QStringLiteral("korva_fin.cidade"), QStringLiteral("codigo"), kTodos());
+    mostrarNome(NumEdit2, lbMunicipio, FiltroAnalitico::Municipio);
 }
 
 void TF_RReportingMateriaPrima::NumEditprodExit()
 {
-    mostrarNome(NumEditprod, LabelProd, QStringLiteral("KORVA_VEN.PRODUTO"), QStringLiteral("CODIGO_PRODUTO"), kTodos());
+    mostrarNome(NumEditprod, LabelProd, FiltroAnalitico::Produto);
 }
 
 void TF_RReportingMateriaPrima::NumEdit4KeyDown(int key, Qt::KeyboardModifiers)
@@ -584,8 +556,7 @@ void TF_RReportingMateriaPrima::btnAlterarClick()
 {
     if (!btnAlterar->isEnabled())
         return;
-    if (!bancoPrazos_)
-        throw sql::SqlError(QStringLiteral("O banco de dados \"%1\" não existe: o módulo foi liberado.").arg(kAlias()));
+    banco();
     prazos_->confirmarEGravar();
     gridPrazoPagamento->atualizar();
 }
@@ -614,12 +585,12 @@ void TF_RReportingMateriaPrima::B_VisualizaClick(QObject* Sender)
     // A date that is empty (or, typed over, not a date) is refused.
     if (cxDataInicial->vazio() || cxDataFinal->vazio() || !cxDataInicial->date().isValid() ||
         !cxDataFinal->date().isValid()) {
-        ui::messageBox(MensagemDataInvalida(), ui::MessageKind::Error, ui::MessageButtons::Ok, this);
+        mensagem(MensagemDataInvalida(), ui::MessageKind::Error, ui::MessageButtons::Ok);
         cxDataInicial->setFocus();
         ui::silentAbort();
     }
     if (cxDataFinal->date() < cxDataInicial->date()) {
-        ui::messageBox(MensagemDataInicialMaior(), ui::MessageKind::Error, ui::MessageButtons::Ok, this);
+        mensagem(MensagemDataInicialMaior(), ui::MessageKind::Error, ui::MessageButtons::Ok);
         cxDataInicial->setFocus();
         ui::silentAbort();
     }
@@ -628,54 +599,29 @@ void TF_RReportingMateriaPrima::B_VisualizaClick(QObject* Sender)
     if (estilo != 0 && estilo != 1)
         return;
 
-    sql::Database& db = bancoDeDados();
-    const ParametrosRelatorio p = parametros();
-    ultimos_ = p;
-    if (!dados_)
-        dados_ = std::make_unique<MateriaPrimaDados>(db);
-
-    if (estilo == 0) {
-        {
-            ui::WaitCursor cursor(ui::WaitCursor::Kind::SqlWait);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            dados_->abrirAnalitico(p);
-        }
-        if (!rbAnalitico_)
-            rbAnalitico_ = std::make_unique<RB_Analitico>(dados_->Q_Analitico);
-        LegendasAnalitico l;
-        l.ppEmpresa = DBLookupComboEmpresa->currentText();
-        l.ppPeriodo = cxDataInicial->text() + QStringLiteral(" a ") + cxDataFinal->text();
-        l.ppFornecedor = lbFornecedor->text();
-        l.ppEspecie = lbEspecie->text();
-        l.ppMunicipio = lbMunicipio->text();
-        l.ppUF = DBLookupComboBox2->currentText();
-        l.ppProdutos = textoProdutos(NumEditprod->Value(), LabelProd->text());
-        rbAnalitico_->definirLegendas(l);
-        enviar(rbAnalitico_->report(), imprimir);
-        return;
-    }
-
+    // The analytic lines are read whole: the preview makes its pages again
+    // when it pages back. The ranges are the grid's, saved or not.
+    ExecucaoRelatorio::Opcoes opcoes;
+    opcoes.linhasAnaliticas = LinhasAnaliticas::EmMemoria;
+    if (estilo == 1)
+        opcoes.faixas = prazos_->faixas();
+    opcoes.acompanhar = [](const AndamentoExecucao&) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    };
+    auto execucao = std::make_shared<ExecucaoRelatorio>(
+        banco(), estilo == 0 ? EstiloRelatorio::Analitico : EstiloRelatorio::Sintetico, parametros(),
+        std::move(opcoes));
+    bool temDados = false;
     {
         ui::WaitCursor cursor(ui::WaitCursor::Kind::SqlWait);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        dados_->abrirRelatorio(p);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        dados_->abrirAbate(p);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        dados_->abrirCompras(p);
+        temDados = execucao->abrir();
     }
-    if (!dados_->temDadosSinteticos()) {
-        ui::messageBox(MensagemSemDados(), ui::MessageKind::Warning, ui::MessageButtons::Ok, this);
+    if (!temDados) {
+        mensagem(MensagemSemDados(), ui::MessageKind::Warning, ui::MessageButtons::Ok);
         ui::silentAbort();
     }
-    {
-        ui::WaitCursor cursor(ui::WaitCursor::Kind::SqlWait);
-        dados_->GerarResumoPorPrazo(p, prazos_->faixas());
-    }
-    if (!rbRelatorio_)
-        rbRelatorio_ = std::make_unique<RB_Relatorio>(dados_->Q_Relatorio, dados_->Q_Abate, dados_->Q_Compras,
-                                                      dados_->Q_ResumoPorPrazoPagamento);
-    enviar(rbRelatorio_->report(), imprimir);
+    enviar(std::move(execucao), imprimir);
 }
 
 void TF_RReportingMateriaPrima::seguirIdioma(ui::LanguageDispatcher* dispatcher)
@@ -695,8 +641,9 @@ void TF_RReportingMateriaPrima::definirImpressao(QPrinter* impressora,
     dialogoImpressao_ = std::move(dialogo);
 }
 
-void TF_RReportingMateriaPrima::enviar(report::Report& relatorio, bool imprimir)
+void TF_RReportingMateriaPrima::enviar(std::shared_ptr<ExecucaoRelatorio> execucao, bool imprimir)
 {
+    report::Report& relatorio = execucao->relatorio();
     report::ReportOutput& saida = relatorio.output();
     // A copy printed to a file is offered under a name that says what it holds.
     saida.setFileName(estilo::nomeArquivoRelatorio(ItemIndexEstilo() == 0 ? rbAnalitico->text() : rbSintetico->text(),
@@ -714,10 +661,12 @@ void TF_RReportingMateriaPrima::enviar(report::Report& relatorio, bool imprimir)
         return;
     }
     saida.setDeviceType(report::DeviceType::Screen);
-    QPointer<TF_RReportingMateriaPrima> eu(this);
     auto* preview = new forms::TF_Preview(this);
     preview_ = preview;
     forms::F_Preview() = preview;
+    // The run (its data and layout) lives as long as the preview that shows
+    // it, and goes with it.
+    connect(preview, &QObject::destroyed, [execucao] {});
     QPointer<forms::TF_Preview> guarda(preview);
     const auto liberar = [&] {
         if (guarda)

@@ -2,15 +2,17 @@
 
 #include "grade_prazo_pagamento.h"
 #include "masked_date_edit.h"
+#include "execucao_relatorio.h"
+#include "legendas_analitico.h"
 #include "materia_prima_dados.h"
 #include "prazo_pagamento.h"
-#include "rb_analitico.h"
-#include "rb_relatorio.h"
 
+#include <forms/contexto_janelas.h>
 #include <forms/tf_preview.h>
 #include <forms/tf_print_form5.h>
 #include <forms/tnumedit.h>
 #include <platform/report/report.h>
+#include <platform/ui/message_presenter.h>
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -33,18 +35,22 @@ class LanguageDispatcher;
 
 namespace korva::materia_prima {
 
-class MensagensDaJanela;
+class MensagensDoPresenter;
 
 // The window of the raw-material purchase report ("Reporting Matéria-Prima"):
 // company, period and style, the analytic filters, the payment-term ranges,
-// and the preview or printing of the summary or analytic report.
+// and the preview or printing of the summary or analytic report. The report
+// itself is run by ExecucaoRelatorio; the window gathers its parameters and
+// shows what the run gives back.
 //
-// Every query runs on the alias "Data_Base", resolved when it runs. Message
-// boxes go through the module's message presenter.
+// What it shares with the module's other windows comes in the context the
+// module hands it: every query runs on the context's database, the searches
+// open its fifth-generation search dialog, message boxes go through its
+// presenter and the toolbar follows its language dispatcher.
 class TF_RReportingMateriaPrima : public forms::TF_Print_Form5 {
     Q_OBJECT
 public:
-    explicit TF_RReportingMateriaPrima(QWidget* parent = nullptr);
+    explicit TF_RReportingMateriaPrima(const forms::ContextoJanelas& contexto, QWidget* parent = nullptr);
     ~TF_RReportingMateriaPrima() override;
 
     // ---- texts of the window
@@ -116,18 +122,6 @@ public:
     void NumEditprodKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void btnAlterarClick();
 
-    // ---- the data and reports of the window (null before the first run)
-    PrazoPagamento* prazos() const { return prazos_.get(); }
-    MateriaPrimaDados* dados() const { return dados_.get(); }
-    RB_Relatorio* RB_Relatorio_() const { return rbRelatorio_.get(); }
-    RB_Analitico* RB_Analitico_() const { return rbAnalitico_.get(); }
-    const sql::DataSet& Q_Empresa() const { return qEmpresa_; }
-    const sql::DataSet& Q_UF() const { return qUf_; }
-    // The parameters the last run used.
-    const ParametrosRelatorio& ultimosParametros() const { return ultimos_; }
-    // The preview being shown (null when none).
-    forms::TF_Preview* previewAtual() const { return preview_.data(); }
-
     // Follows the module's language dispatcher: the toolbar's texts switch
     // (print form base); the window's own texts, which exist in Portuguese
     // only, and its caption stay as they are.
@@ -150,21 +144,17 @@ private:
     void montarControles();
     void abrirListas(sql::Database& db);
     void pesquisar(forms::TNumEdit* edit, const QString& sql, void (TF_RReportingMateriaPrima::*saida)());
-    void mostrarNome(forms::TNumEdit* edit, QLabel* rotulo, const QString& tabela, const QString& chave,
-                     const QString& todos);
+    void mostrarNome(forms::TNumEdit* edit, QLabel* rotulo, FiltroAnalitico filtro);
     ParametrosRelatorio parametros() const;
-    void enviar(report::Report& relatorio, bool imprimir);
+    void enviar(std::shared_ptr<ExecucaoRelatorio> execucao, bool imprimir);
 
-    std::unique_ptr<MensagensDaJanela> mensagens_;
+    sql::Database& banco() const;
+    ui::MessageResult mensagem(const QString& texto, ui::MessageKind tipo, ui::MessageButtons botoes);
+
+    forms::ContextoJanelas contexto_;
+    std::unique_ptr<MensagensDoPresenter> mensagens_;
     QButtonGroup* grupoEstilo_;
-    QPointer<sql::Database> bancoPrazos_;
     std::unique_ptr<PrazoPagamento> prazos_;
-    std::unique_ptr<MateriaPrimaDados> dados_;
-    std::unique_ptr<RB_Relatorio> rbRelatorio_;
-    std::unique_ptr<RB_Analitico> rbAnalitico_;
-    sql::DataSet qEmpresa_;
-    sql::DataSet qUf_;
-    ParametrosRelatorio ultimos_;
     QVariant chaveForaDaLista_;
     QPointer<forms::TF_Preview> preview_;
     QPrinter* impressora_ = nullptr;

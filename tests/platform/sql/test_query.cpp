@@ -49,7 +49,7 @@ protected:
 
 TEST_P(QueryOnBackend, NamedParametersAnyCaseEveryOccurrenceOneValue)
 {
-    sql::Query q(QStringLiteral("test_alias"));
+    sql::Query q(*db_);
     q.setSql(QStringList{QStringLiteral("select id, nome from t"),
                          QStringLiteral(" where id >= :Minimo and id <= :MINIMO + 1"),
                          QStringLiteral(" order by id")});

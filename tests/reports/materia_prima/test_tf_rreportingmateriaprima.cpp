@@ -1,11 +1,13 @@
 // The report window with real key and mouse events, the message presenter
 // answering its questions, on the hand-computed fixture on both backends.
-#include <support/fixture_materia_prima.h>
+#include "janela_fixture.h"
 
 #include <forms/form_look.h>
 #include <forms/tf_preview.h>
 #include <lookup/tf_pesquisaglobal5.h>
 #include <platform/report/page_viewer.h>
+#include <platform/report/recording_renderer.h>
+#include <platform/sql/query.h>
 #include <platform/report/report_output.h>
 #include <platform/ui/language_dispatcher.h>
 #include <platform/ui/message_presenter.h>
@@ -18,6 +20,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QStyleOptionComboBox>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -40,6 +43,7 @@ using namespace korva;
 using namespace korva::materia_prima;
 using korva::ui::MessageKind;
 using korva::ui::MessageResult;
+using korva::test::PaginasVistas;
 
 namespace {
 
@@ -79,105 +83,7 @@ QString textoPdf(const QString& arquivo)
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 
-class Janela : public korva::test::MateriaPrimaSuiteTest {
-protected:
-    void SetUp() override
-    {
-        korva::test::MateriaPrimaSuiteTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        suite().exec(QStringLiteral(
-            "INSERT INTO korva_ven.produto (codigo_produto, sequencial_produto, descricao) VALUES (123, 9, 'Sebo Bovino')"));
-        suite().exec(QStringLiteral("select set_empresa(1) from dual"));
-        app = std::make_unique<ui::ModuleApplication>();
-        app->setMessagePresenter(presenter);
-        pesquisa = new lookup::TF_PesquisaGlobal5();
-        app->adopt(pesquisa);
-        janela = new TF_RReportingMateriaPrima();
-        app->adopt(janela);
-        janela->show();
-        janela->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
-    }
-    void TearDown() override
-    {
-        app.reset();
-        korva::test::MateriaPrimaSuiteTest::TearDown();
-    }
-
-    void periodo(QDate de, QDate ate)
-    {
-        janela->cxDataInicial->setDate(de);
-        janela->cxDataFinal->setDate(ate);
-    }
-    void marco() { periodo(QDate(2026, 3, 1), QDate(2026, 3, 31)); }
-    void analitico() { QTest::mouseClick(janela->rbAnalitico, Qt::LeftButton); }
-
-    // Types a code into a numeric edit and leaves it with Tab.
-    void codigo(forms::TNumEdit* edit, const QString& texto)
-    {
-        edit->setFocus();
-        QApplication::processEvents();
-        edit->selectAll();
-        QTest::keyClicks(edit, texto);
-        QTest::keyClick(edit, Qt::Key_Tab);
-        QApplication::processEvents();
-    }
-
-    // Clicks "Visualiza" and closes the preview as soon as its pages are
-    // made; returns the page count it showed (-1: no preview). The preview
-    // makes its pages in its own event loop and lets events through between
-    // them, so this never waits inside a timer: each tick looks and returns.
-    int visualizar()
-    {
-        int paginas = -1;
-        bool ativada = false, ocupado = false;
-        QElapsedTimer relogio;
-        QPointer<QTimer> timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [&] {
-            auto* p = qobject_cast<forms::TF_Preview*>(QApplication::activeModalWidget());
-            if (!p || ocupado)
-                return;
-            ocupado = true;
-            if (!ativada) {
-                // The preview makes its pages once it is the active window.
-                p->activateWindow();
-                ativada = true;
-                relogio.start();
-            } else if (!p->Executed && !p->isGenerating()) {
-                // On a platform slow to activate it, the field's focus handler is run.
-                if (relogio.elapsed() > 2000)
-                    p->NumEdit1Enter();
-            } else if (p->ppViewer1->isGenerated() && !p->isGenerating()) {
-                paginas = p->ppViewer1->pageCount();
-                EXPECT_EQ(janela->previewAtual(), p);
-                EXPECT_EQ(forms::F_Preview().data(), p);
-                timer->stop();
-                p->close();
-            } else if (relogio.elapsed() > 20000) {
-                ADD_FAILURE() << "the preview did not finish its pages: "
-                              << (presenter->shown().isEmpty() ? std::string()
-                                                               : presenter->shown().last().text.toStdString())
-                              << " pages " << p->ppViewer1->pageCount() << " generating " << p->isGenerating()
-                              << " status " << p->L_Status->text().toStdString() << " executed " << p->Executed;
-                timer->stop();
-                p->close();
-            }
-            ocupado = false;
-        });
-        timer->start();
-        QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
-        QApplication::processEvents();
-        delete timer.data();
-        return paginas;
-    }
-
-    std::shared_ptr<ui::ScriptedMessagePresenter> presenter = std::make_shared<ui::ScriptedMessagePresenter>();
-    std::unique_ptr<ui::ModuleApplication> app;
-    lookup::TF_PesquisaGlobal5* pesquisa = nullptr;
-    TF_RReportingMateriaPrima* janela = nullptr;
-};
+class Janela : public korva::test::JanelaTest {};
 
 TEST_P(Janela, OpensWithTheSessionsCompanyTodayTheSummaryStyleAndTheDefaultRanges)
 {
@@ -206,7 +112,7 @@ TEST_P(Janela, AnotherSessionCompanyIsPreselected)
 {
     delete janela;
     suite().exec(QStringLiteral("select set_empresa(2) from dual"));
-    janela = new TF_RReportingMateriaPrima();
+    janela = new TF_RReportingMateriaPrima(contexto);
     app->adopt(janela);
     janela->show();
     QApplication::processEvents();
@@ -240,7 +146,7 @@ TEST_P(Janela, AClearedDateIsRefusedWithFocusOnTheFirstDate)
     EXPECT_EQ(presenter->shown()[0].text, QStringLiteral("Data Inicial ou Data Final Inválida!"));
     EXPECT_EQ(presenter->shown()[0].kind, MessageKind::Error);
     EXPECT_EQ(QApplication::focusWidget(), janela->cxDataInicial->lineEdit());
-    EXPECT_EQ(janela->dados(), nullptr);
+    EXPECT_TRUE(forms::F_Preview().isNull());
     EXPECT_FALSE(janela->botaoClicado());
 }
 
@@ -260,9 +166,7 @@ TEST_P(Janela, ALastDateBeforeTheFirstIsRefusedEqualDatesAreNot)
     ASSERT_EQ(presenter->shown().size(), 1);
     EXPECT_EQ(presenter->shown()[0].text, QStringLiteral("Não Existem Dados para o Período Informado!"));
     EXPECT_EQ(presenter->shown()[0].kind, MessageKind::Warning);
-    ASSERT_NE(janela->dados(), nullptr);
-    EXPECT_TRUE(janela->dados()->Q_Abate.isEmpty());
-    EXPECT_EQ(janela->previewAtual(), nullptr);
+    EXPECT_TRUE(forms::F_Preview().isNull());
 }
 
 TEST_P(Janela, ASupplierCodeTypedFillsItsNameZeroRestoresAllAnUnknownOneStillFilters)
@@ -280,46 +184,36 @@ TEST_P(Janela, ASupplierCodeTypedFillsItsNameZeroRestoresAllAnUnknownOneStillFil
     EXPECT_EQ(janela->lbMunicipio->text(), QStringLiteral("Araras"));
 
     marco();
-    EXPECT_GE(visualizar(), 1);
-    EXPECT_EQ(janela->ultimosParametros().codigoFornecedor, 999.0);
-    EXPECT_EQ(janela->ultimosParametros().idEspecieGado, 12.0);
-    EXPECT_EQ(janela->ultimosParametros().cidade, 20.0);
-    // Nothing matches supplier 999: an empty report, no warning.
-    EXPECT_TRUE(janela->dados()->Q_Analitico.isEmpty());
+    const PaginasVistas v = visualizar();
+    EXPECT_EQ(v.paginas, 1);
+    // Nothing matches supplier 999: an empty report (no line, no section), no warning.
+    EXPECT_FALSE(v.mostra(QStringLiteral("FÊMEAS ABATIDAS"))) << qPrintable(v.todas());
+    EXPECT_FALSE(v.mostra(QStringLiteral("Ana Pecuarista"))) << qPrintable(v.todas());
     EXPECT_TRUE(presenter->shown().isEmpty());
-    EXPECT_EQ(janela->RB_Analitico_()->legendas().ppFornecedor, QString());
 }
 
 TEST_P(Janela, TheAnalyticRunWithEveryFilterAtAllPassesZerosAndE)
 {
     analitico();
     marco();
-    const int paginas = visualizar();
-    EXPECT_GE(paginas, 1);
-    const ParametrosRelatorio& p = janela->ultimosParametros();
-    EXPECT_EQ(p.codigoEmpresa, 1.0);
-    EXPECT_EQ(p.dataInicial, QDate(2026, 3, 1));
-    EXPECT_EQ(p.dataFinal, QDate(2026, 3, 31));
-    EXPECT_EQ(p.codigoFornecedor, 0.0);
-    EXPECT_EQ(p.idEspecieGado, 0.0);
-    EXPECT_EQ(p.codigoProduto, 0.0);
-    EXPECT_EQ(p.cidade, 0.0);
-    EXPECT_EQ(p.uf, QStringLiteral("E"));
-    const LegendasAnalitico l = janela->RB_Analitico_()->legendas();
-    EXPECT_EQ(l.ppEmpresa, QStringLiteral("(01) - Frigorifico Alfa"));
-    EXPECT_EQ(l.ppPeriodo, QStringLiteral("01/03/2026 a 31/03/2026"));
-    EXPECT_EQ(l.ppFornecedor, QStringLiteral("<Todos>"));
-    EXPECT_EQ(l.ppEspecie, QStringLiteral("<Todas>"));
-    EXPECT_EQ(l.ppMunicipio, QStringLiteral("<Todos>"));
-    EXPECT_EQ(l.ppUF, QStringLiteral("<Todos>"));
-    EXPECT_EQ(l.ppProdutos, QStringLiteral("<Todos>"));
-    EXPECT_FALSE(janela->dados()->Q_Analitico.isEmpty());
-    // The preview showed every page the engine makes of it.
-    EXPECT_EQ(paginas, report::generatePages(janela->RB_Analitico_()->report(), [](report::Page&&) { return true; }));
-    // Released when closed; the shared reference follows.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return janela->previewAtual() == nullptr; }, 5000));
-    EXPECT_EQ(janela->previewAtual(), nullptr);
-    EXPECT_TRUE(forms::F_Preview().isNull());
+    const PaginasVistas v = visualizar();
+    ASSERT_GE(v.paginas, 1);
+    EXPECT_EQ(v.vistas.pageCount(), v.paginas);
+    EXPECT_EQ(v.item(QStringLiteral("ppEmpresa")), QStringLiteral("(01) - Frigorifico Alfa"));
+    EXPECT_EQ(v.item(QStringLiteral("ppPeriodo")), QStringLiteral("01/03/2026 a 31/03/2026"));
+    EXPECT_EQ(v.item(QStringLiteral("ppFornecedor")), QStringLiteral("<Todos>"));
+    EXPECT_EQ(v.item(QStringLiteral("ppEspecie")), QStringLiteral("<Todas>"));
+    EXPECT_EQ(v.item(QStringLiteral("ppMunicipio")), QStringLiteral("<Todos>"));
+    EXPECT_EQ(v.item(QStringLiteral("ppUF")), QStringLiteral("<Todos>"));
+    EXPECT_EQ(v.item(QStringLiteral("ppProdutos")), QStringLiteral("<Todos>"));
+    // Every filter at all: the lines of both sexes and the purchases.
+    EXPECT_TRUE(v.mostra(QStringLiteral("FÊMEAS ABATIDAS"))) << qPrintable(v.todas());
+    EXPECT_TRUE(v.mostra(QStringLiteral("MACHOS ABATIDOS"))) << qPrintable(v.todas());
+    EXPECT_TRUE(v.mostra(QStringLiteral("Ana Pecuarista"))) << qPrintable(v.todas());
+    // Company 1 has no logo: none on the page.
+    EXPECT_TRUE(v.vistas.images(1).empty());
+    // Released when closed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return forms::F_Preview().isNull(); }, 5000));
 }
 
 TEST_P(Janela, AProductAboveZeroReadsCodeDashNameAndAStateIsPassedAsItIs)
@@ -329,11 +223,33 @@ TEST_P(Janela, AProductAboveZeroReadsCodeDashNameAndAStateIsPassedAsItIs)
     EXPECT_EQ(janela->LabelProd->text(), QStringLiteral("Sebo Bovino"));
     janela->DBLookupComboBox2->setCurrentIndex(janela->DBLookupComboBox2->findText(QStringLiteral("SP")));
     marco();
-    visualizar();
-    EXPECT_EQ(janela->RB_Analitico_()->legendas().ppProdutos, QStringLiteral("123 - Sebo Bovino"));
-    EXPECT_EQ(janela->RB_Analitico_()->legendas().ppUF, QStringLiteral("SP"));
-    EXPECT_EQ(janela->ultimosParametros().uf, QStringLiteral("SP"));
-    EXPECT_EQ(janela->ultimosParametros().codigoProduto, 123.0);
+    const PaginasVistas v = visualizar();
+    EXPECT_EQ(v.item(QStringLiteral("ppProdutos")), QStringLiteral("123 - Sebo Bovino"));
+    EXPECT_EQ(v.item(QStringLiteral("ppUF")), QStringLiteral("SP"));
+}
+
+TEST_P(Janela, TheAnalyticHeaderShowsTheLogoOfTheSessionsCompany)
+{
+    logotipo(1, QColor(10, 20, 200));
+    analitico();
+    marco();
+    const PaginasVistas v = visualizar();
+    ASSERT_GE(v.paginas, 1);
+    for (int p = 1; p <= v.vistas.pageCount(); ++p) {
+        SCOPED_TRACE(p);
+        const auto imagens = v.vistas.images(p);
+        ASSERT_EQ(imagens.size(), 1u);
+        EXPECT_EQ(imagens.front().image.pixelColor(5, 3), QColor(10, 20, 200));
+    }
+    // The session's company, not the report's: company 2's logo for a run of
+    // company 1 once the session works for company 2.
+    logotipo(2, QColor(200, 20, 10));
+    suite().exec(QStringLiteral("select set_empresa(2) from dual"));
+    const PaginasVistas v2 = visualizar();
+    ASSERT_GE(v2.paginas, 1);
+    const auto imagens = v2.vistas.images(1);
+    ASSERT_EQ(imagens.size(), 1u);
+    EXPECT_EQ(imagens.front().image.pixelColor(5, 3), QColor(200, 20, 10));
 }
 
 TEST_P(Janela, F3OpensTheSearchCancelChangesNothingAChoiceFillsCodeAndName)
@@ -370,12 +286,12 @@ TEST_P(Janela, F3OpensTheSearchCancelChangesNothingAChoiceFillsCodeAndName)
 TEST_P(Janela, TheSummaryReachesThePreviewAndThePrinter)
 {
     marco();
-    const int paginas = visualizar();
-    EXPECT_GE(paginas, 1);
+    const PaginasVistas v = visualizar();
+    EXPECT_GE(v.paginas, 1);
     EXPECT_TRUE(presenter->shown().isEmpty());
-    ASSERT_NE(janela->RB_Relatorio_(), nullptr);
-    EXPECT_EQ(paginas, report::generatePages(janela->RB_Relatorio_()->report(), [](report::Page&&) { return true; }));
-    EXPECT_EQ(janela->dados()->Q_ResumoPorPrazoPagamento.rowCount(), 5);
+    // The five ranges of the grid make the payment-term summary.
+    for (const char* faixa : {"À Vista", "5 Dias", "10 Dias", "28 Dias", "Acima de 28 Dias"})
+        EXPECT_TRUE(v.mostra(QString::fromUtf8(faixa))) << faixa << "\n" << qPrintable(v.todas());
 
     QTemporaryDir dir;
     QPrinter impressora(QPrinter::HighResolution);
@@ -387,7 +303,7 @@ TEST_P(Janela, TheSummaryReachesThePreviewAndThePrinter)
     QTest::mouseClick(janela->B_Imprime, Qt::LeftButton);
     ASSERT_TRUE(QFile::exists(pdf));
     // The preview was released (destroyed once its pending events ran); printing made none.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return janela->previewAtual() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return forms::F_Preview().isNull(); }, 5000));
     const QString texto = textoPdf(pdf);
     EXPECT_TRUE(texto.contains(QStringLiteral("ABT010"))) << qPrintable(texto.left(400));
     EXPECT_TRUE(texto.contains(QStringLiteral("01/03/2026 a 31/03/2026"))) << qPrintable(texto.left(400));
@@ -477,12 +393,12 @@ TEST_P(Janela, UnsavedRangesCountInTheSummaryAndClosingDropsThem)
     QTest::keyClicks(editor, QStringLiteral("Mais de um mes"));
     QTest::keyClick(editor, Qt::Key_Tab);
     marco();
-    visualizar();
-    EXPECT_EQ(janela->dados()->Q_ResumoPorPrazoPagamento.text(4, QStringLiteral("DESCRICAO")),
-              QStringLiteral("Mais de um mes"));
+    const PaginasVistas v = visualizar();
+    EXPECT_TRUE(v.mostra(QStringLiteral("Mais de um mes"))) << qPrintable(v.todas());
+    EXPECT_FALSE(v.mostra(QStringLiteral("Acima de 28 Dias"))) << qPrintable(v.todas());
     janela->close();
-    EXPECT_FALSE(janela->prazos()->aberto());
-    EXPECT_EQ(janela->prazos()->ListaValores(), nullptr);
+    // Closed: the grid lets its ranges go.
+    EXPECT_EQ(janela->gridPrazoPagamento->model()->rowCount(), 0);
     EXPECT_EQ(suite().scalar(QStringLiteral("select count(*) from korva_pec.param_reporting_materiaprima "
                                             "where descricao = 'Acima de 28 Dias'")).toInt(), 1);
 }
@@ -516,9 +432,9 @@ TEST_P(Janela, AnErrorWhileRunningReachesTheErrorHandlerAndTheNextClickRuns)
     QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
     ASSERT_EQ(erros.size(), 1);
     EXPECT_FALSE(janela->botaoClicado());
-    EXPECT_EQ(janela->previewAtual(), nullptr);
+    EXPECT_TRUE(forms::F_Preview().isNull());
     suite().exec(QStringLiteral("ALTER TABLE korva_pec.lote_abate_fora RENAME TO lote_abate"));
-    EXPECT_GE(visualizar(), 1);
+    EXPECT_GE(visualizar().paginas, 1);
 }
 
 // Esc has no action in the report window: wherever it is pressed, the
