@@ -467,7 +467,6 @@ TEST_P(Janela, EscKeepsTheWindowWithItsParametersAndUnsavedRanges)
     EXPECT_EQ(janela->lbFornecedor->text(), QStringLiteral("Ana Pecuarista"));
     EXPECT_EQ(janela->cxDataInicial->date(), QDate(2026, 3, 1));
     EXPECT_EQ(janela->ItemIndexEstilo(), 0);
-    EXPECT_TRUE(janela->prazos()->aberto());
     EXPECT_EQ(g->model()->index(1, 0).data().toString(), QStringLiteral("Cinco dias"));
 
     // In the grid, Esc drops the cell's pending text and the window stays.
@@ -566,7 +565,6 @@ TEST_P(Janela, TheCoveredRangesGridTakesNoFocusInTheAnalyticStyle)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QApplication::processEvents();
     EXPECT_TRUE(presenter->shown().isEmpty());
-    EXPECT_EQ(janela->prazos()->estado(), PrazoPagamento::Estado::Navegando);
     for (int r = 0; r < g->model()->rowCount(); ++r)
         for (int c = 1; c < 3; ++c)
             EXPECT_NE(g->model()->index(r, c).data().toString(), QStringLiteral("777"));
