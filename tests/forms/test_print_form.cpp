@@ -270,15 +270,15 @@ TEST_F(PrintForm, StandardMessageBoxesFollowTheLanguageDispatcher)
 
     languages.setActiveLanguage(2);
     { TF_Print_Form5 auxiliary; }
-    ui::ScriptedMessagePresenter::Shown asked = askOverwrite;
+    ui::ScriptedMessagePresenter::Shown asked = askOverwrite();
     EXPECT_EQ(asked.title, QStringLiteral("Advertencia"));
     EXPECT_EQ(asked.buttonCaptions, (QStringList{QStringLiteral("&Sí"), QStringLiteral("&No")}));
 
     languages.setActiveLanguage(4);
-    EXPECT_EQ(askOverwrite.title, QStringLiteral("Advertencia"));
+    EXPECT_EQ(askOverwrite().title, QStringLiteral("Advertencia"));
 
     languages.setActiveLanguage(1);
-    asked = askOverwrite;
+    asked = askOverwrite();
     EXPECT_EQ(asked.title, QStringLiteral("Warning"));
     EXPECT_EQ(asked.buttonCaptions, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}));
 
