@@ -208,10 +208,10 @@ TEST_P(ErroDialog, BranchAShowsTheSuitesMessageAndKeepsTheTechnicalText)
 }
 
 // The failure of a real statement on the suite's database.
-std::exception_ptr falhaDaInstrucao(const QString& instrucao)
+std::exception_ptr falhaDaInstrucao(sql::Database& banco, const QString& instrucao)
 {
     try {
-        sql::Query q(u("Data_Base"));
+        sql::Query q(banco);
         q.setSql(instrucao);
         q.exec();
     } catch (...) {
@@ -244,15 +244,15 @@ TEST_P(ErroDialog, MessagesSayWhatWentWrongInTheUsersWordsAndTheStatementGoesToT
         {"a page that is no whole number", [] { return std::make_exception_ptr(InputError(u("'2,6' não é um valor inteiro válido."))); },
          "'2,6' não é um valor inteiro válido.", "", "'2,6'"},
         {"a duplicate key, known to the suite",
-         [] {
-             return falhaDaInstrucao(u("INSERT INTO korva_fin.cidade (id_cidade, codigo, descricao, uf) "
+         [&] {
+             return falhaDaInstrucao(suite().database(), u("INSERT INTO korva_fin.cidade (id_cidade, codigo, descricao, uf) "
                                        "VALUES (1, 11, 'Y', 'SP')"));
          },
          "Registro já cadastrado. Verifique os dados informados.", "", "INSERT INTO korva_fin.cidade"},
         // PostgreSQL quotes the statement under its message ("LINE 1: ..."):
         // that quote is left out as well.
         {"a failure the suite has no message for",
-         [] { return falhaDaInstrucao(u("INSERT INTO korva_fin.cidade (id_cidade, codigo) VALUES (2, 12")); }, "",
+         [&] { return falhaDaInstrucao(suite().database(), u("INSERT INTO korva_fin.cidade (id_cidade, codigo) VALUES (2, 12")); }, "",
          "Ocorreu um erro no banco de dados:\n", "INSERT INTO korva_fin.cidade (id_cidade, codigo) VALUES (2, 12"},
     };
     for (const MensagemCase& c : cases) {
