@@ -302,7 +302,7 @@ TEST_P(BibliotecaNaSuite, EachSearchOfTheWindowFindsWhatTheUserTypesWithItsDefau
     modulo->Ex_F_RReportingMateriaPrima(0, false);
     ASSERT_EQ(janelasRelatorio().size(), 1);
     QWidget* janela = janelasRelatorio().first();
-    QTest::qWaitForWindowExposed(janela);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
     // The filters with a search live in the analytic style.
     auto* analitico = janela->findChild<QAbstractButton*>(QStringLiteral("rbAnalitico"));
     ASSERT_NE(analitico, nullptr);
