@@ -435,6 +435,7 @@ TEST_P(PesquisaGlobal, TitlesAndColumnListShowTheStatementsOwnNames)
     const QString instrucao = u("select codigo \"Código\", descricao \"Razão Social\", uf \"UF\", "
                                 "id_cidade \"Rowid\" from korva_fin.cidade order by codigo");
     TF_PesquisaGlobal5 d;
+    d.definirBanco(&suite().database());
     quandoAberto(d, [&] {
         QStringList titulos;
         for (int c = 0; c < d.DBGrid1->model()->columnCount(); ++c)
@@ -483,6 +484,7 @@ TEST_P(PesquisaGlobal, EnterAndEscInAnOpenListActOnTheListOnly)
         {"Esc in the comparison list", 2, Qt::Key_Escape, 0},
     };
     TF_PesquisaGlobal5 d;
+    d.definirBanco(&suite().database());
     for (const ListaCase& c : cases) {
         SCOPED_TRACE(c.nome);
         bool aindaAberto = false;

@@ -188,14 +188,8 @@ void Query::prepare(QSqlQuery& q)
     }
 }
 
-DataSet Query::open()
+void Query::prepararEExecutar(QSqlQuery& q, ServerWait& wait)
 {
-    QSqlDatabase db = db_->connection();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    ServerWait wait(db);
-    ServerWaitScope waiting(wait);
     try {
         prepare(q);   // a server round trip on PostgreSQL: watched too
     } catch (const SqlError&) {
@@ -208,6 +202,17 @@ DataSet Query::open()
             throw SqlError(ServerWait::expiredMessage());
         throw SqlError::from(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(text())), q.lastError());
     }
+}
+
+DataSet Query::open()
+{
+    QSqlDatabase db = db_->connection();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    ServerWait wait(db);
+    ServerWaitScope waiting(wait);
+    prepararEExecutar(q, wait);
     const QSqlRecord rec = q.record();
     QList<FieldDef> fields;
     for (int i = 0; i < rec.count(); ++i) {
@@ -260,18 +265,7 @@ int Query::exec()
     q.setForwardOnly(true);
     ServerWait wait(db);
     ServerWaitScope waiting(wait);
-    try {
-        prepare(q);   // a server round trip on PostgreSQL: watched too
-    } catch (const SqlError&) {
-        if (wait.expired())
-            throw SqlError(ServerWait::expiredMessage());
-        throw;
-    }
-    if (!q.exec()) {
-        if (wait.expired())
-            throw SqlError(ServerWait::expiredMessage());
-        throw SqlError::from(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(text())), q.lastError());
-    }
+    prepararEExecutar(q, wait);
     const int affected = q.numRowsAffected();
     q.finish();
     return affected;

@@ -49,6 +49,8 @@ public:
 private:
     friend class RowStream;
     void prepare(class QSqlQuery& q);
+    // Prepares and runs `q`, watched by `wait`; a wait that expired is named as such.
+    void prepararEExecutar(class QSqlQuery& q, class ServerWait& wait);
 
     Database* db_;
     QStringList lines_;
