@@ -132,6 +132,26 @@ struct CasoFaixa {
     bool aceita;
 };
 
+// Edits the case's row (or a new one) as the grid does and posts it; the post
+// is refused or accepted as the case says.
+void editarEGravar(PrazoPagamento& p, const CasoFaixa& c)
+{
+    if (c.editar) {
+        int linha = -1;
+        for (int i = 0; i < p.Q_PrazoPagamento().rowCount() && linha < 0; ++i)
+            if (p.Q_PrazoPagamento().text(i, "DESCRICAO") == QString::fromUtf8(c.editar))
+                linha = i;
+        ASSERT_TRUE(p.irPara(linha)) << "sem a faixa " << c.editar;
+        p.editar();
+    } else {
+        ASSERT_TRUE(p.inserir());
+    }
+    p.definir("DESCRICAO", c.descricao);
+    p.definir("VALOR_INICIAL", c.inicio);
+    p.definir("VALOR_FINAL", c.fim);
+    EXPECT_EQ(p.gravar(), c.aceita);
+}
+
 TEST_P(PrazoPagamentoTest, OverlapCheckOnPost)
 {
     const std::vector<CasoFaixa> casos = {
@@ -151,16 +171,7 @@ TEST_P(PrazoPagamentoTest, OverlapCheckOnPost)
         mensagens.avisos.clear();
         PrazoPagamento p(suite().database(), mensagens);
         abrirComoAJanela(p);
-        if (c.editar) {
-            ASSERT_TRUE(p.irPara(linhaDe(p, QString::fromUtf8(c.editar))));
-            p.editar();
-        } else {
-            ASSERT_TRUE(p.inserir());
-        }
-        p.definir("DESCRICAO", c.descricao);
-        p.definir("VALOR_INICIAL", c.inicio);
-        p.definir("VALOR_FINAL", c.fim);
-        EXPECT_EQ(p.gravar(), c.aceita);
+        ASSERT_NO_FATAL_FAILURE(editarEGravar(p, c));
         if (c.aceita) {
             EXPECT_TRUE(mensagens.avisos.isEmpty());
             EXPECT_EQ(p.estado(), PrazoPagamento::Estado::Navegando);
@@ -209,16 +220,7 @@ TEST_P(PrazoPagamentoTest, ARangeTouchingAnotherAtExactlyOneEndIsRefusedInEither
         PrazoPagamento p(suite().database(), mensagens);
         abrirComoAJanela(p);
         ASSERT_EQ(daGrade(p), tabela);
-        if (c.editar) {
-            ASSERT_TRUE(p.irPara(linhaDe(p, QString::fromUtf8(c.editar))));
-            p.editar();
-        } else {
-            ASSERT_TRUE(p.inserir());
-        }
-        p.definir("DESCRICAO", c.descricao);
-        p.definir("VALOR_INICIAL", c.inicio);
-        p.definir("VALOR_FINAL", c.fim);
-        EXPECT_EQ(p.gravar(), c.aceita);
+        ASSERT_NO_FATAL_FAILURE(editarEGravar(p, c));
         if (c.aceita) {
             EXPECT_TRUE(mensagens.avisos.isEmpty());
             EXPECT_EQ(p.estado(), PrazoPagamento::Estado::Navegando);
