@@ -129,7 +129,7 @@ void fuzzUrl(const QString& text, Counters& c)
                 std::fprintf(stderr, "conninfo round trip differs for input #%ld\n", c.inputs);
             }
         }
-    } catch (const sql::SqlError& e) {
+    } catch (const korva::Error& e) {
         ++c.refused;
         messages << e.message();
     }

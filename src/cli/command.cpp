@@ -70,7 +70,7 @@ QString CommandArgs::databaseUrl() const
     const QString url = required(QStringLiteral("db"));
     try {
         sql::DatabaseUrl::parse(url);
-    } catch (const sql::SqlError& e) {
+    } catch (const korva::OptionError& e) {
         throw UsageError(QStringLiteral("--db: %1").arg(e.message()));
     }
     return url;

@@ -199,7 +199,8 @@ DeploymentSettings DeploymentSettings::loadFile(const QString& file)
 {
     const QByteArray path = QFile::encodeName(file);
     const auto cannotRead = [&file](const QString& why) {
-        return SettingsError(QStringLiteral("O arquivo de configuração %1 não pode ser lido: %2").arg(file, why));
+        return SettingsError(QStringLiteral("O arquivo de configuração %1 não pode ser lido: %2").arg(file, why),
+                             korva::ErrorKind::File);
     };
     struct stat st {};
     if (::stat(path.constData(), &st) != 0) {

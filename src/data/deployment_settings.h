@@ -41,9 +41,12 @@ namespace korva::data {
 // Keep the file readable by its owner only: a file holding a password that
 // others may read is used, with one warning naming the file and its mode.
 // Nothing here is ever logged.
+// A settings file that cannot be read is a file error; a value that is
+// wrong or would not be read whole is an option error.
 class SettingsError : public korva::Error {
 public:
-    using Error::Error;
+    explicit SettingsError(const QString& message, korva::ErrorKind kind = korva::ErrorKind::Option)
+        : korva::Error(kind, message) {}
 };
 
 // Longest value of a setting (characters), in the file or the environment.

@@ -22,7 +22,7 @@ using ParametroEntrega = std::pair<QString, QString>;
 // any password, "USER NAME" for PostgreSQL when the URL names one),
 // "LANGUAGE" and "DEFAULT COMPANY". No password is ever handed over: a
 // self-connection takes it from the deployment settings, PGPASSWORD or
-// ~/.pgpass. Throws sql::SqlError on a malformed URL.
+// ~/.pgpass. Throws korva::OptionError on a malformed URL.
 QList<ParametroEntrega> parametrosEntrega(const QString& url, int idioma, int empresa);
 
 // Writes the hand-over rows on `db`'s connection, numbered from 1 in list

@@ -90,15 +90,15 @@ sql::DatabaseUrl selfConnectionUrl(const sql::ParamList& params)
 {
     const QString server = params.value(QStringLiteral("SERVER NAME")).trimmed();
     if (server.isEmpty())
-        throw sql::SqlError(QStringLiteral(
+        throw OptionError(QStringLiteral(
             "O banco de dados não pode conectar-se sozinho: o parâmetro SERVER NAME está vazio "
             "(configure database/server ou KORVA_DB_SERVER)."));
     sql::DatabaseUrl url;
     try {
         url = sql::DatabaseUrl::parse(server);
-    } catch (const sql::SqlError& e) {
+    } catch (const OptionError& e) {
         // The parser names the position or key, never a value.
-        throw sql::SqlError(QStringLiteral("O parâmetro SERVER NAME não é uma URL de banco de dados válida: %1")
+        throw OptionError(QStringLiteral("O parâmetro SERVER NAME não é uma URL de banco de dados válida: %1")
                                 .arg(e.message()));
     }
     if (url.backend == sql::Backend::PostgreSQL) {

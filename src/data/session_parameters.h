@@ -57,8 +57,9 @@ double defaultCompanyFromParameters(const sql::ParamList& params, const QLocale&
 //                  the way a service name names the database;
 //   "USER NAME"    the login user (PostgreSQL; replaces a user in the URL);
 //   "PASSWORD"     that user's password (PostgreSQL; replaces one in the URL).
-// SQLite has no logins: user and password do not apply. Throws SqlError when
-// the server name is missing or not a database URL (never naming a password).
+// SQLite has no logins: user and password do not apply. Throws
+// korva::OptionError when the server name is missing or not a database URL
+// (never naming a password).
 sql::DatabaseUrl selfConnectionUrl(const sql::ParamList& params);
 
 } // namespace korva::data

@@ -45,9 +45,10 @@ struct SuiteCreateOptions {
 };
 
 // Opens a connection to the suite under `connectionName` and prepares it
-// (prepareSuiteConnection). Throws korva::sql::SqlError naming what failed
-// (malformed URL, missing folder or schema file, server unreachable, suite
-// missing or incomplete, routine missing); never shows a password. The
+// (prepareSuiteConnection). Throws korva::OptionError for a malformed URL,
+// korva::FileError for a missing SQLite folder, korva::sql::SqlError for the
+// rest (schema file missing, server unreachable, suite missing or
+// incomplete, routine missing), each naming what failed; never a password. The
 // connection stays registered with Qt under that name; the caller closes it
 // and removes it (QSqlDatabase::removeDatabase).
 QSqlDatabase openSuiteConnection(const QString& url, const QString& connectionName);

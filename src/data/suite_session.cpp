@@ -14,7 +14,9 @@ QString uniqueSessionName()
 }
 } // namespace
 
-SuiteSession::SuiteSession(const QString& url)
+SuiteSession::SuiteSession(const QString& url) : SuiteSession(sql::DatabaseUrl::parse(url)) {}
+
+SuiteSession::SuiteSession(const sql::DatabaseUrl& url)
     : connectionName_(uniqueSessionName()),
       connection_(openSuiteConnection(url, connectionName_)),
       database_(connectionName_)

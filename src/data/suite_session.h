@@ -1,6 +1,7 @@
 #pragma once
 
 #include <platform/sql/database.h>
+#include <platform/sql/database_url.h>
 
 #include <QSqlDatabase>
 #include <QString>
@@ -13,22 +14,27 @@ namespace korva::data {
 // search_path set on PostgreSQL), and a database object bound to it that the
 // query helpers, the report's data sets and the payment-term ranges run on.
 //
-// This is how a command, the host (korva-host) or any caller without the data
-// module reaches the database; the module's windows use the data module's Database1 instead. The
-// database object gets an alias of its own, so it never stands in for
-// "Data_Base". The connection is closed and removed with the session.
-class SuiteSession {
+// The one opener of suite sessions: the commands, the host (korva-host) and
+// the data module's self-connection (which hands the session to Database1, so
+// the module's windows reach it as "Data_Base") all open theirs here. The
+// database object of the session gets an alias of its own, so it never stands
+// in for "Data_Base". The connection is closed and removed with the session.
+class SuiteSession : public sql::OwnConnection {
 public:
-    // Throws korva::sql::SqlError when the URL is malformed or the suite
+    // Throws korva::OptionError when the URL is malformed, korva::FileError
+    // when an SQLite folder is missing, korva::sql::SqlError when the suite
     // cannot be opened (the message never carries a password).
     explicit SuiteSession(const QString& url);
-    ~SuiteSession();
+    // The same for a URL built from parts (a self-connection's server, user
+    // and password reach the driver as separate values, never one text).
+    explicit SuiteSession(const sql::DatabaseUrl& url);
+    ~SuiteSession() override;
     SuiteSession(const SuiteSession&) = delete;
     SuiteSession& operator=(const SuiteSession&) = delete;
 
     sql::Database& database() { return database_; }
     // The Qt connection itself (what a host hands the module's DBSync).
-    QSqlDatabase& connection() { return connection_; }
+    QSqlDatabase& connection() override { return connection_; }
     // The Qt connection name, unique to this session.
     QString connectionName() const { return connectionName_; }
 

@@ -3,7 +3,7 @@
 #include "entrega_sessao.h"
 #include "query_helpers.h"
 #include "session_parameters.h"
-#include "suite_database.h"
+#include "suite_session.h"
 
 #include <platform/sql/query.h>
 #include <platform/sql/sql_error.h>
@@ -42,8 +42,7 @@ TDataModule_Library::TDataModule_Library(QObject* parent, DataModuleOptions opti
     });
 
     Database1->params().setLines(designDefaultParameters(settings_));
-    Database1->setConnector(
-        [this](const sql::ParamList& params, const QString& name) { return connectSelf(params, name); });
+    Database1->setConnector([this](const sql::ParamList& params) { return connectSelf(params); });
     Database1->setAfterConnect([this](sql::Database& db) { Database1AfterConnect(db); });
 
     DataModuleCreate(options.executableFolder.isEmpty() ? QCoreApplication::applicationDirPath()
@@ -71,17 +70,18 @@ void TDataModule_Library::DataModuleCreate(const QString& folder)
     cxLocalizer->setActive(true);
 }
 
-QSqlDatabase TDataModule_Library::connectSelf(const sql::ParamList& params, const QString& connectionName)
+std::unique_ptr<sql::OwnConnection> TDataModule_Library::connectSelf(const sql::ParamList& params)
 {
-    // Server, user and password reach the driver as separate values, never
-    // joined into one text that a value could add keys to.
-    return openSuiteConnection(selfConnectionUrl(params), connectionName);
+    // A suite session like any other, handed to Database1. Server, user and
+    // password reach the driver as separate values, never joined into one
+    // text that a value could add keys to.
+    return std::make_unique<SuiteSession>(selfConnectionUrl(params));
 }
 
 void TDataModule_Library::Database1AfterConnect(sql::Database& db)
 {
     if (settings_.rolePassword.isEmpty())
-        throw sql::SqlError(QStringLiteral(
+        throw OptionError(QStringLiteral(
             "A senha do papel KORVA_USER não está configurada (role/password do arquivo de configuração ou KORVA_ROLE_PASSWORD)."));
     {
         sql::Query q(db);
@@ -120,11 +120,20 @@ void TDataModule_Library::SetEmpresa(double empresa)
 
 int TDataModule_Library::AssumirSessao(QSqlDatabase* host)
 {
+    // Close: a bound database only lets go of the host's connection.
     Database1->close();
+    // Bind, read and delete the hand-over rows, unbind, take them as the
+    // whole parameter list, bind again. Without a handle the database stays
+    // unbound, so the reader runs over a login of the module's own (made from
+    // the parameter list it has), which unbinding closes again.
     Database1->bind(host);
     const QStringList lines = lerLinhasEntrega();
     Database1->bind(nullptr);
-    Database1->params().setLines(lines);
+    // The session table belongs to its connection: a login of the module's
+    // own that found no rows keeps the parameters it was made from, or the
+    // next query could not log in again.
+    if (host || !lines.isEmpty())
+        Database1->params().setLines(lines);
     Database1->bind(host);
     const int language = languageFromParameters(Database1->params());
     siLangDispatcher_Main->setActiveLanguage(language);

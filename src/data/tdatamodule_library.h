@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace korva::data {
@@ -66,12 +67,14 @@ public:
     // Makes `empresa` the current company of the database session.
     void SetEmpresa(double empresa);
 
-    // Takes the host's session over: closes Database1, binds it to `host`
-    // (null: unbound, so it logs in by itself), reads the hand-over rows,
-    // unbinds, replaces the whole parameter list by them, binds again and
-    // sets the active language from LANGUAGE (1 when missing or not a whole
-    // number). Returns that language. A failure ends the steps where it
-    // happens and is raised.
+    // Takes the host's session over (what the module's DBSync does after its
+    // error handler is in place): closes Database1, binds it to `host` (null:
+    // unbound, so it logs in by itself), reads the hand-over rows, unbinds,
+    // replaces the whole parameter list by them, binds again and sets the
+    // active language from LANGUAGE (1 when missing or not a whole number).
+    // Returns that language. Without a handle, a read that finds no rows
+    // keeps the list the login was made from. A failure ends the steps where
+    // it happens and is raised.
     int AssumirSessao(QSqlDatabase* host);
 
     const DeploymentSettings& deploymentSettings() const { return settings_; }
@@ -80,7 +83,7 @@ private:
     // The hand-over rows as parameter lines (see LerParametrosSessao()), each
     // checked by handOverParameter(), never joined into one text on the way.
     QStringList lerLinhasEntrega();
-    QSqlDatabase connectSelf(const sql::ParamList& params, const QString& connectionName);
+    std::unique_ptr<sql::OwnConnection> connectSelf(const sql::ParamList& params);
 
     DeploymentSettings settings_;
 };

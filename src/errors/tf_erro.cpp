@@ -159,8 +159,12 @@ void TF_Erro::instalarComoTratador(ui::ModuleApplication& app)
 {
     QPointer<TF_Erro> self(this);
     app.setErrorHandler([self](QObject* sender, const ui::CaughtError& error) {
-        if (!self)
-            throw std::runtime_error(error.message.toStdString());
+        if (!self) {
+            // The dialog is gone (after LibExit): the error goes on as it came.
+            if (error.exception)
+                std::rethrow_exception(error.exception);
+            throw ModuleError(error.message);
+        }
         self->tratar(sender, error);
     });
 }

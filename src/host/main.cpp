@@ -5,6 +5,7 @@
 
 #include <data/entrega_sessao.h>
 #include <data/suite_session.h>
+#include <platform/error/error.h>
 
 #include <QApplication>
 #include <QStringList>
@@ -26,8 +27,10 @@ const char* const kUso =
     "  --library   o módulo (padrão: libkorva_materia_prima.so junto do executável, na árvore de build\n"
     "              ou em ../lib/korva a partir da pasta do executável)\n";
 
-struct ErroUso {
-    QString mensagem;
+// Wrong arguments: the message, the usage text and exit status 2.
+class ErroUso : public korva::OptionError {
+public:
+    using korva::OptionError::OptionError;
 };
 
 struct Opcoes {
@@ -44,7 +47,7 @@ int inteiro(const QString& opcao, const QString& texto, int min, int max)
     bool ok = false;
     const int v = texto.toInt(&ok);
     if (!ok || v < min || v > max)
-        throw ErroUso{QStringLiteral("%1 deve ser um número de %2 a %3: %4").arg(opcao).arg(min).arg(max).arg(texto)};
+        throw ErroUso(QStringLiteral("%1 deve ser um número de %2 a %3: %4").arg(opcao).arg(min).arg(max).arg(texto));
     return v;
 }
 
@@ -64,25 +67,25 @@ Opcoes lerOpcoes(const QStringList& args)
             continue;
         }
         if (vistas.contains(nome))
-            throw ErroUso{QStringLiteral("opção repetida: %1").arg(nome)};
+            throw ErroUso(QStringLiteral("opção repetida: %1").arg(nome));
         vistas << nome;
         if (nome == QLatin1String("--modeless")) {
             if (valor)
-                throw ErroUso{QStringLiteral("--modeless não leva valor")};
+                throw ErroUso(QStringLiteral("--modeless não leva valor"));
             o.modeless = true;
             continue;
         }
         const QStringList comValor{QStringLiteral("--db"), QStringLiteral("--language"), QStringLiteral("--company"),
                                    QStringLiteral("--library")};
         if (!comValor.contains(nome))
-            throw ErroUso{QStringLiteral("opção desconhecida: %1").arg(nome)};
+            throw ErroUso(QStringLiteral("opção desconhecida: %1").arg(nome));
         if (!valor) {
             if (i + 1 >= args.size())
-                throw ErroUso{QStringLiteral("falta o valor de %1").arg(nome)};
+                throw ErroUso(QStringLiteral("falta o valor de %1").arg(nome));
             valor = args[++i];
         }
         if (valor->isEmpty())
-            throw ErroUso{QStringLiteral("%1 vazio").arg(nome)};
+            throw ErroUso(QStringLiteral("%1 vazio").arg(nome));
         if (nome == QLatin1String("--db"))
             o.db = *valor;
         else if (nome == QLatin1String("--language"))
@@ -119,7 +122,7 @@ int main(int argc, char** argv)
     try {
         opcoes = lerOpcoes(QApplication::arguments());
     } catch (const ErroUso& e) {
-        std::fprintf(stderr, "korva-host: %s\n%s", qUtf8Printable(e.mensagem), kUso);
+        std::fprintf(stderr, "korva-host: %s\n%s", qUtf8Printable(e.message()), kUso);
         return 2;
     }
     if (opcoes.ajuda) {
@@ -146,6 +149,11 @@ int main(int argc, char** argv)
         }
         modulo.LibExit();
         modulo.descarregar();
+    } catch (const korva::Error& e) {
+        // A database URL that cannot be read is a wrong argument (2); a
+        // failed connection, a missing library or module a failed run (1).
+        std::fprintf(stderr, "korva-host: %s\n", qUtf8Printable(e.message()));
+        return e.kind() == korva::ErrorKind::Option ? 2 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "korva-host: %s\n", e.what());
         return 1;

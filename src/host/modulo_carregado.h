@@ -2,15 +2,16 @@
 
 #include <module/exports.h>
 
+#include <platform/error/error.h>
+
 #include <QString>
-#include <stdexcept>
 
 namespace korva::host {
 
 // A library that cannot be loaded, or lacks one of the three exports.
-class ErroModulo : public std::runtime_error {
+class ErroModulo : public korva::ModuleError {
 public:
-    explicit ErroModulo(const QString& mensagem) : std::runtime_error(mensagem.toStdString()) {}
+    using korva::ModuleError::ModuleError;
 };
 
 // The module library loaded with dlopen and its three exports found by name.

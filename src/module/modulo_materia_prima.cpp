@@ -3,13 +3,13 @@
 #include "relogio.h"
 
 #include <data/query_helpers.h>
-#include <data/session_parameters.h>
 #include <platform/report/display_format.h>
 #include <platform/ui/language_dispatcher.h>
 #include <platform/ui/message_presenter.h>
 
+#include <platform/error/error.h>
+
 #include <QApplication>
-#include <stdexcept>
 
 // The units whose start-up the library defers to the start block: the
 // resources compiled into the static libraries it carries (the toolbar and
@@ -74,33 +74,17 @@ void ModuloMateriaPrima::DBSync(QSqlDatabase* host)
     // window's handler (again at every call).
     if (F_Erro)
         F_Erro->instalarComoTratador(*app_);
-    data::TDataModule_Library* dm = DataModule_Library.data();
-    if (!dm)
-        throw std::runtime_error("DBSync: o módulo já foi liberado (LibExit).");
-    sql::Database& db = *dm->Database1;
-    // 3. Close: a bound database only lets go of the host's connection.
-    db.close();
-    // 4-8. Bind, read and delete the hand-over rows, unbind, take them as the
-    // whole parameter list, bind again. Without a handle the database stays
-    // unbound, so the reader runs over a login of the module's own (made from
-    // the parameter list it has), which step 6 closes again.
-    db.bind(host);
-    const QString texto = dm->LerParametrosSessao();
-    db.bind(nullptr);
-    // The session table belongs to its connection: a login of the module's
-    // own that found no rows keeps the parameters it was made from, or the
-    // next query could not log in again.
-    if (host || !texto.isEmpty())
-        db.params().setText(texto);
-    db.bind(host);
-    // 9-10. The language of every window.
-    dm->siLangDispatcher_Main->setActiveLanguage(data::languageFromParameters(db.params()));
+    if (!DataModule_Library)
+        throw ModuleError(QStringLiteral("DBSync: o módulo já foi liberado (LibExit)."));
+    // 3-10. The data module takes the session over: the hand-over rows as
+    // its parameter list, the language of every window.
+    DataModule_Library->AssumirSessao(host);
 }
 
 void ModuloMateriaPrima::Ex_F_RReportingMateriaPrima(bool modal)
 {
     if (!DataModule_Library)
-        throw std::runtime_error("Ex_F_RReportingMateriaPrima: o módulo já foi liberado (LibExit).");
+        throw ModuleError(QStringLiteral("Ex_F_RReportingMateriaPrima: o módulo já foi liberado (LibExit)."));
     auto* janela = app_->create<materia_prima::TF_RReportingMateriaPrima>(contexto_, nullptr);
     F_RReportingMateriaPrima = janela;
     if (!modal) {

@@ -356,7 +356,7 @@ TEST_P(DataModuleOnSuite, SelfConnectionNeedsAServerAndARolePassword)
     try {
         data::EmpresaAtual(*module->Database1);
         FAIL();
-    } catch (const sql::SqlError& e) {
+    } catch (const korva::OptionError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("SERVER NAME"))) << e.what();
     }
     EXPECT_EQ(module->Database1->state(), Database::State::Unbound);
@@ -368,7 +368,7 @@ TEST_P(DataModuleOnSuite, SelfConnectionNeedsAServerAndARolePassword)
     try {
         data::EmpresaAtual(*module->Database1);
         FAIL();
-    } catch (const sql::SqlError& e) {
+    } catch (const korva::OptionError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("KORVA_ROLE_PASSWORD"))) << e.what();
     }
 }

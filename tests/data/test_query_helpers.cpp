@@ -1,5 +1,6 @@
 #include <data/query_helpers.h>
 #include <data/suite_database.h>
+#include <data/suite_session.h>
 #include <platform/sql/sql_error.h>
 #include <support/suite_fixture.h>
 
@@ -146,9 +147,9 @@ TEST_P(QueryHelpers, BuscaValorRefusesANameThatIsNotAPlainIdentifierBeforeAnythi
     const QString url = suite().url();
     {
         sql::Database db(QStringLiteral("Busca_Nomes"));
-        db.setConnector([&](const sql::ParamList&, const QString& connectionName) {
+        db.setConnector([&](const sql::ParamList&) {
             ++logins;
-            return data::openSuiteConnection(url, connectionName);
+            return std::make_unique<data::SuiteSession>(url);
         });
 
         const QString table = QStringLiteral("KORVA_PEC.ESPECIE_GADO");

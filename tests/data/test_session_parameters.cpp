@@ -130,12 +130,13 @@ TEST(SelfConnectionUrl, ServerNameIsTheUrlUserAndPasswordReplaceItsOwn)
 
 TEST(SelfConnectionUrl, MissingOrBadServerIsAClearErrorThatNamesNoSecret)
 {
-    EXPECT_THROW(data::selfConnectionUrl(listOf("USER NAME=x\r\n")), sql::SqlError);
-    EXPECT_THROW(data::selfConnectionUrl(listOf("SERVER NAME=  \r\n")), sql::SqlError);
+    // A parameter the module needs, missing or wrong: an option error, not a database failure.
+    EXPECT_THROW(data::selfConnectionUrl(listOf("USER NAME=x\r\n")), korva::OptionError);
+    EXPECT_THROW(data::selfConnectionUrl(listOf("SERVER NAME=  \r\n")), korva::OptionError);
     try {
         data::selfConnectionUrl(listOf("SERVER NAME=password=Segredo123 host\r\n"));
         FAIL() << "a malformed server name must be refused";
-    } catch (const sql::SqlError& e) {
+    } catch (const korva::OptionError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("SERVER NAME")));
         EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("Segredo123")));
     }

@@ -39,9 +39,22 @@ TEST_P(SuiteSessionTest, AFailedOpenLeavesNoConnectionBehind)
 {
     const QStringList before = QSqlDatabase::connectionNames();
     QTemporaryDir empty;
-    for (const QString& url : {QStringLiteral("nonsense://x"), QStringLiteral("sqlite:") + empty.path()}) {
-        SCOPED_TRACE(url.toStdString());
-        EXPECT_THROW(data::SuiteSession session(url), sql::SqlError);
+    const struct {
+        QString url;
+        korva::ErrorKind kind;
+    } cases[] = {
+        {QStringLiteral("nonsense://x"), korva::ErrorKind::Option},                  // not a URL of ours
+        {QStringLiteral("sqlite:") + empty.path() + QStringLiteral("/nada"), korva::ErrorKind::File},
+        {QStringLiteral("sqlite:") + empty.path(), korva::ErrorKind::Database},      // a folder without a suite
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        try {
+            data::SuiteSession session(c.url);
+            ADD_FAILURE() << "opened";
+        } catch (const korva::Error& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.message().toStdString();
+        }
         EXPECT_EQ(QSqlDatabase::connectionNames(), before);
     }
 }

@@ -41,7 +41,7 @@ TEST(ParametrosEntrega, PostgresqlHandsTheUserOverButNeverThePassword)
         EXPECT_FALSE(x.second.contains(QStringLiteral("s3gr3d0"))) << qPrintable(x.first);
     // Without a user in the URL there is no USER NAME row.
     EXPECT_EQ(data::parametrosEntrega(QStringLiteral("host=/run/postgresql dbname=korva"), 1, 1).size(), 3);
-    EXPECT_THROW(data::parametrosEntrega(QStringLiteral("mysql://x/y"), 1, 1), sql::SqlError);
+    EXPECT_THROW(data::parametrosEntrega(QStringLiteral("mysql://x/y"), 1, 1), korva::OptionError);
 }
 
 // ---- the host's session on a suite, as korva-host opens it
@@ -196,7 +196,9 @@ TEST(KorvaHost, BadArgumentsExitTwoAMissingModuleOne)
         {{"--company"}, 2, "korva-host: falta o valor de --company"},
         {{"--modeless", "--modeless"}, 2, "korva-host: opção repetida: --modeless"},
         {{"--dbx", "x"}, 2, "korva-host: opção desconhecida: --dbx"},
-        {{"--db", "sqlite:/nonexistent/korva"}, 1, "korva-host: "},
+        {{"--db", "mysql://h/k"}, 2, "korva-host: URL de banco de dados não reconhecida (esquema desconhecido \"mysql:\")"},
+        {{"--db", "host=h port=0x"}, 2, "korva-host: URL de banco de dados inválida: a porta"},
+        {{"--db", "sqlite:/nonexistent/korva"}, 1, "korva-host: A pasta da base SQLite não existe: /nonexistent/korva"},
     };
     for (const Caso& c : casos) {
         const Execucao e = executar(c.args);

@@ -3,6 +3,7 @@
 #include <host/modulo_carregado.h>
 #include <data/entrega_sessao.h>
 #include <data/suite_session.h>
+#include <support/fixture_materia_prima.h>
 #include <support/suite_fixture.h>
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -401,6 +403,108 @@ TEST_P(BibliotecaNaSuite, CallsAfterLibExitDoNothingButSaySoOnTheLog)
 }
 
 INSTANTIATE_TEST_SUITE_P(B, BibliotecaNaSuite, ::testing::ValuesIn(korva::test::allBackends()),
+                         korva::test::BackendParamName());
+
+// ---- DBSync without a host connection, in the loaded library
+
+// The deployment settings the library reads at load (the environment), set
+// for one test.
+class AmbienteDaImplantacao {
+public:
+    explicit AmbienteDaImplantacao(const QList<QPair<const char*, QString>>& valores)
+    {
+        for (const auto& [nome, valor] : valores) {
+            antes_.append({nome, qgetenv(nome), qEnvironmentVariableIsSet(nome)});
+            qputenv(nome, valor.toUtf8());
+        }
+    }
+    ~AmbienteDaImplantacao()
+    {
+        for (const auto& [nome, valor, existia] : antes_) {
+            if (existia)
+                qputenv(nome, valor);
+            else
+                qunsetenv(nome);
+        }
+    }
+
+private:
+    struct Anterior {
+        const char* nome;
+        QByteArray valor;
+        bool existia;
+    };
+    QList<Anterior> antes_;
+};
+
+class BibliotecaSemConexaoDoHost : public korva::test::MateriaPrimaSuiteTest {
+protected:
+    data::SuiteCreateOptions suiteOptions() const override
+    {
+        data::SuiteCreateOptions o;
+        o.rolePassword = QStringLiteral("papel-de-teste");
+        return o;
+    }
+    int linhasDeEntrega(data::SuiteSession& s)
+    {
+        QSqlQuery q(s.connection());
+        EXPECT_TRUE(q.exec(QStringLiteral("select count(*) from korva.korva_session where substr(name, 1, 5) = '*BDE*'")));
+        EXPECT_TRUE(q.next());
+        return q.value(0).toInt();
+    }
+};
+
+// A null handle: the hand-over is read over a login of the module's own,
+// which sees none of the host's rows (they belong to the host's session) and
+// keeps the settings it logged in with, so the window it opens next logs in
+// by itself and reads the companies. A later DBSync with the host's
+// connection takes the rows and the language over as usual.
+TEST_P(BibliotecaSemConexaoDoHost, ANullHandleReadsOverItsOwnLoginAndTheWindowStillLogsIn)
+{
+    QTemporaryDir vazia;
+    const AmbienteDaImplantacao ambiente({{"KORVA_SETTINGS", vazia.filePath(QStringLiteral("nenhum.conf"))},
+                                          {"KORVA_DB_SERVER", suite().url()},
+                                          {"KORVA_ROLE_PASSWORD", QStringLiteral("papel-de-teste")}});
+    data::SuiteSession sessao(suite().url());
+    const auto linhas = data::parametrosEntrega(suite().url(), 2, 1);
+    data::gravarEntregaSessao(sessao.database(), linhas);
+    auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
+    QStringList modais;
+    QTimer vigia;
+    vigia.setInterval(10);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modais << modal->objectName();
+            modal->close();
+        }
+    });
+    vigia.start();
+
+    modulo->DBSync(0, nullptr, 0);
+    EXPECT_EQ(linhasDeEntrega(sessao), linhas.size()) << "the host's rows are not the module's to read";
+    modulo->Ex_F_RReportingMateriaPrima(0, false);
+    QTest::qWait(50);
+    EXPECT_TRUE(modais.isEmpty()) << modais.join(' ').toStdString();
+    const QList<QWidget*> janelas = janelasRelatorio();
+    ASSERT_EQ(janelas.size(), 1);
+    EXPECT_EQ(textoBotao(janelas.first(), "B_Visualiza"), QStringLiteral("&Visualiza"));
+    auto* empresas = janelas.first()->findChild<QComboBox*>(QStringLiteral("DBLookupComboEmpresa"));
+    ASSERT_NE(empresas, nullptr);
+    QStringList nomes;
+    for (int i = 0; i < empresas->count(); ++i)
+        nomes << empresas->itemText(i);
+    EXPECT_TRUE(nomes.join('|').contains(QStringLiteral("Frigorifico Beta"))) << nomes.join('|').toStdString();
+
+    modulo->DBSync(0, &sessao.connection(), 0);
+    EXPECT_EQ(linhasDeEntrega(sessao), 0);
+    EXPECT_EQ(textoBotao(janelas.first(), "B_Visualiza"), QStringLiteral("&Ver"));
+    vigia.stop();
+    EXPECT_TRUE(modais.isEmpty()) << modais.join(' ').toStdString();
+    modulo->LibExit();
+    modulo.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(B, BibliotecaSemConexaoDoHost, ::testing::ValuesIn(korva::test::allBackends()),
                          korva::test::BackendParamName());
 
 } // namespace

@@ -157,7 +157,7 @@ TEST_P(ModuloSemConexaoDoHost, ALoginThatFailsEndsTheCallAndKeepsTheListAndTheLa
     try {
         m.DBSync(nullptr);
         ADD_FAILURE() << "DBSync without a handle logged in without a server";
-    } catch (const sql::SqlError& e) {
+    } catch (const korva::OptionError& e) {
         EXPECT_TRUE(e.message().contains(QLatin1String("SERVER NAME"))) << e.message().toStdString();
     }
     EXPECT_EQ(db.state(), Database::State::Unbound);

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <platform/error/error.h>
+
 #include <QColor>
 #include <QString>
-#include <stdexcept>
 
 namespace korva::report {
 
@@ -28,15 +29,11 @@ struct ReportFont {
 enum class HAlign { Left, Center, Right };
 
 // A failure of the report engine (a field that the pipeline does not have, a
-// PDF file that cannot be written, a printer that refuses the job ...).
-class ReportError : public std::runtime_error {
+// PDF file that cannot be written, a printer that refuses the job ...), and
+// of a report that cannot be made (its statement missing from the resources).
+class ReportError : public korva::Error {
 public:
-    explicit ReportError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    QString message() const { return message_; }
-
-private:
-    QString message_;
+    explicit ReportError(const QString& message) : korva::Error(korva::ErrorKind::Report, message) {}
 };
 
 } // namespace korva::report

@@ -5,7 +5,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 namespace korva::sql {
 
@@ -73,15 +72,8 @@ void Database::bind(QSqlDatabase* handle)
 
 void Database::close()
 {
-    if (state_ == State::SelfConnected) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(ownConnectionName_, false);
-            if (db.isOpen())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(ownConnectionName_);
-        ownConnectionName_.clear();
-    }
+    // A self-connection goes with the object that holds it.
+    own_.reset();
     boundConnectionName_.clear();
     state_ = State::Unbound;
 }
@@ -96,25 +88,22 @@ QSqlDatabase Database::connection()
         return db;
     }
     case State::SelfConnected:
-        return QSqlDatabase::database(ownConnectionName_, false);
+        return own_->connection();
     case State::Unbound:
         break;
     }
     if (!connector_)
         throw SqlError(QStringLiteral("O banco de dados %1 não está conectado e não sabe conectar-se sozinho.").arg(alias_));
-    const QString name = QStringLiteral("korva-self-%1-%2").arg(alias_, QUuid::createUuid().toString(QUuid::WithoutBraces));
-    QSqlDatabase db = connector_(params_, name);
-    if (!db.isValid() || !db.isOpen()) {
-        QSqlDatabase::removeDatabase(name);
+    std::unique_ptr<OwnConnection> own = connector_(params_);
+    if (!own || !own->connection().isValid() || !own->connection().isOpen())
         throw SqlError(QStringLiteral("Falha ao conectar o banco de dados %1.").arg(alias_));
-    }
-    ownConnectionName_ = db.connectionName();
+    own_ = std::move(own);
     state_ = State::SelfConnected;
     // A failure here leaves the login as it is (without the remaining steps)
     // and is raised to the query that caused it.
     if (afterConnect_)
         afterConnect_(*this);
-    return QSqlDatabase::database(ownConnectionName_, false);
+    return own_->connection();
 }
 
 Backend Database::backend()

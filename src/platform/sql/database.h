@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace korva::sql {
 
@@ -18,6 +19,15 @@ Backend backendOf(const QSqlDatabase& db);
 // rollback is not reported over the first failure). Throws SqlError when the
 // transaction cannot begin or commit.
 void inTransaction(QSqlDatabase db, const std::function<void()>& work);
+
+// A connection that a self-login opened (a suite session), handed to the
+// database object that asked for it: it stays open while the object keeps it,
+// and destroying it closes the connection and removes it from Qt.
+class OwnConnection {
+public:
+    virtual ~OwnConnection() = default;
+    virtual QSqlDatabase& connection() = 0;
+};
 
 // A named database object that every query reaches through its alias.
 //
@@ -32,10 +42,10 @@ class Database : public QObject {
 public:
     enum class State { Unbound, Bound, SelfConnected };
 
-    // Opens a connection for a self-connection from the parameter list. The
-    // returned database must be open; throw SqlError otherwise. `connectionName`
-    // is the unique Qt connection name to use.
-    using Connector = std::function<QSqlDatabase(const ParamList& params, const QString& connectionName)>;
+    // Opens a connection for a self-connection from the parameter list and
+    // hands it over; it must be open. Throws (SqlError, korva::OptionError
+    // for a parameter that names no database) when it cannot.
+    using Connector = std::function<std::unique_ptr<OwnConnection>(const ParamList& params)>;
     using AfterConnect = std::function<void(Database&)>;
 
     // Registers the object under `aliasName` (case-insensitive; a later object
@@ -90,7 +100,7 @@ private:
     Connector connector_;
     AfterConnect afterConnect_;
     QString boundConnectionName_;
-    QString ownConnectionName_;
+    std::unique_ptr<OwnConnection> own_;
 };
 
 } // namespace korva::sql

@@ -75,7 +75,7 @@ QString nameOfKey(const QString& key)
 void checkKey(const QString& key, qsizetype position)
 {
     if (!pgKeywords().all.contains(key))
-        throw SqlError(kInvalid() + QStringLiteral("chave desconhecida%1 na posição %2.").arg(nameOfKey(key)).arg(position + 1));
+        throw OptionError(kInvalid() + QStringLiteral("chave desconhecida%1 na posição %2.").arg(nameOfKey(key)).arg(position + 1));
 }
 
 void checkPort(const QString& port, const QString& where)
@@ -84,7 +84,7 @@ void checkPort(const QString& port, const QString& where)
     const int p = port.toInt(&ok, 10);
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
     if (!digits.match(port).hasMatch() || !ok || p < 1 || p > 65535)
-        throw SqlError(kInvalid() + QStringLiteral("a porta %1 deve ser um número de 1 a 65535.").arg(where));
+        throw OptionError(kInvalid() + QStringLiteral("a porta %1 deve ser um número de 1 a 65535.").arg(where));
 }
 
 // key=value pairs separated by white space; a value single-quoted or not, a
@@ -106,9 +106,9 @@ QMap<QString, QString> parseConninfo(const QString& text)
         while (i < n && isConninfoSpace(text[i]))
             ++i;
         if (i >= n || text[i] != QLatin1Char('='))
-            throw SqlError(kInvalid() + QStringLiteral("esperado chave=valor na posição %1.").arg(keyStart + 1));
+            throw OptionError(kInvalid() + QStringLiteral("esperado chave=valor na posição %1.").arg(keyStart + 1));
         if (key.isEmpty())
-            throw SqlError(kInvalid() + QStringLiteral("chave vazia na posição %1.").arg(keyStart + 1));
+            throw OptionError(kInvalid() + QStringLiteral("chave vazia na posição %1.").arg(keyStart + 1));
         const QString lowered = key.toLower();
         checkKey(lowered, keyStart);
         ++i;
@@ -132,7 +132,7 @@ QMap<QString, QString> parseConninfo(const QString& text)
                 value += text[i++];
             }
             if (!closed)
-                throw SqlError(kInvalid() + QStringLiteral("aspas não fechadas no valor da chave%1 (posição %2).")
+                throw OptionError(kInvalid() + QStringLiteral("aspas não fechadas no valor da chave%1 (posição %2).")
                                               .arg(nameOfKey(key))
                                               .arg(keyStart + 1));
         } else {
@@ -147,7 +147,7 @@ QMap<QString, QString> parseConninfo(const QString& text)
         out.insert(lowered, value);
     }
     if (out.isEmpty())
-        throw SqlError(kInvalid() + QStringLiteral("nenhuma chave=valor."));
+        throw OptionError(kInvalid() + QStringLiteral("nenhuma chave=valor."));
     return out;
 }
 
@@ -161,7 +161,7 @@ QString percentDecoded(const QString& part, qsizetype offset, const QString& wha
         if (part[i] != QLatin1Char('%'))
             continue;
         if (i + 2 >= part.size() || !hex(part[i + 1]) || !hex(part[i + 2]))
-            throw SqlError(kInvalid() + QStringLiteral("codificação %XX inválida %1 (posição %2).").arg(what).arg(offset + i + 1));
+            throw OptionError(kInvalid() + QStringLiteral("codificação %XX inválida %1 (posição %2).").arg(what).arg(offset + i + 1));
         bytes += part.mid(run, i - run).toUtf8();
         bytes += char(part.mid(i + 1, 2).toInt(nullptr, 16));
         i += 2;
@@ -186,14 +186,14 @@ QMap<QString, QString> parseUri(const QString& text, qsizetype afterScheme)
         // A second '@' means a separator went astray; what stands around it
         // may be a password, so it is never taken for a user name.
         if (userinfo.contains(QLatin1Char('@')))
-            throw SqlError(kInvalid() + QStringLiteral("'@' a mais no usuário ou na senha (posição %1); escreva-o como %40.")
+            throw OptionError(kInvalid() + QStringLiteral("'@' a mais no usuário ou na senha (posição %1); escreva-o como %40.")
                                           .arg(afterScheme + userinfo.indexOf(QLatin1Char('@')) + 1));
         const qsizetype colon = userinfo.indexOf(QLatin1Char(':'));
         // A user name with '=' (or ',', ';') is a "user=secret" typed for
         // "user:secret": refused, never shown as a user.
         for (qsizetype k = 0; k < (colon < 0 ? userinfo.size() : colon); ++k)
             if (userinfo[k] == QLatin1Char('=') || userinfo[k] == QLatin1Char(',') || userinfo[k] == QLatin1Char(';'))
-                throw SqlError(kInvalid() + QStringLiteral("caractere '%1' no usuário (posição %2); confira os separadores "
+                throw OptionError(kInvalid() + QStringLiteral("caractere '%1' no usuário (posição %2); confira os separadores "
                                                          "da URL ou escreva-o como %XX.")
                                               .arg(userinfo[k])
                                               .arg(afterScheme + k + 1));
@@ -215,27 +215,27 @@ QMap<QString, QString> parseUri(const QString& text, qsizetype afterScheme)
     if (hostPort.startsWith(QLatin1Char('['))) {
         const qsizetype close = hostPort.indexOf(QLatin1Char(']'));
         if (close < 0)
-            throw SqlError(kInvalid() + QStringLiteral("endereço IPv6 sem ']' (posição %1).").arg(hostStart + 1));
+            throw OptionError(kInvalid() + QStringLiteral("endereço IPv6 sem ']' (posição %1).").arg(hostStart + 1));
         host = hostPort.mid(1, close - 1);
         const QString rest = hostPort.mid(close + 1);
         if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':')))
-            throw SqlError(kInvalid() + QStringLiteral("esperado ':' e a porta depois do endereço IPv6 (posição %1).")
+            throw OptionError(kInvalid() + QStringLiteral("esperado ':' e a porta depois do endereço IPv6 (posição %1).")
                                           .arg(hostStart + close + 2));
         port = rest.mid(1);
         if (rest.startsWith(QLatin1Char(':')) && port.isEmpty())
-            throw SqlError(kInvalid() + QStringLiteral("porta vazia depois de ':' (posição %1).").arg(hostStart + close + 2));
+            throw OptionError(kInvalid() + QStringLiteral("porta vazia depois de ':' (posição %1).").arg(hostStart + close + 2));
     } else {
         const qsizetype colon = hostPort.indexOf(QLatin1Char(':'));
         host = percentDecoded(colon < 0 ? hostPort : hostPort.left(colon), hostStart, QStringLiteral("no servidor"));
         if (colon >= 0) {
             port = hostPort.mid(colon + 1);
             if (port.isEmpty())
-                throw SqlError(kInvalid() + QStringLiteral("porta vazia depois de ':' (posição %1).").arg(hostStart + colon + 1));
+                throw OptionError(kInvalid() + QStringLiteral("porta vazia depois de ':' (posição %1).").arg(hostStart + colon + 1));
         }
     }
     for (const QChar c : host)
         if (c == QLatin1Char(',') || c.isSpace() || c.category() == QChar::Other_Control || c == QLatin1Char('@'))
-            throw SqlError(kInvalid() + QStringLiteral("nome de servidor com caractere não permitido (posição %1); "
+            throw OptionError(kInvalid() + QStringLiteral("nome de servidor com caractere não permitido (posição %1); "
                                                      "várias máquinas só na forma host=... ")
                                           .arg(hostStart + 1));
     if (!host.isEmpty())
@@ -253,7 +253,7 @@ QMap<QString, QString> parseUri(const QString& text, qsizetype afterScheme)
         // astray (postgresql:///user:secret@host/db): refused, never shown.
         for (qsizetype k = 0; k < rawDb.size(); ++k)
             if (rawDb[k] == QLatin1Char('@') || rawDb[k] == QLatin1Char(':') || rawDb[k] == QLatin1Char('/'))
-                throw SqlError(kInvalid() + QStringLiteral("caractere '%1' no nome da base (posição %2); confira os "
+                throw OptionError(kInvalid() + QStringLiteral("caractere '%1' no nome da base (posição %2); confira os "
                                                          "separadores da URL ou escreva-o como %XX.")
                                               .arg(rawDb[k])
                                               .arg(i + 2 + k));
@@ -272,7 +272,7 @@ QMap<QString, QString> parseUri(const QString& text, qsizetype afterScheme)
             if (!item.isEmpty()) {
                 const qsizetype eq = item.indexOf(QLatin1Char('='));
                 if (eq <= 0)
-                    throw SqlError(kInvalid() + QStringLiteral("esperado chave=valor nos parâmetros (posição %1).").arg(i + 1));
+                    throw OptionError(kInvalid() + QStringLiteral("esperado chave=valor nos parâmetros (posição %1).").arg(i + 1));
                 const QString key = percentDecoded(item.left(eq), i, QStringLiteral("numa chave")).toLower();
                 checkKey(key, i);
                 const QString value = percentDecoded(item.mid(eq + 1), i + eq + 1, QStringLiteral("num valor"));
@@ -371,13 +371,13 @@ DatabaseUrl DatabaseUrl::parse(const QString& urlText)
     const QString url = urlText.trimmed();
     DatabaseUrl out;
     if (url.isEmpty())
-        throw SqlError(QStringLiteral("URL de banco de dados vazia."));
+        throw OptionError(QStringLiteral("URL de banco de dados vazia."));
     if (url.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
         QString dir = url.mid(7);
         if (dir.startsWith(QLatin1String("//")))
             dir = dir.mid(2);
         if (dir.isEmpty())
-            throw SqlError(QStringLiteral("URL SQLite sem pasta: use sqlite:PASTA."));
+            throw OptionError(QStringLiteral("URL SQLite sem pasta: use sqlite:PASTA."));
         out.backend = Backend::SQLite;
         out.sqliteDir = QDir::cleanPath(QDir::current().absoluteFilePath(dir));
         return out;
@@ -402,7 +402,7 @@ DatabaseUrl DatabaseUrl::parse(const QString& urlText)
     // stands before a ':' may be a user name and its password).
     static const QRegularExpression schemeShape(QStringLiteral("^[A-Za-z][A-Za-z+.-]{0,19}$"));
     if (const auto m = scheme.match(url); m.hasMatch() || url.contains(QLatin1String("://")))
-        throw SqlError(QStringLiteral("URL de banco de dados não reconhecida (esquema desconhecido%1): use sqlite:PASTA, "
+        throw OptionError(QStringLiteral("URL de banco de dados não reconhecida (esquema desconhecido%1): use sqlite:PASTA, "
                                       "postgresql://... ou host=... dbname=...")
                            .arg(m.hasMatch() && schemeShape.match(m.captured(1)).hasMatch()
                                     ? QStringLiteral(" \"%1:\"").arg(m.captured(1))
@@ -412,7 +412,7 @@ DatabaseUrl DatabaseUrl::parse(const QString& urlText)
         out.pg = parseConninfo(urlText);
         return out;
     }
-    throw SqlError(QStringLiteral("URL de banco de dados não reconhecida: use sqlite:PASTA, postgresql://... ou host=... dbname=..."));
+    throw OptionError(QStringLiteral("URL de banco de dados não reconhecida: use sqlite:PASTA, postgresql://... ou host=... dbname=..."));
 }
 
 QString DatabaseUrl::redacted() const
@@ -467,7 +467,7 @@ QSqlDatabase DatabaseUrl::addConnection(const QString& connectionName) const
             || k == QLatin1String("password") || k == QLatin1String("port"))
             continue;
         if (it.value().contains(QLatin1Char(';')))
-            throw SqlError(QStringLiteral("O valor da chave%1 da URL de banco de dados não pode conter ';'.").arg(nameOfKey(k)));
+            throw OptionError(QStringLiteral("O valor da chave%1 da URL de banco de dados não pode conter ';'.").arg(nameOfKey(k)));
         options << k + QLatin1Char('=') + quoteConninfoValue(it.value());
     }
     if (!pg.contains(QStringLiteral("connect_timeout")))
@@ -515,7 +515,7 @@ QString redactDatabaseUrl(const QString& urlText)
 {
     try {
         return DatabaseUrl::parse(urlText).redacted();
-    } catch (const SqlError&) {
+    } catch (const OptionError&) {
         return QStringLiteral("(URL de banco de dados inválida)");
     }
 }
@@ -529,7 +529,7 @@ QString maskConnectionSecrets(const QString& message, const QString& urlText)
     QStringList secrets = secretsOfUnparsedText(urlText);
     try {
         secrets += secretsOf(DatabaseUrl::parse(urlText));
-    } catch (const SqlError&) {
+    } catch (const OptionError&) {
     }
     return maskAll(out, secrets);
 }

@@ -25,7 +25,8 @@ struct DatabaseUrl {
     QString sqliteDir;             // SQLite
     QMap<QString, QString> pg;     // PostgreSQL conninfo keys (host, port, dbname, user, password, ...)
 
-    // Throws SqlError on a malformed URL (naming the position or key, never a value).
+    // Throws korva::OptionError on a malformed URL (naming the position or key,
+    // never a value): a URL is an option the user gave, not a database failure.
     static DatabaseUrl parse(const QString& url);
     // What a message may show of this URL: the backend, the folder or the
     // server, port, database and user; never a secret or another option.
@@ -38,6 +39,8 @@ struct DatabaseUrl {
 
     // Adds a connection with the driver and the connection settings; does not
     // open it. PostgreSQL gets the default connect timeout unless the URL has one.
+    // Throws SqlError when Qt lacks the driver, korva::OptionError for an
+    // option value the driver cannot take (a ';').
     QSqlDatabase addConnection(const QString& connectionName) const;
 
     // The message for a login that failed: where (redacted) and why, the

@@ -14,7 +14,7 @@ namespace korva::sql {
 class SqlError : public korva::Error {
 public:
     explicit SqlError(const QString& message, const QString& databaseText = {})
-        : korva::Error(message), databaseText_(databaseText) {}
+        : korva::Error(korva::ErrorKind::Database, message), databaseText_(databaseText) {}
 
     // The one translation of a Qt SQL error: "<what>: <driver text>" (the
     // driver's text alone when `what` is empty), keeping the database's own

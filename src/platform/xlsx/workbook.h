@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/error/error.h>
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -20,13 +22,9 @@ struct lxw_format;
 namespace korva::xlsx {
 
 // A workbook that could not be written: names the file and the cause.
-class XlsxError : public std::runtime_error {
+class XlsxError : public korva::FileError {
 public:
-    explicit XlsxError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-    QString message() const { return message_; }
-
-private:
-    QString message_;
+    using korva::FileError::FileError;
 };
 
 class Workbook;

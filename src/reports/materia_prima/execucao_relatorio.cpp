@@ -19,9 +19,9 @@ QString SemDadosNoPeriodo::Mensagem()
     return QStringLiteral("Não Existem Dados para o Período Informado!");
 }
 
-SemDadosNoPeriodo::SemDadosNoPeriodo() : korva::Error(Mensagem()) {}
+SemDadosNoPeriodo::SemDadosNoPeriodo() : korva::Error(korva::ErrorKind::NoData, Mensagem()) {}
 
-ExecucaoInterrompida::ExecucaoInterrompida() : korva::Error(QStringLiteral("O relatório foi interrompido.")) {}
+ExecucaoInterrompida::ExecucaoInterrompida() : korva::Error(korva::ErrorKind::Report, QStringLiteral("O relatório foi interrompido.")) {}
 
 // The analytic lines streamed from their statement into the layout, with the
 // time spent reading them.

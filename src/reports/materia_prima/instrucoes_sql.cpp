@@ -1,9 +1,10 @@
 #include "instrucoes_sql.h"
 
+#include <platform/report/report_types.h>
+
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <stdexcept>
 
 static void iniciarRecursosMateriaPrima()
 {
@@ -18,14 +19,14 @@ QString lerArquivo(const QString& nome)
 {
     QFile f(QStringLiteral(":/materia_prima/sql/%1.sql").arg(nome));
     if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Instrução SQL \"%1\" não encontrada nos recursos.").arg(nome).toStdString());
+        throw report::ReportError(QStringLiteral("Instrução SQL \"%1\" não encontrada nos recursos.").arg(nome));
     return QString::fromUtf8(f.readAll());
 }
 
 QString expandir(const QString& texto, int profundidade)
 {
     if (profundidade > 4)
-        throw std::runtime_error("Inclusões de instruções SQL aninhadas demais.");
+        throw report::ReportError(QStringLiteral("Inclusões de instruções SQL aninhadas demais."));
     static const QRegularExpression inclusao(QStringLiteral("^[ \\t]*-- #incluir ([a-z_]+)[ \\t]*$"),
                                              QRegularExpression::MultilineOption);
     QString saida;

@@ -40,11 +40,11 @@ QStringList messagesFor(const QString& text)
             if (!db.open())
                 out << url.connectFailure(db.lastError());
             db = QSqlDatabase();
-        } catch (const sql::SqlError& e) {
+        } catch (const korva::Error& e) {
             out << e.message();
         }
         QSqlDatabase::removeDatabase(name);
-    } catch (const sql::SqlError& e) {
+    } catch (const korva::OptionError& e) {
         out << e.message() << QString::fromUtf8(e.what());
     }
     return out;
@@ -132,7 +132,7 @@ TEST(DatabaseUrlRedaction, NoSeparatorMovedOrDoubledShowsThePassword)
             messages << url.redacted()
                      << url.connectFailure(QSqlError(QStringLiteral("could not connect: %1 %2").arg(url.conninfo(), text),
                                                      {}, QSqlError::ConnectionError));
-        } catch (const sql::SqlError& e) {
+        } catch (const korva::OptionError& e) {
             ++refused;
             messages << e.message() << QString::fromUtf8(e.what());
         }
@@ -172,7 +172,7 @@ TEST(DatabaseUrlRedaction, ErrorsNameThePositionOrTheKey)
         try {
             sql::DatabaseUrl::parse(QString::fromUtf8(text));
             ADD_FAILURE() << text << " accepted";
-        } catch (const sql::SqlError& e) {
+        } catch (const korva::OptionError& e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(expected))) << text << "\n  -> " << e.message().toStdString();
         }
     }
@@ -276,7 +276,7 @@ TEST(ConninfoQuoting, EveryValueReachesLibpqWhole)
             EXPECT_EQ(db.userName(), value);
             EXPECT_EQ(db.hostName(), QStringLiteral("db.plant"));
             db = QSqlDatabase();
-        } catch (const sql::SqlError& e) {
+        } catch (const korva::OptionError& e) {
             EXPECT_TRUE(value.contains(QLatin1Char(';'))) << v << ": " << e.message().toStdString();
             EXPECT_FALSE(e.message().contains(value));
         }

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace korva;
 using korva::test::TestBackend;
@@ -155,9 +156,23 @@ TEST_P(QueryOnBackend, BoundCloseOnlyUnbindsAndSelfConnectionRunsAfterConnect)
     int afterConnectRuns = 0;
     const QString url = scratch_->url();
     db_->params().setText(QStringLiteral("DEFAULT COMPANY=4\r\n"));
-    db_->setConnector([url](const sql::ParamList& params, const QString& name) {
+    // The connection handed over stays open while the database object keeps it.
+    struct PlainConnection : sql::OwnConnection {
+        QString name = QStringLiteral("self-connection-of-test");
+        QSqlDatabase db;
+        ~PlainConnection() override
+        {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        }
+        QSqlDatabase& connection() override { return db; }
+    };
+    db_->setConnector([url](const sql::ParamList& params) {
         EXPECT_EQ(params.value(QStringLiteral("default company")), QStringLiteral("4"));
-        return test::openPlainConnection(url, name);
+        auto own = std::make_unique<PlainConnection>();
+        own->db = test::openPlainConnection(url, own->name);
+        return std::unique_ptr<sql::OwnConnection>(std::move(own));
     });
     db_->setAfterConnect([&](sql::Database& d) {
         ++afterConnectRuns;
@@ -174,6 +189,7 @@ TEST_P(QueryOnBackend, BoundCloseOnlyUnbindsAndSelfConnectionRunsAfterConnect)
     db_->bind(&host_);
     EXPECT_EQ(db_->state(), sql::Database::State::Bound);
     EXPECT_EQ(afterConnectRuns, 1);
+    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("self-connection-of-test")));
 }
 
 TEST_P(QueryOnBackend, AStreamReadsTheRowsOneByOneAsTheDataSetHoldsThem)
@@ -340,13 +356,13 @@ TEST(DatabaseUrl, ParsesEachFormAndNeverPrintsThePassword)
     EXPECT_EQ(c.sqliteDir, QStringLiteral("/tmp/demo"));
 
     for (const char* bad : {"", "sqlite:", "mysql-ish", "host='unclosed"})
-        EXPECT_THROW(sql::DatabaseUrl::parse(QString::fromUtf8(bad)), sql::SqlError) << bad;
+        EXPECT_THROW(sql::DatabaseUrl::parse(QString::fromUtf8(bad)), korva::OptionError) << bad;
 
     // A malformed conninfo never echoes what it holds (it may be a password).
     try {
         sql::DatabaseUrl::parse(QStringLiteral("host=x password=Sup3rSecret dbname"));
         ADD_FAILURE() << "malformed conninfo accepted";
-    } catch (const sql::SqlError& e) {
+    } catch (const korva::OptionError& e) {
         EXPECT_FALSE(e.message().contains(QStringLiteral("Sup3rSecret"))) << e.message().toStdString();
     }
 }
