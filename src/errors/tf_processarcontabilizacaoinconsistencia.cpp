@@ -4,6 +4,7 @@
 #include <forms/form_look.h>
 #include <platform/report/display_format.h>
 #include <platform/report/page_viewer.h>
+#include <platform/report/report_output_print.h>
 #include <platform/sql/query.h>
 #include <platform/sql/sql_error.h>
 #include <platform/ui/guarded.h>
@@ -94,7 +95,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     itens = montarRelatorioInconsistencia(Relatorio);
     Relatorio.setDataSet(&qInconsistencia_);
     Relatorio.setBeforePrint([this](report::Report&) { RelatorioBeforePrint(); });
-    Relatorio.output().setPrintDialogPresenter(std::make_shared<report::QtPrintDialogPresenter>());
+    saidaRelatorio.setDeviceType(report::DeviceType::Printer);
+    saidaRelatorio.setPrintDialogPresenter(std::make_shared<report::QtPrintDialogPresenter>());
 
     abrirInconsistencias();
     FormCreate();
@@ -160,8 +162,7 @@ void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint()
 
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick()
 {
-    Relatorio.output().setDeviceType(report::DeviceType::Printer);
-    Relatorio.output().print(Relatorio, this);
+    report::printReport(Relatorio, saidaRelatorio, this);
 }
 
 } // namespace korva::errors

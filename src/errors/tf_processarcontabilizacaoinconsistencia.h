@@ -5,6 +5,7 @@
 #include <forms/tf_single_form5.h>
 #include <lookup/dataset_table_model.h>
 #include <platform/report/report.h>
+#include <platform/report/report_output.h>
 #include <platform/sql/database.h>
 #include <platform/sql/dataset.h>
 
@@ -35,6 +36,9 @@ public:
     // The rows (Q_Inconsistencia), the report and its header texts.
     const sql::DataSet& Q_Inconsistencia() const { return qInconsistencia_; }
     report::Report Relatorio;
+    // Where "Imprimir" sends the report: the printer, through the print
+    // dialog (the standard one unless another presenter is set).
+    report::ReportOutput saidaRelatorio;
     RelatorioInconsistencia itens;
     QString sEmpresaContabil;
     QString sPeriodoContabil;

@@ -9,6 +9,7 @@
 #include "tf_relatorio_exportar.h"
 
 #include <platform/report/report.h>
+#include <platform/report/report_output_print.h>
 #include <platform/sql/dataset.h>
 #include <platform/ui/guarded.h>
 #include <platform/ui/language_dispatcher.h>
@@ -397,14 +398,14 @@ void TF_Print_Form5::exportar_excel2(const sql::DataSet& Q_Registro, const QStri
 void TF_Print_Form5::exportar_pdf(report::Report* ppRelatorio, const QString& caminho)
 {
     if (!ppRelatorio)
-        throw std::invalid_argument("Não há relatório para exportar.");
+        throw report::ReportError(QStringLiteral("Não há relatório para exportar."));
     if (!mayWrite(caminho))
         return;
-    report::ReportOutput& saida = ppRelatorio->output();
+    report::ReportOutput saida;
     saida.setDeviceType(report::DeviceType::PdfFile);
     saida.setFileName(caminho);
     saida.setShowPrintDialog(false);
-    saida.print(*ppRelatorio, messageParent());
+    report::printReport(*ppRelatorio, saida, messageParent());
     ui::messageBox(kExported(), ui::MessageKind::Information, ui::MessageButtons::Ok, messageParent());
 }
 

@@ -440,9 +440,9 @@ TEST_P(ErroDialog, ReportPrintsTheWholeWrappedDescriptionWithHeaderAndFooter)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    listagem.Relatorio.output().setPrinter(&printer);
+    listagem.saidaRelatorio.setPrinter(&printer);
     auto dialogo = std::make_shared<DialogoImpressao>();
-    listagem.Relatorio.output().setPrintDialogPresenter(dialogo);
+    listagem.saidaRelatorio.setPrintDialogPresenter(dialogo);
     listagem.show();
     QTest::mouseClick(listagem.B_Imprime, Qt::LeftButton);
     EXPECT_EQ(dialogo->chamadas, 1);

@@ -288,7 +288,7 @@ bool PageViewer::print()
         throw ReportError(QStringLiteral("O visualizador de páginas não tem relatório para imprimir."));
     if (generating_)
         return false;   // the report is being laid out for the screen
-    const ReportOutput& output = output_ ? *output_ : report_->output();
+    const ReportOutput output = output_.value_or(ReportOutput());
     std::unique_ptr<QPrinter> own;
     QPrinter* printer = output.printer();
     if (!printer) {

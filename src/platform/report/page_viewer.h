@@ -72,8 +72,8 @@ public:
     // dialog and page range apply); false when the dialog was cancelled.
     bool print();
     // The printer, dialog and print-to-file settings print() uses (the
-    // device type is not looked at: the viewer prints to a printer); without
-    // them, the report's own output settings.
+    // device type is not looked at: the viewer prints to a printer), given by
+    // whoever shows the report; without them, a default QPrinter.
     void setOutput(const ReportOutput& o) { output_ = o; }
     void setPrintDialogPresenter(std::shared_ptr<PrintDialogPresenter> p) { dialog_ = std::move(p); }
 

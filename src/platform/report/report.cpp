@@ -90,11 +90,4 @@ Report* Report::mainReport()
     return r;
 }
 
-ReportOutput& Report::output()
-{
-    if (!output_)
-        output_ = std::make_unique<ReportOutput>();
-    return *output_;
-}
-
 } // namespace korva::report

@@ -30,8 +30,8 @@ class PageRenderer;
 //
 // The report describes; it does not run itself. The layout stage
 // (generatePages, report_output.h) walks it with a ReportRun that holds
-// figures, group values and the page number; a ReportOutput sends it to a
-// device.
+// figures, group values and the page number. Where it goes out is the
+// caller's: a ReportOutput kept beside it (printReport(), a PageViewer).
 class Report {
 public:
     Report();
@@ -95,11 +95,6 @@ public:
     bool cachePages() const { return cachePages_; }
     void setCachePages(bool c) { cachePages_ = c; }
 
-    // ---- the report's own output settings, for the windows that set them on
-    // the report (device, file, print dialog, printer) and send it out with
-    // output().print(report). The report itself never reads them.
-    ReportOutput& output();
-
     // Whether this is a child report (printed by a SubReport).
     bool isChild() const { return parentItem_ != nullptr; }
     SubReport* parentItem() const { return parentItem_; }
@@ -119,7 +114,6 @@ private:
     std::function<QDateTime()> clock_;
     bool cachePages_ = true;
     SubReport* parentItem_ = nullptr;
-    std::unique_ptr<ReportOutput> output_;
 };
 
 } // namespace korva::report

@@ -47,8 +47,9 @@ int generatePages(Report& report, const PageSink& sink);
 int renderReport(Report& report, PageRenderer& renderer);
 
 // The output of a report: the device and how to reach it. The report itself
-// only describes what prints; its owner (a print window, a command) keeps
-// the output beside it.
+// only describes what prints and carries no output settings: whoever sends it
+// out (a print window, a preview, a command) keeps its own and passes them
+// (printReport() in report_output_print.h, PageViewer::setOutput()).
 class ReportOutput {
 public:
     DeviceType deviceType() const { return device_; }
@@ -67,13 +68,6 @@ public:
     // A printer to use instead of a default QPrinter (not owned).
     void setPrinter(QPrinter* p) { printer_ = p; }
     QPrinter* printer() const { return printer_; }
-
-    // Sends `report` to the device: Printer (through the print dialog when
-    // asked and a presenter is set - without one the job goes straight to the
-    // printer; false when the user cancels) or PdfFile (to fileName(), written
-    // whole or not at all). Screen is shown by a PageViewer, not here: it
-    // raises ReportError.
-    bool print(Report& report, QWidget* dialogParent = nullptr) const;
 
 private:
     DeviceType device_ = DeviceType::Screen;

@@ -1,7 +1,7 @@
 // Sending a report to its device. Kept apart from the rest of the output so
 // that the engine itself needs no printer support (Qt PrintSupport brings
 // Qt Widgets): the headless commands link without either.
-#include "report_output.h"
+#include "report_output_print.h"
 
 #include "pdf_renderer.h"
 #include "printer_renderer.h"
@@ -13,21 +13,21 @@
 
 namespace korva::report {
 
-bool ReportOutput::print(Report& report, QWidget* dialogParent) const
+bool printReport(Report& report, const ReportOutput& output, QWidget* dialogParent)
 {
-    switch (device_) {
+    switch (output.deviceType()) {
     case DeviceType::Screen:
         throw ReportError(QStringLiteral("Um relatório para a tela é mostrado no visualizador de páginas."));
     case DeviceType::PdfFile: {
-        if (fileName_.isEmpty())
+        if (output.fileName().isEmpty())
             throw ReportError(QStringLiteral("Não foi informado o nome do arquivo PDF do relatório."));
-        PdfRenderer pdf(fileName_, report.name());
+        PdfRenderer pdf(output.fileName(), report.name());
         renderReport(report, pdf);
         return true;
     }
     case DeviceType::Printer: {
         std::unique_ptr<QPrinter> own;
-        QPrinter* printer = printer_;
+        QPrinter* printer = output.printer();
         if (!printer) {
             own = std::make_unique<QPrinter>(QPrinter::HighResolution);
             printer = own.get();
@@ -36,9 +36,10 @@ bool ReportOutput::print(Report& report, QWidget* dialogParent) const
         printer->setFromTo(0, 0);
         if (!report.name().isEmpty())
             printer->setDocName(report.name());
-        if (showPrintDialog_ && dialog_) {
-            dialog_->proposeFileName(fileName_);
-            if (!dialog_->exec(*printer, 0, allowPrintToFile_, dialogParent))
+        const std::shared_ptr<PrintDialogPresenter> dialog = output.printDialogPresenter();
+        if (output.showPrintDialog() && dialog) {
+            dialog->proposeFileName(output.fileName());
+            if (!dialog->exec(*printer, 0, output.allowPrintToFile(), dialogParent))
                 return false;
         }
         PrinterRenderer pr(*printer);

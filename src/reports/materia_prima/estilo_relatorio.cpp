@@ -35,13 +35,13 @@ QString nomeArquivoRelatorio(const QString& estilo, const QString& empresa, cons
     return QDir(pastaDocumentos()).filePath(limpo + QStringLiteral(".pdf"));
 }
 
-void configurarSaida(report::Report& r, bool guardarPaginas)
+report::ReportOutput saidaPadrao()
 {
-    report::ReportOutput& saida = r.output();
+    report::ReportOutput saida;
     saida.setDeviceType(report::DeviceType::Screen);
     saida.setAllowPrintToFile(true);
     saida.setFileName(nomeArquivoPadrao());
-    r.setCachePages(guardarPaginas);
+    return saida;
 }
 
 void configurarFolha(report::Report& r, const QString& nome, report::Orientation orientacao, double margemMm,
@@ -51,7 +51,7 @@ void configurarFolha(report::Report& r, const QString& nome, report::Orientation
     r.pageSetup().setPaperSize(report::PageSetup::kPaperA4);
     r.pageSetup().setOrientation(orientacao);
     r.pageSetup().setMargins(margemMm);
-    configurarSaida(r, guardarPaginas);
+    r.setCachePages(guardarPaginas);
 }
 
 } // namespace korva::materia_prima::estilo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <platform/report/report.h>
+#include <platform/report/report_output.h>
 #include <platform/report/report_types.h>
 
 #include <QColor>
@@ -8,7 +9,8 @@
 #include <QString>
 
 // What the two layouts of the raw-material report share: display formats,
-// fonts, rule weight, the report code box and the output settings.
+// fonts, rule weight, the report code box and the output settings a window
+// starts from.
 namespace korva::materia_prima::estilo {
 
 // Display formats (separators of the report's locale).
@@ -69,13 +71,14 @@ QString nomeArquivoPadrao();
 // on a shared folder cannot hold left out.
 QString nomeArquivoRelatorio(const QString& estilo, const QString& empresa, const QDate& de, const QDate& ate);
 
-// Output settings shared by both reports: printing to a file allowed, PDF as
-// the file format with its default name; `guardarPaginas` says whether a
-// viewer keeps the generated pages (summary) or makes them again (analytic).
-void configurarSaida(report::Report& r, bool guardarPaginas);
+// The output settings the window starts from for both reports (the layouts
+// carry none): the screen, printing to a file allowed, PDF as the file format
+// with its default name.
+report::ReportOutput saidaPadrao();
 
 // Name, A4 sheet (paper code 9) in the orientation given, the same margin on
-// all four sides, and the output settings above.
+// all four sides; `guardarPaginas` says whether a viewer keeps the generated
+// pages (summary) or makes them again (analytic).
 void configurarFolha(report::Report& r, const QString& nome, report::Orientation orientacao, double margemMm,
                      bool guardarPaginas);
 

@@ -11,8 +11,8 @@ class QWidget;
 namespace korva::materia_prima {
 
 // Mensagens shown through the module's message presenter (the report window
-// hands one to PrazoPagamento). Header-only so that this data library does
-// not depend on the widgets; the window links korva_platform_ui.
+// hands one to PrazoPagamento). Part of the window's library, which links
+// korva_platform_ui; the report's data library knows only Mensagens.
 class MensagensDoPresenter : public Mensagens {
 public:
     // The presenter as the module's context hands it: asked for at every box.

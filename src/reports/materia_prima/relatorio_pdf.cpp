@@ -10,12 +10,9 @@ namespace korva::materia_prima {
 
 namespace {
 
-void configurarPdf(report::Report& r, const QString& arquivo, const OpcoesPdf& opcoes)
+void configurarPdf(report::Report& r, const OpcoesPdf& opcoes)
 {
     r.setLocale(opcoes.locale);
-    report::ReportOutput& saida = r.output();
-    saida.setDeviceType(report::DeviceType::PdfFile);
-    saida.setFileName(arquivo);
 }
 
 } // namespace
@@ -52,7 +49,7 @@ ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const 
     QElapsedTimer relogio;
     relogio.start();
     execucao.abrirExigindoDados();
-    configurarPdf(execucao.relatorio(), destino.arquivo(), opcoes);
+    configurarPdf(execucao.relatorio(), opcoes);
     resultado.paginas = execucao.renderizar(destino.renderer());
     // Reading the streamed analytic lines counts as query time.
     resultado.segundosConsulta = execucao.segundosConsulta();

@@ -9,7 +9,7 @@
 #include <forms/tf_preview.h>
 #include <lookup/tf_pesquisaglobal5.h>
 #include <platform/report/page_viewer.h>
-#include <platform/report/report_output.h>
+#include <platform/report/report_output_print.h>
 #include <platform/sql/database.h>
 #include <platform/sql/query.h>
 #include <platform/sql/sql_error.h>
@@ -644,7 +644,7 @@ void TF_RReportingMateriaPrima::definirImpressao(QPrinter* impressora,
 void TF_RReportingMateriaPrima::enviar(std::shared_ptr<ExecucaoRelatorio> execucao, bool imprimir)
 {
     report::Report& relatorio = execucao->relatorio();
-    report::ReportOutput& saida = relatorio.output();
+    report::ReportOutput saida = estilo::saidaPadrao();
     // A copy printed to a file is offered under a name that says what it holds.
     saida.setFileName(estilo::nomeArquivoRelatorio(ItemIndexEstilo() == 0 ? rbAnalitico->text() : rbSintetico->text(),
                                                    DBLookupComboEmpresa->currentText(), cxDataInicial->date(),
@@ -657,7 +657,7 @@ void TF_RReportingMateriaPrima::enviar(std::shared_ptr<ExecucaoRelatorio> execuc
         saida.setPrinter(impressora_);
         saida.setPrintDialogPresenter(dialogoImpressao_ ? dialogoImpressao_
                                                         : std::make_shared<report::QtPrintDialogPresenter>());
-        saida.print(relatorio, this);
+        report::printReport(relatorio, saida, this);
         return;
     }
     saida.setDeviceType(report::DeviceType::Screen);
@@ -673,6 +673,7 @@ void TF_RReportingMateriaPrima::enviar(std::shared_ptr<ExecucaoRelatorio> execuc
             guarda->deleteLater();
     };
     try {
+        preview->ppViewer1->setOutput(saida);
         preview->Execute(&relatorio);
     } catch (...) {
         liberar();

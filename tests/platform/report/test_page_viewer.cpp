@@ -2,6 +2,7 @@
 
 #include <platform/report/item_container.h>
 #include <platform/report/page_viewer.h>
+#include <platform/report/report_output_print.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -197,14 +198,14 @@ TEST_F(Viewer, PrintsThroughTheDialogWithAPageRange)
     EXPECT_FALSE(viewer.print());
     EXPECT_FALSE(QFile::exists(dialog->file));
 
-    // The report's own print (device Printer) goes through the same dialog.
+    // A print of the report's own (device Printer) goes through the same dialog.
     dialog->cancel = false;
     dialog->from = 0;
     dialog->file = dir.filePath("direct.pdf");
     ReportOutput out;
     out.setPrintDialogPresenter(dialog);
     out.setDeviceType(DeviceType::Printer);
-    ASSERT_TRUE(out.print(rep));
+    ASSERT_TRUE(printReport(rep, out));
     EXPECT_TRUE(QFile::exists(dialog->file));
 }
 
@@ -275,7 +276,9 @@ TEST_F(Viewer, ThePrintDialogOffersTheOutputsFileName)
 {
     QTemporaryDir dir;
     const QString proposed = dir.filePath(QStringLiteral("Compras março - Empresa 1.pdf"));
-    rep.output().setFileName(proposed);
+    ReportOutput output;
+    output.setFileName(proposed);
+    viewer.setOutput(output);
     rep.setName(QStringLiteral("RB_Teste"));
     viewer.generate();
     QString offered;

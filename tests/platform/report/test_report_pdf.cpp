@@ -2,6 +2,7 @@
 
 #include <platform/report/item_container.h>
 #include <platform/report/pdf_renderer.h>
+#include <platform/report/report_output_print.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +57,7 @@ TEST_F(PdfOutput, WritesAReadableDocumentWithEmbeddedFontSubsets)
     ReportOutput out;
     out.setDeviceType(DeviceType::PdfFile);
     out.setFileName(file);
-    ASSERT_TRUE(out.print(rep));
+    ASSERT_TRUE(printReport(rep, out));
     ASSERT_TRUE(QFile::exists(file));
 
     const QString info = run(QStringLiteral("pdfinfo"), {file});
@@ -110,7 +111,7 @@ TEST(PdfPageCaption, PrintsWholeFromPageOneHundredOn)
     ReportOutput out;
     out.setDeviceType(DeviceType::PdfFile);
     out.setFileName(file);
-    ASSERT_TRUE(out.print(rep));
+    ASSERT_TRUE(printReport(rep, out));
     // Every glyph of the caption lies inside its box (a text cut at the
     // box's edge still carries its glyphs, placed beyond it).
     const double boxRightPt = mmToPoints(10 + 179.1 + 11.2);
@@ -133,13 +134,13 @@ TEST_F(PdfOutput, AFailedRunLeavesNoFileBehind)
     ReportOutput out;
     out.setDeviceType(DeviceType::PdfFile);
     out.setFileName(file);
-    EXPECT_THROW(out.print(rep), ReportError);
+    EXPECT_THROW(printReport(rep, out), ReportError);
     EXPECT_FALSE(QFile::exists(file));
 
     out.setFileName(dir.filePath(QStringLiteral("missing-folder/x.pdf")));
-    EXPECT_THROW(out.print(rep), ReportError);
+    EXPECT_THROW(printReport(rep, out), ReportError);
     out.setDeviceType(DeviceType::Screen);
-    EXPECT_THROW(out.print(rep), ReportError);
+    EXPECT_THROW(printReport(rep, out), ReportError);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // set is filled by hand with the totals worked out on paper.
 #include "layout_fixture.h"
 #include <platform/report/report_output.h>
+#include <reports/materia_prima/estilo_relatorio.h>
 
 #include <reports/materia_prima/rb_analitico.h>
 
@@ -128,7 +129,7 @@ TEST_F(AnaliticoLayout, PageHeaderWithCaptionsAndColumnHeadings)
     EXPECT_EQ(rb.report().pageSetup().orientation(), report::Orientation::Landscape);
     EXPECT_NEAR(rb.report().pageSetup().printableWidthMm(), 284.3, 0.001);
     EXPECT_FALSE(rb.report().cachePages());
-    EXPECT_TRUE(rb.report().output().allowPrintToFile());
+    EXPECT_TRUE(estilo::saidaPadrao().allowPrintToFile());
     const LegendasAnalitico legendas{"(07) - FRIGORIFICO MODELO", "01/03/2026 a 31/03/2026", "<Todos>", "DOURADOS", "MS",
                                      "<Todas>", "123 - SEBO"};
     rb.definirLegendas(legendas);

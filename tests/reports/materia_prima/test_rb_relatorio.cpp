@@ -2,6 +2,7 @@
 // page shows, where, in which font and format. Figures worked out by hand.
 #include "layout_fixture.h"
 #include <platform/report/report_output.h>
+#include <reports/materia_prima/estilo_relatorio.h>
 
 #include <reports/materia_prima/rb_relatorio.h>
 
@@ -92,8 +93,11 @@ TEST_F(ResumoLayout, PageSetupAndHeaderAndFooter)
     EXPECT_EQ(rb.report().pageSetup().orientation(), report::Orientation::Portrait);
     EXPECT_NEAR(rb.report().pageSetup().printableWidthMm(), 197.3, 0.001);
     EXPECT_TRUE(rb.report().cachePages());
-    EXPECT_TRUE(rb.report().output().allowPrintToFile());
-    EXPECT_TRUE(rb.report().output().fileName().endsWith(QStringLiteral("Report.pdf")));
+    // The window's output starts on the screen, may print to a file, as "Report.pdf".
+    const report::ReportOutput saida = estilo::saidaPadrao();
+    EXPECT_EQ(saida.deviceType(), report::DeviceType::Screen);
+    EXPECT_TRUE(saida.allowPrintToFile());
+    EXPECT_TRUE(saida.fileName().endsWith(QStringLiteral("Report.pdf")));
 
     const auto rec = gravar(rb.report());
     ASSERT_EQ(rec.pageCount(), 1) << rec.pageText(1).toStdString();
