@@ -153,7 +153,7 @@ Predicado predicado(const QString& operador, const QString& valor)
         return {like, pct + v};
     if (comparacoes().contains(operador))
         return {operador + QLatin1Char(' ') + parametro + QLatin1Char(' '), valor};
-    throw std::invalid_argument("operador de pesquisa desconhecido: " + operador.toStdString());
+    throw std::logic_error("operador de pesquisa desconhecido: " + operador.toStdString());
 }
 
 Filtro filtro(const QString& coluna, sql::FieldType tipo, const QString& operador, const QString& textoPesquisa,
@@ -218,7 +218,7 @@ void aplicarFiltro(QStringList& linhas, const QString& linhaFiltro)
     const int w = ultimaLinhaCom(linhas, kMarcadorWhere());
     const int o = ultimaLinhaCom(linhas, kMarcadorOrderBy());
     if (w < 0 || o < 0 || o < w)
-        throw std::invalid_argument("a instrução da pesquisa não tem as linhas de marcação do filtro");
+        throw std::logic_error("a instrução da pesquisa não tem as linhas de marcação do filtro");
     linhas.remove(w, o - w);
     linhas.insert(w, kMarcadorWhere());
     linhas.insert(w + 1, linhaFiltro);

@@ -65,7 +65,8 @@ QString escaparLike(const QString& valor);
 // parameter. For the LIKE operators the value is the pattern ("%v%", "v%",
 // "%v", with v passed through escaparLike) and the predicate carries an
 // ESCAPE clause naming the escape character.
-// Throws std::invalid_argument for an operator outside the lists.
+// Throws std::logic_error for an operator outside the lists (the dialogs
+// offer only those: a programming error, never what a user typed).
 struct Predicado {
     QString texto;
     QVariant valor;
@@ -79,7 +80,7 @@ Predicado predicado(const QString& operador, const QString& valor);
 //  - exact: the column itself for "=", "<" ..., the column read as text for
 //    the LIKE operators; against a number or a date column the value travels
 //    as a number (C or local decimal point) or a date ("dd/mm/yyyy"), and a
-//    text that is neither raises std::invalid_argument with a message for the
+//    text that is neither raises korva::InputError with a message for the
 //    user (the comparison does not fit the column's type).
 // The search text is trimmed after conversion.
 struct Filtro {
@@ -98,8 +99,8 @@ QStringList montarInstrucao(const QString& sql, const QString& campoOrdem = {});
 int ultimaLinhaCom(const QStringList& linhas, const QString& marcador);
 
 // Replaces the part from the WHERE marker up to (not including) the ORDER BY
-// marker by the WHERE marker and `linhaFiltro`. Throws std::invalid_argument
-// when the markers are missing or out of order.
+// marker by the WHERE marker and `linhaFiltro`. Throws std::logic_error
+// when the markers are missing or out of order (montarInstrucao writes them).
 void aplicarFiltro(QStringList& linhas, const QString& linhaFiltro);
 
 // Deletes the ORDER BY marker line and everything after it, then appends the

@@ -57,8 +57,8 @@ TEST(ComposicaoPesquisa, PredicatesBindThePatternOrValueWithTheUsersWildcards)
         EXPECT_EQ(p.texto, s(c.texto));
         EXPECT_EQ(p.valor.toString(), s(c.vinculado));
     }
-    EXPECT_THROW(predicado(s("; DROP TABLE t --"), s("x")), std::invalid_argument);
-    EXPECT_THROW(predicado(s("LIKE"), s("x")), std::invalid_argument);
+    EXPECT_THROW(predicado(s("; DROP TABLE t --"), s("x")), std::logic_error);
+    EXPECT_THROW(predicado(s("LIKE"), s("x")), std::logic_error);
 }
 
 struct FiltroCase {
@@ -119,7 +119,7 @@ TEST(ComposicaoPesquisa, FilterReplacesOnlyTheWherePartAndOrderOnlyTheOrderPart)
     EXPECT_EQ(semMarcador, (QStringList{s("select 1"), s("/* Clausula WHERE */"), s("/* Clausula ORDER BY */"),
                                         s("ORDER BY \"C\"")}));
     QStringList sem{s("select 1")};
-    EXPECT_THROW(aplicarFiltro(sem, s("WHERE x")), std::invalid_argument);
+    EXPECT_THROW(aplicarFiltro(sem, s("WHERE x")), std::logic_error);
 }
 
 TEST(ComposicaoPesquisa, FirstGenerationWordParameter)
