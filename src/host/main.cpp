@@ -3,7 +3,9 @@
 // report window and unloads the module again.
 #include "modulo_carregado.h"
 
+#include <data/deployment_settings.h>
 #include <data/entrega_sessao.h>
+#include <data/session_parameters.h>
 #include <data/suite_session.h>
 #include <platform/error/error.h>
 
@@ -20,7 +22,9 @@ namespace {
 const char* const kUso =
     "uso: korva-host [--db URL] [--language 1|2|3] [--company N] [--modeless] [--library ARQUIVO]\n"
     "     korva-host --help | --version\n"
-    "  --db        banco da suíte: sqlite:PASTA ou PostgreSQL (URI ou conninfo); padrão sqlite:demo\n"
+    "  --db        banco da suíte: sqlite:PASTA ou PostgreSQL (URI ou conninfo); padrão: database/server\n"
+    "              das configurações (KORVA_DB_SERVER, ou o arquivo KORVA_SETTINGS ou\n"
+    "              ~/.config/korva/korva.conf), com database/user e database/password\n"
     "  --language  idioma da interface: 1 português, 2 espanhol, 3 inglês (padrão 1)\n"
     "  --company   empresa atual da sessão (padrão 1)\n"
     "  --modeless  abre a janela sem esperar (não modal)\n"
@@ -34,7 +38,7 @@ public:
 };
 
 struct Opcoes {
-    QString db = QStringLiteral("sqlite:demo");
+    QString db; // empty: the deployment's database
     int idioma = 1;
     int empresa = 1;
     bool modeless = false;
@@ -98,6 +102,22 @@ Opcoes lerOpcoes(const QStringList& args)
     return o;
 }
 
+// Without --db: the database the deployment names (database/server, with its
+// user and password on PostgreSQL), the same one the module logs in to by
+// itself, so that a desktop entry or a menu opens the plant's suite and not a
+// folder relative to wherever it was started.
+QString bancoDaInstalacao()
+{
+    const korva::data::DeploymentSettings s = korva::data::DeploymentSettings::load();
+    if (s.serverName.trimmed().isEmpty())
+        throw korva::data::SettingsError(
+            QStringLiteral("sem --db, e nenhum banco configurado: defina database/server em %1 ou KORVA_DB_SERVER")
+                .arg(korva::data::DeploymentSettings::settingsFile()));
+    const korva::sql::DatabaseUrl url =
+        korva::data::selfConnectionUrl(korva::sql::ParamList(korva::data::designDefaultParameters(s)));
+    return url.backend == korva::sql::Backend::SQLite ? QStringLiteral("sqlite:") + url.sqliteDir : url.conninfo();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -133,6 +153,8 @@ int main(int argc, char** argv)
                                    ? korva::host::caminhoPadraoModulo(QApplication::applicationDirPath())
                                    : opcoes.biblioteca;
     try {
+        if (opcoes.db.isEmpty())
+            opcoes.db = bancoDaInstalacao();
         korva::data::SuiteSession sessao(opcoes.db);
         sessao.setCompany(opcoes.empresa);
         korva::data::gravarEntregaSessao(sessao.database(),

@@ -176,9 +176,11 @@ struct Execucao {
     QString erro;
 };
 
-Execucao executar(const QStringList& args)
+Execucao executar(const QStringList& args,
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(KORVA_HOST), args);
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
@@ -239,6 +241,58 @@ TEST_P(KorvaHostSuite, AHandOverValueWithALineBreakIsRefusedBeforeAnyRowIsWritte
             valores << q.value(0).toString();
         EXPECT_EQ(valores, QStringList{QStringLiteral("2")});
     }
+}
+
+// Without --db (as the desktop entry starts it) the host opens the database
+// that the deployment settings name, never one relative to its working
+// folder: the settings file's database/server, overridden by KORVA_DB_SERVER.
+// The missing module is the first failure after the session is open, so its
+// message shows that the configured suite was reached.
+TEST_P(KorvaHostSuite, WithoutDbItOpensTheDatabaseOfTheDeploymentSettings)
+{
+    QTemporaryDir home;
+    const QString arquivo = home.filePath(QStringLiteral("korva.conf"));
+    const auto ambiente = [&](const QString& servidorNoArquivo, const QString& servidorNoAmbiente) {
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QString valor = servidorNoArquivo;
+        valor.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        f.write(QStringLiteral("[database]\nserver=\"%1\"\n").arg(valor).toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* nome : {"KORVA_DB_SERVER", "KORVA_DB_USER", "KORVA_DB_PASSWORD"})
+            env.remove(QString::fromLatin1(nome));
+        env.insert(QStringLiteral("KORVA_SETTINGS"), arquivo);
+        env.insert(QStringLiteral("HOME"), home.path());
+        if (!servidorNoAmbiente.isEmpty())
+            env.insert(QStringLiteral("KORVA_DB_SERVER"), servidorNoAmbiente);
+        return env;
+    };
+    const QStringList semModulo{"--library", "/nonexistent/libkorva_materia_prima.so"};
+    const QString moduloAusente = QStringLiteral("korva-host: o módulo /nonexistent/libkorva_materia_prima.so não existe");
+
+    // The file names the suite: the session opens, then the module is missing.
+    Execucao e = executar(semModulo, ambiente(suite().url(), {}));
+    EXPECT_EQ(e.status, 1);
+    EXPECT_TRUE(e.erro.contains(moduloAusente)) << qPrintable(e.erro);
+
+    // The environment wins over the file.
+    e = executar(semModulo, ambiente(QStringLiteral("sqlite:/nonexistent/korva-arquivo"), suite().url()));
+    EXPECT_EQ(e.status, 1);
+    EXPECT_TRUE(e.erro.contains(moduloAusente)) << qPrintable(e.erro);
+
+    // A configured database that is not there is named.
+    e = executar(semModulo, ambiente(QStringLiteral("sqlite:/nonexistent/korva-arquivo"), {}));
+    EXPECT_EQ(e.status, 1);
+    EXPECT_TRUE(e.erro.contains(QStringLiteral("/nonexistent/korva-arquivo"))) << qPrintable(e.erro);
+    EXPECT_FALSE(e.erro.contains(moduloAusente)) << qPrintable(e.erro);
+
+    // Nothing configured: a clear error naming the file, nothing opened.
+    e = executar(semModulo, ambiente(QString(), {}));
+    EXPECT_EQ(e.status, 1);
+    EXPECT_TRUE(e.erro.contains(QStringLiteral("database/server"))) << qPrintable(e.erro);
+    EXPECT_TRUE(e.erro.contains(arquivo)) << qPrintable(e.erro);
 }
 
 INSTANTIATE_TEST_SUITE_P(B, KorvaHostSuite, ::testing::ValuesIn(korva::test::allBackends()),

@@ -175,13 +175,4 @@ QStringList fixtureMateriaPrima()
     };
 }
 
-void MateriaPrimaSuiteTest::SetUp()
-{
-    SuiteTest::SetUp();
-    if (IsSkipped() || HasFatalFailure())
-        return;
-    for (const QString& statement : fixtureMateriaPrima())
-        suite().exec(statement);
-}
-
 } // namespace korva::test

@@ -14,7 +14,7 @@ QStringList fixtureMateriaPrima();
 // A suite on each backend holding that fixture.
 class MateriaPrimaSuiteTest : public SuiteTest {
 protected:
-    void SetUp() override;
+    QStringList suiteSeed() const override { return fixtureMateriaPrima(); }
 };
 
 } // namespace korva::test

@@ -4,6 +4,8 @@
 #include <platform/sql/sql_error.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -63,6 +65,48 @@ void adminExec(const QString& statement)
 }
 } // namespace
 
+namespace {
+QString newPgDatabaseName()
+{
+    return QStringLiteral("korva_t_%1_%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+}
+
+QString pgUrlFor(const QString& databaseName)
+{
+    sql::DatabaseUrl u = sql::DatabaseUrl::parse(testClusterConninfo());
+    u.pg.insert(QStringLiteral("dbname"), databaseName);
+    return u.conninfo();
+}
+} // namespace
+
+ScratchDatabase::ScratchDatabase(TestBackend b, const ScratchDatabase& source) : backend_(b)
+{
+    if (source.backend() != b)
+        throw sql::SqlError(QStringLiteral("a copied database keeps its backend"));
+    if (b == TestBackend::SQLite) {
+        dir_ = std::make_unique<QTemporaryDir>();
+        if (!dir_->isValid())
+            throw sql::SqlError(QStringLiteral("cannot create a temporary folder"));
+        const QDir from(source.dir_->path());
+        const QStringList files = from.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString& file : files) {
+            // QFile::copy keeps the file's permissions (the main file is its owner's only).
+            if (!QFile::copy(from.filePath(file), dir_->filePath(file)))
+                throw sql::SqlError(QStringLiteral("cannot copy %1 into %2").arg(from.filePath(file), dir_->path()));
+        }
+        url_ = QStringLiteral("sqlite:") + dir_->path();
+        return;
+    }
+    if (testClusterConninfo().isEmpty())
+        throw sql::SqlError(QStringLiteral("no PostgreSQL test cluster (KORVA_TEST_PG)"));
+    pgName_ = newPgDatabaseName();
+    // FILE_COPY: for a database this small, quicker than the WAL-logged copy.
+    adminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(pgName_, source.pgDatabaseName()));
+    url_ = pgUrlFor(pgName_);
+}
+
 ScratchDatabase::ScratchDatabase(TestBackend b) : backend_(b)
 {
     if (b == TestBackend::SQLite) {
@@ -75,13 +119,9 @@ ScratchDatabase::ScratchDatabase(TestBackend b) : backend_(b)
     const QString cluster = testClusterConninfo();
     if (cluster.isEmpty())
         throw sql::SqlError(QStringLiteral("no PostgreSQL test cluster (KORVA_TEST_PG)"));
-    pgName_ = QStringLiteral("korva_t_%1_%2")
-                  .arg(QCoreApplication::applicationPid())
-                  .arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+    pgName_ = newPgDatabaseName();
     adminExec(QStringLiteral("CREATE DATABASE %1").arg(pgName_));
-    sql::DatabaseUrl u = sql::DatabaseUrl::parse(cluster);
-    u.pg.insert(QStringLiteral("dbname"), pgName_);
-    url_ = u.conninfo();
+    url_ = pgUrlFor(pgName_);
 }
 
 ScratchDatabase::~ScratchDatabase()

@@ -36,6 +36,11 @@ bool backendAvailable(TestBackend b);
 class ScratchDatabase {
 public:
     explicit ScratchDatabase(TestBackend b);
+    // A copy of `source`, a database of the same backend that nobody is
+    // connected to: PostgreSQL creates it with `source` as its template, SQLite
+    // copies the folder's files (the main file and the schema files attached
+    // next to it). Much cheaper than building the same content again.
+    ScratchDatabase(TestBackend b, const ScratchDatabase& source);
     ~ScratchDatabase();
     ScratchDatabase(const ScratchDatabase&) = delete;
     ScratchDatabase& operator=(const ScratchDatabase&) = delete;
