@@ -1,7 +1,7 @@
 // The analytic report at two sizes, its rows held whole (as the report module
 // opens them today) against its rows streamed from the query into the engine;
-// and the query stage alone against the sqlite3 shell running the same
-// statement into /dev/null.
+// and the query stage alone against a C program (passo_sqlite) stepping the
+// same statement through the SQLite C API and reading its columns.
 //
 //   bench_analitico [--lines 20000,200000] [--backend sqlite|postgresql|both] [--held 20000,200000]
 //
@@ -15,8 +15,12 @@
 //           the window's preview reads them; only for the sizes given by
 //           --held, default the smaller one)
 //   query   the analytic lines read row by row, nothing else
-// and, on SQLite, the sqlite3 shell on the same statement (parameters and
-// the one suite function it calls written in as literals).
+//   lean    the same lines without the sums and averages per section and
+//           overall that the statement's outer layers repeat on every row
+// and, on SQLite, passo_sqlite on both statements (parameters and the one
+// suite function they call written in as literals). Query figures are CPU
+// seconds (user + system) of the reading alone, so that the machine's load
+// weighs less; wall seconds follow.
 // PostgreSQL needs KORVA_BENCH_PG or KORVA_TEST_PG (scripts/pg-test-cluster start).
 #include "bench_support.h"
 
@@ -47,6 +51,7 @@
 #include <QUuid>
 
 #include <sys/resource.h>
+#include <sys/time.h>
 
 #include <cstdio>
 #include <map>
@@ -64,6 +69,30 @@ long peakKb()
     return u.ru_maxrss;
 }
 
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The analytic statement without its outer layers: the lines alone, in the
+// same order (what is left when the sums per section and overall, and the
+// averages made of them, are not computed on every row).
+QString semSomasPorLinha(const QString& completa)
+{
+    const QString inicio = QStringLiteral("      FROM (\n        SELECT T.SEXO AS SEXO,");
+    const QString fim = QStringLiteral("      ) X\n  ) Y\n");
+    const qsizetype a = completa.indexOf(inicio);
+    const qsizetype b = completa.lastIndexOf(fim);
+    if (a < 0 || b < 0)
+        return {};
+    const qsizetype ordem = completa.indexOf(QStringLiteral(" ORDER BY"), b);
+    QString ordenacao = completa.mid(ordem);
+    ordenacao.replace(QStringLiteral("Y."), QStringLiteral("X."));
+    return QStringLiteral("SELECT X.*\n") + completa.mid(a, b - a) + QStringLiteral("      ) X\n") + ordenacao;
+}
+
 materia_prima::ParametrosRelatorio allOf2026()
 {
     materia_prima::ParametrosRelatorio p;
@@ -73,7 +102,7 @@ materia_prima::ParametrosRelatorio allOf2026()
     return p;
 }
 
-// Worker: prints "pages rows query_s layout_pdf_s peak_kb".
+// Worker: prints "pages rows query_s layout_pdf_s peak_kb query_cpu_s".
 int worker(const QStringList& args)
 {
     const QString url = opcao(args, QStringLiteral("--db"));
@@ -88,6 +117,7 @@ int worker(const QStringList& args)
     long long rows = 0;
     double query = 0.0;
     double layout = 0.0;
+    double cpu = 0.0;
     // The report's own run: "held" reads Q_Analitico whole before the layout
     // (as the window's preview does), "stream" lays the lines out as they
     // are read (as the PDF does), "query" only reads them.
@@ -104,14 +134,30 @@ int worker(const QStringList& args)
         rows = run.linhasAnaliticasLidas();
         query = run.segundosConsulta();
         layout = t.nsecsElapsed() / 1e9 - query;
+    } else if (mode == QLatin1String("lean")) {
+        const double cpu0 = cpuSeconds();
+        t.restart();
+        materia_prima::MateriaPrimaDados dados(db);
+        sql::Query q = dados.consultaAnalitico(p);   // the report's parameters
+        q.setSql(semSomasPorLinha(q.text()));
+        sql::RowStream stream(q);
+        stream.open();
+        std::vector<QVariant> row;
+        while (stream.next(row))
+            ++rows;
+        query = t.nsecsElapsed() / 1e9;
+        cpu = cpuSeconds() - cpu0;
     } else {
+        const double cpu0 = cpuSeconds();
+        t.restart();
         const auto stream = run.abrirLinhasAnaliticas();
         std::vector<QVariant> row;
         while (stream->next(row))
             ++rows;
         query = t.nsecsElapsed() / 1e9;
+        cpu = cpuSeconds() - cpu0;
     }
-    std::printf("%d %lld %.3f %.3f %ld\n", pages, rows, query, layout, peakKb());
+    std::printf("%d %lld %.3f %.3f %ld %.3f\n", pages, rows, query, layout, peakKb(), cpu);
     return 0;
 }
 
@@ -120,7 +166,7 @@ struct Run {
     QString error;
     int pages = 0;
     long long rows = 0;
-    double query = 0, layout = 0, wall = 0;
+    double query = 0, layout = 0, wall = 0, cpu = 0;
     long peakKb = 0;
 };
 
@@ -136,7 +182,7 @@ Run measure(const QString& url, const QString& mode, const QString& pdf)
     r.wall = t.nsecsElapsed() / 1e9;
     const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QFile::remove(pdf);
-    if (p.exitCode() != 0 || f.size() != 5) {
+    if (p.exitCode() != 0 || f.size() != 6) {
         r.error = QString::fromUtf8(p.readAllStandardError()).trimmed().right(300);
         return r;
     }
@@ -145,15 +191,24 @@ Run measure(const QString& url, const QString& mode, const QString& pdf)
     r.rows = f[1].toLongLong();
     r.query = f[2].toDouble();
     r.layout = f[3].toDouble();
-    r.peakKb = f[4].trimmed().toLong();
+    r.peakKb = f[4].toLong();
+    r.cpu = f[5].trimmed().toDouble();
     return r;
 }
 
-// The sqlite3 shell on the analytic statement: the schema files attached as
-// the suite does, the parameters and usuario_banco() written in as literals.
-double sqliteShellSeconds(const QString& dir, QString* error)
+struct Floor {
+    long long rows = 0;
+    double cpu = -1, wall = 0;
+};
+
+// passo_sqlite on the analytic statement (or its lean form): the schema files
+// attached as the suite does, the parameters and usuario_banco() written in as
+// literals.
+Floor passoSqlite(const QString& dir, bool lean, QString* error)
 {
     QString sql = materia_prima::instrucaoSql(QStringLiteral("q_analitico"));
+    if (lean)
+        sql = semSomasPorLinha(sql);
     const auto p = allOf2026();
     const QHash<QString, QString> literals{
         {QStringLiteral("CODIGO_EMPRESA"), QString::number(p.codigoEmpresa)},
@@ -184,21 +239,21 @@ double sqliteShellSeconds(const QString& dir, QString* error)
             script += QStringLiteral("ATTACH DATABASE '%1' AS %2;\n").arg(file, schema);
     }
     script += text + QStringLiteral(";\n");
-    QProcess shell;
-    shell.setStandardOutputFile(QStringLiteral("/dev/null"));
-    // The script (statement text) goes in through stdin; the rows to /dev/null.
-    QElapsedTimer t;
-    t.start();
-    shell.start(QStringLiteral("sqlite3"), {QDir(dir).filePath(QString::fromLatin1(data::kSqliteMainFile))});
-    shell.write(script.toUtf8());
-    shell.closeWriteChannel();
-    shell.waitForFinished(-1);
-    const double s = t.nsecsElapsed() / 1e9;
-    if (shell.exitCode() != 0) {
-        *error = QString::fromUtf8(shell.readAllStandardError()).trimmed().left(300);
-        return -1;
+    QProcess passo;
+    passo.start(QStringLiteral(KORVA_PASSO_SQLITE_EXE), {QDir(dir).filePath(QString::fromLatin1(data::kSqliteMainFile))});
+    passo.write(script.toUtf8());
+    passo.closeWriteChannel();
+    passo.waitForFinished(-1);
+    const QStringList f = QString::fromUtf8(passo.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    Floor r;
+    if (passo.exitCode() != 0 || f.size() != 4) {
+        *error = QString::fromUtf8(passo.readAllStandardError()).trimmed().left(300);
+        return r;
     }
-    return s;
+    r.rows = f[0].toLongLong();
+    r.cpu = f[1].toDouble() + f[2].toDouble();
+    r.wall = f[3].trimmed().toDouble();
+    return r;
 }
 
 } // namespace
@@ -219,10 +274,11 @@ int main(int argc, char** argv)
     const QString backend = opcao(args, QStringLiteral("--backend"), QStringLiteral("both"));
     QTextStream out(stdout);
     out << "Analytic report, all companies, 2026, demo databases (seed 1), pt_BR\n\n";
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                .arg(QStringLiteral("backend"), -11).arg(QStringLiteral("lines"), 7).arg(QStringLiteral("run"), -7)
                .arg(QStringLiteral("rows"), 7).arg(QStringLiteral("pages"), 6).arg(QStringLiteral("peak MB"), 8)
-               .arg(QStringLiteral("query s"), 8).arg(QStringLiteral("layout+PDF s"), 13).arg(QStringLiteral("ms/page"), 8);
+               .arg(QStringLiteral("query s"), 8).arg(QStringLiteral("layout+PDF s"), 13).arg(QStringLiteral("ms/page"), 8)
+               .arg(QStringLiteral("query cpu s"), 8);
     out.flush();
 
     QStringList backends;
@@ -243,6 +299,7 @@ int main(int argc, char** argv)
         std::map<int, Run> streamed;
         std::map<int, Run> heldRuns;
         std::map<int, Run> queries;
+        std::map<int, Run> leanRuns;
         for (int n : sizes) {
             QTemporaryDir dir(QStringLiteral("/tmp/korva-bench-analitico-XXXXXX"));
             QString url, pgName;
@@ -267,7 +324,7 @@ int main(int argc, char** argv)
                 continue;
             }
             const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
-            QStringList modes{QStringLiteral("query"), QStringLiteral("stream")};
+            QStringList modes{QStringLiteral("query"), QStringLiteral("lean"), QStringLiteral("stream")};
             if (held.contains(n))
                 modes << QStringLiteral("held");
             for (const QString& mode : modes) {
@@ -276,28 +333,42 @@ int main(int argc, char** argv)
                     out << b << " " << n << " " << mode << " failed: " << r.error << "\n";
                     continue;
                 }
-                (mode == QLatin1String("stream") ? streamed : mode == QLatin1String("held") ? heldRuns : queries)[n] = r;
-                out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+                (mode == QLatin1String("stream") ? streamed
+                 : mode == QLatin1String("held") ? heldRuns
+                 : mode == QLatin1String("lean") ? leanRuns
+                                                 : queries)[n] = r;
+                out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                            .arg(b, -11).arg(n, 7).arg(mode, -7).arg(r.rows, 7).arg(r.pages, 6)
                            .arg(r.peakKb / 1024.0, 8, 'f', 0).arg(r.query, 8, 'f', 2)
                            .arg(r.layout, 13, 'f', 2)
-                           .arg(r.pages > 0 ? 1000 * r.layout / r.pages : 0.0, 8, 'f', 1);
+                           .arg(r.pages > 0 ? 1000 * r.layout / r.pages : 0.0, 8, 'f', 1)
+                           .arg(r.cpu, 8, 'f', 2);
                 out.flush();
             }
             if (b == QLatin1String("SQLite")) {
-                QString err;
-                const double shell = sqliteShellSeconds(url.mid(7), &err);
-                if (shell < 0) {
-                    out << "sqlite3 shell failed: " << err << "\n";
-                } else if (queries.count(n)) {
-                    out << QStringLiteral("%1 %2 %3 %4 s; query stage / shell = %5\n")
-                               .arg(b, -11).arg(n, 7).arg(QStringLiteral("sqlite3"), -7).arg(shell, 0, 'f', 2)
-                               .arg(queries[n].query / shell, 0, 'f', 2);
-                    summary << QStringLiteral("%1 %2 lines: query stage %3 s, sqlite3 shell %4 s: x%5")
-                                   .arg(b).arg(n).arg(queries[n].query, 0, 'f', 2).arg(shell, 0, 'f', 2)
-                                   .arg(queries[n].query / shell, 0, 'f', 2);
+                for (const bool lean : {false, true}) {
+                    QString err;
+                    const Floor f = passoSqlite(url.mid(7), lean, &err);
+                    const QString name = lean ? QStringLiteral("C lean") : QStringLiteral("C");
+                    auto& mine = lean ? leanRuns : queries;
+                    if (f.cpu < 0) {
+                        out << "passo_sqlite failed: " << err << "\n";
+                    } else if (mine.count(n)) {
+                        out << QStringLiteral("%1 %2 %3 %4 rows, %5 cpu s, %6 wall s; query stage / C = %7 cpu, %8 wall\n")
+                                   .arg(b, -11).arg(n, 7).arg(name, -7).arg(f.rows).arg(f.cpu, 0, 'f', 2)
+                                   .arg(f.wall, 0, 'f', 2).arg(mine[n].cpu / f.cpu, 0, 'f', 2)
+                                   .arg(mine[n].query / f.wall, 0, 'f', 2);
+                        summary << QStringLiteral("%1 %2 lines%3: query stage %4 cpu s, C API %5 cpu s: x%6")
+                                       .arg(b).arg(n).arg(lean ? QStringLiteral(" (lean)") : QString())
+                                       .arg(mine[n].cpu, 0, 'f', 2).arg(f.cpu, 0, 'f', 2)
+                                       .arg(mine[n].cpu / f.cpu, 0, 'f', 2);
+                    }
                 }
             }
+            if (queries.count(n) && leanRuns.count(n))
+                summary << QStringLiteral("%1 %2 lines: statement with sums per row %3 cpu s, without %4 cpu s: x%5")
+                               .arg(b).arg(n).arg(queries[n].cpu, 0, 'f', 2).arg(leanRuns[n].cpu, 0, 'f', 2)
+                               .arg(leanRuns[n].cpu / queries[n].cpu, 0, 'f', 2);
             if (!pgName.isEmpty())
                 bench::removerBasePostgres(pgName);
         }
@@ -317,7 +388,7 @@ int main(int argc, char** argv)
         }
     }
     out << "\n" << summary.join(QLatin1Char('\n')) << "\n";
-    out << "\nquery: the statement read row by row and dropped; stream: the report to PDF with its rows streamed "
+    out << "\nquery: the statement read row by row and dropped (lean: without the sums per row); stream: the report to PDF with its rows streamed "
            "(query s = time spent reading rows); held: Q_Analitico opened whole first (the window's preview path).\n";
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "dataset.h"
+#include "driver_values.h"
 #include "sql_error.h"
 
 namespace korva::sql {
@@ -107,7 +108,7 @@ QDateTime DataSet::toDateTime(const QVariant& v)
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return detail::wallClock(v.toDate(), QTime(0, 0));
     if (v.typeId() != QMetaType::QString)
         return {};
     const QString s = v.toString();
@@ -116,34 +117,14 @@ QDateTime DataSet::toDateTime(const QVariant& v)
 
 QDateTime DataSet::parseIsoDateTime(QStringView s)
 {
-    auto digits = [&s](qsizetype at, qsizetype n, int* out) {
-        int v = 0;
-        for (qsizetype i = at; i < at + n; ++i) {
-            const char16_t c = s[i].unicode();
-            if (c < u'0' || c > u'9')
-                return false;
-            v = v * 10 + (c - u'0');
-        }
-        *out = v;
-        return true;
-    };
-    int y = 0, mo = 0, d = 0;
-    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-' || !digits(0, 4, &y) || !digits(5, 2, &mo) || !digits(8, 2, &d))
-        return {};
-    const QDate date(y, mo, d);
-    if (!date.isValid())
-        return {};
-    int h = 0, mi = 0, sec = 0;
     // A time "HH:MM:SS" follows the date after a blank or a 'T' (what comes
     // after the seconds is ignored); anything else after the date reads as the
     // date alone.
-    if (s.size() >= 19 && (s[10] == u' ' || s[10] == u'T') && s[13] == u':' && s[16] == u':' && digits(11, 2, &h)
-        && digits(14, 2, &mi) && digits(17, 2, &sec)) {
-        const QTime time(h, mi, sec);
-        if (time.isValid())
-            return QDateTime(date, time);
-    }
-    return QDateTime(date, QTime(0, 0));
+    QDate date;
+    QTime time;
+    if (!detail::readIsoDateTime(s.utf16(), s.size(), false, &date, &time))
+        return {};
+    return detail::wallClock(date, time);
 }
 
 void DataSet::setValue(int row, int column, const QVariant& v)

@@ -67,7 +67,8 @@ public:
     // stay texts (use date()/dateTime() to read them).
     static QVariant normalise(const QVariant& v);
     // A date, date-time or ISO text ("YYYY-MM-DD[ HH:MM:SS]") as a date-time;
-    // invalid for anything else.
+    // invalid for anything else. Dates and texts read as the wall-clock
+    // reading written, held in UTC (no time zone is looked up).
     static QDateTime toDateTime(const QVariant& v);
     // An ISO text "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" (or with 'T'; more
     // after the seconds is ignored) as a date-time, read by position; invalid

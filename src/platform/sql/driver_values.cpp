@@ -1,6 +1,11 @@
 #include "driver_values.h"
 
+#include <QSqlQuery>
+#include <QSqlResult>
+
 #include <algorithm>
+#include <initializer_list>
+#include <charconv>
 
 namespace korva::sql::detail {
 
@@ -55,28 +60,122 @@ FieldType fieldTypeOf(QMetaType mt)
 
 // "YYYY-MM-DD", optionally followed by " HH:MM", ":SS" and ".fff" (or 'T'
 // for the blank): the texts SQLite keeps dates as.
-bool looksIsoDateTime(QStringView s)
+namespace {
+
+template <typename Char>
+bool looksIso(const Char* s, qsizetype n)
 {
-    auto digit = [&s](qsizetype i) { return i < s.size() && s[i] >= u'0' && s[i] <= u'9'; };
-    auto digits = [&](qsizetype at, qsizetype n) {
-        for (qsizetype i = at; i < at + n; ++i)
+    auto digit = [&](qsizetype i) { return i < n && s[i] >= Char('0') && s[i] <= Char('9'); };
+    auto digits = [&](qsizetype at, qsizetype count) {
+        for (qsizetype i = at; i < at + count; ++i)
             if (!digit(i))
                 return false;
         return true;
     };
-    if (s.size() < 10 || !digits(0, 4) || s[4] != u'-' || !digits(5, 2) || s[7] != u'-' || !digits(8, 2))
+    if (n < 10 || !digits(0, 4) || s[4] != Char('-') || !digits(5, 2) || s[7] != Char('-') || !digits(8, 2))
         return false;
-    if (s.size() == 10)
+    if (n == 10)
         return true;
-    if (s.size() < 16 || (s[10] != u' ' && s[10] != u'T') || !digits(11, 2) || s[13] != u':' || !digits(14, 2))
+    if (n < 16 || (s[10] != Char(' ') && s[10] != Char('T')) || !digits(11, 2) || s[13] != Char(':') || !digits(14, 2))
         return false;
-    if (s.size() == 16)
+    if (n == 16)
         return true;
-    if (s.size() < 19 || s[16] != u':' || !digits(17, 2))
+    if (n < 19 || s[16] != Char(':') || !digits(17, 2))
         return false;
-    if (s.size() == 19)
+    if (n == 19)
         return true;
-    return s.size() > 20 && s[19] == u'.' && digits(20, s.size() - 20);
+    return n > 20 && s[19] == Char('.') && digits(20, n - 20);
+}
+
+} // namespace
+
+bool looksIsoDateTime(QStringView s)
+{
+    return looksIso(s.utf16(), s.size());
+}
+
+bool looksIsoDateTime(const char* s, qsizetype n)
+{
+    return looksIso(s, n);
+}
+
+namespace {
+
+// The driver's own handle of a result, when it is of the named type.
+// (Qt's drivers declare their handle types by the name they spell:
+// "PGresult*" is registered as the struct it stands for.)
+template <typename T>
+T handleOf(const QSqlQuery& q, std::initializer_list<const char*> typeNames)
+{
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (!h.isValid())
+        return nullptr;
+    for (const char* name : typeNames)
+        if (qstrcmp(h.typeName(), name) == 0)
+            return *static_cast<T const*>(h.constData());
+    return nullptr;
+}
+
+} // namespace
+
+pg_result* pgResultOf(const QSqlQuery& q)
+{
+    return handleOf<pg_result*>(q, {"pg_result*", "PGresult*"});
+}
+
+sqlite3_stmt* sqliteStatementOf(const QSqlQuery& q)
+{
+    return handleOf<sqlite3_stmt*>(q, {"sqlite3_stmt*"});
+}
+
+PgKind pgKindOf(unsigned oid)
+{
+    // PostgreSQL's built-in type oids.
+    switch (oid) {
+    case 20: case 21: case 23: case 26:     // int8, int2, int4, oid
+    case 700: case 701: case 1700:          // float4, float8, numeric
+        return PgKind::Number;
+    case 18: case 19: case 25: case 705:    // "char", name, text, unknown
+    case 1042: case 1043:                   // bpchar, varchar
+        return PgKind::Text;
+    case 1082:
+        return PgKind::Date;
+    case 1114:                              // timestamp without time zone
+        return PgKind::Timestamp;
+    default:
+        return PgKind::Driver;
+    }
+}
+
+bool readPgValue(const char* p, int n, PgKind kind, QVariant* v)
+{
+    switch (kind) {
+    case PgKind::Number: {
+        // The server writes numbers in the C locale ("NaN", "Infinity" too).
+        double d = 0.0;
+        const char* first = p + (n > 0 && p[0] == '+' ? 1 : 0);
+        const auto [end, ec] = std::from_chars(first, p + n, d);
+        if (ec != std::errc() || end != p + n)
+            return false;
+        *v = QVariant(d);
+        return true;
+    }
+    case PgKind::Text:
+        *v = QVariant(QString::fromUtf8(p, n));
+        return true;
+    case PgKind::Date:
+    case PgKind::Timestamp: {
+        QDate date;
+        QTime time;
+        if (!readIsoDateTime(p, n, true, &date, &time))
+            return false;
+        *v = kind == PgKind::Date ? QVariant(date) : QVariant(wallClock(date, time));
+        return true;
+    }
+    case PgKind::Driver:
+        break;
+    }
+    return false;
 }
 
 } // namespace korva::sql::detail

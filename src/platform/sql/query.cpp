@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <libpq-fe.h>
+
 namespace korva::sql {
 
 using detail::fieldTypeOf;
@@ -222,11 +224,27 @@ DataSet Query::open()
     DataSet ds(fields);
     std::vector<std::vector<QVariant>> rows;
     const int cols = rec.count();
+    const bool postgres = backendOf(db) == Backend::PostgreSQL;
+    std::vector<detail::PgKind> pgKinds;
     while (q.next()) {
         wait.arm();   // each row read has the whole limit
         std::vector<QVariant> r(static_cast<size_t>(cols));
-        for (int i = 0; i < cols; ++i)
-            r[size_t(i)] = DataSet::normalise(q.value(i));
+        // PostgreSQL's text forms are read as RowStream reads them (a
+        // timestamp as its wall-clock reading, even at a midnight that summer
+        // time skips); the rest through the driver.
+        PGresult* result = postgres ? detail::pgResultOf(q) : nullptr;
+        if (result && pgKinds.empty())
+            for (int i = 0; i < cols; ++i)
+                pgKinds.push_back(detail::pgKindOf(PQftype(result, i)));
+        const int at = result && PQntuples(result) == 1 ? 0 : q.at();
+        for (int i = 0; i < cols; ++i) {
+            if (result && PQgetisnull(result, at, i))
+                continue;
+            if (!result
+                || !detail::readPgValue(PQgetvalue(result, at, i), PQgetlength(result, at, i), pgKinds[size_t(i)],
+                                        &r[size_t(i)]))
+                r[size_t(i)] = DataSet::normalise(q.value(i));
+        }
         rows.push_back(std::move(r));
     }
     if (q.lastError().isValid()) {

@@ -9,11 +9,17 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
 namespace korva::sql {
 
 using detail::fieldTypeOf;
 using detail::firstLine;
 using detail::looksIsoDateTime;
+using detail::readIsoDateTime;
+using detail::wallClock;
+
 
 RowStream::RowStream(const Query& query) : query_(query) {}
 
@@ -21,6 +27,8 @@ RowStream::~RowStream() = default;
 
 void RowStream::close()
 {
+    stmt_ = nullptr;
+    firstRowPending_ = false;
     if (q_)
         q_->finish();
     q_.reset();
@@ -58,7 +66,15 @@ void RowStream::open()
         fields_.append(FieldDef{f.name().toUpper(), fieldTypeOf(f.metaType()), f.name()});
     }
     dateColumn_.assign(size_t(rec.count()), -1);
+    pgKind_.clear();
+    postgres_ = backendOf(db) == Backend::PostgreSQL;
     rowsRead_ = 0;
+    if (sqlite_) {
+        // exec() has stepped onto the first row (if there is one): the rest
+        // are stepped here, reading the columns straight off the statement.
+        stmt_ = detail::sqliteStatementOf(*q);
+        firstRowPending_ = stmt_ && sqlite3_stmt_busy(stmt_);
+    }
     q_ = std::move(q);
 }
 
@@ -71,10 +87,29 @@ int RowStream::indexOf(const QString& name) const
     return -1;
 }
 
-bool RowStream::next(std::vector<QVariant>& row)
+bool RowStream::step()
 {
-    if (!q_)
-        return false;
+    if (stmt_) {
+        if (firstRowPending_) {
+            firstRowPending_ = false;
+            return true;
+        }
+        if (!sqlite3_stmt_busy(stmt_) && rowsRead_ == 0) {
+            close();   // no row at all: exec() found the end already
+            return false;
+        }
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE) {
+            close();
+            return false;
+        }
+        const QString text = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+        const QSqlError e(text, text, QSqlError::StatementError, QString::number(rc));
+        close();
+        throw SqlError::from(QStringLiteral("Erro ao ler o resultado de \"%1\"").arg(firstLine(query_.text())), e);
+    }
     bool more = false;
     {
         ServerWaitScope waiting(*wait_);
@@ -92,13 +127,107 @@ bool RowStream::next(std::vector<QVariant>& row)
         close();
         return false;
     }
+    return true;
+}
+
+bool RowStream::next(std::vector<QVariant>& row)
+{
+    if (!q_)
+        return false;
+    if (!step())
+        return false;
+    row.resize(size_t(fields_.size()));
+    if (stmt_) {
+        readSqliteRow(row);
+    } else if (pg_result* result = postgres_ ? detail::pgResultOf(*q_) : nullptr) {
+        // Single-row mode gives one result per row; a whole result is read at
+        // the query's position.
+        readPgRow(row, result, PQntuples(result) == 1 ? 0 : q_->at());
+    } else {
+        readDriverRow(row);
+    }
+    ++rowsRead_;
+    return true;
+}
+
+void RowStream::noteType(int column, const QVariant& v)
+{
+    if (!v.isNull() && fields_[column].type == FieldType::Unknown)
+        fields_[column].type = fieldTypeOf(v.metaType());
+}
+
+void RowStream::readSqliteRow(std::vector<QVariant>& row)
+{
     const int cols = int(fields_.size());
-    row.resize(size_t(cols));
+    for (int i = 0; i < cols; ++i) {
+        QVariant& v = row[size_t(i)];
+        switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_INTEGER:
+            v = QVariant(double(sqlite3_column_int64(stmt_, i)));
+            break;
+        case SQLITE_FLOAT:
+            v = QVariant(sqlite3_column_double(stmt_, i));
+            break;
+        case SQLITE_NULL:
+            v = QVariant();
+            continue;
+        case SQLITE_BLOB: {
+            const void* p = sqlite3_column_blob(stmt_, i);
+            v = QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, i)));
+            break;
+        }
+        default: {   // SQLITE_TEXT
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+            const int n = sqlite3_column_bytes(stmt_, i);
+            // SQLite keeps dates as ISO texts: a column whose first value is
+            // one is a date column, read by a fixed-format parser.
+            signed char& kind = dateColumn_[size_t(i)];
+            if (kind < 0) {
+                kind = looksIsoDateTime(p, n) ? 1 : 0;
+                if (kind == 1)
+                    fields_[i].type = FieldType::DateTime;
+            }
+            QDate date;
+            QTime time;
+            if (kind == 1 && readIsoDateTime(p, n, false, &date, &time))
+                v = QVariant(wallClock(date, time));
+            else
+                v = QVariant(QString::fromUtf8(p, n));
+            continue;
+        }
+        }
+        noteType(i, v);
+    }
+}
+
+void RowStream::readPgRow(std::vector<QVariant>& row, pg_result* result, int at)
+{
+    using detail::PgKind;
+    const int cols = int(fields_.size());
+    if (pgKind_.empty()) {
+        pgKind_.resize(size_t(cols));
+        for (int i = 0; i < cols; ++i)
+            pgKind_[size_t(i)] = static_cast<signed char>(detail::pgKindOf(PQftype(result, i)));
+    }
+    for (int i = 0; i < cols; ++i) {
+        QVariant& v = row[size_t(i)];
+        if (PQgetisnull(result, at, i)) {
+            v = QVariant();
+            continue;
+        }
+        if (!detail::readPgValue(PQgetvalue(result, at, i), PQgetlength(result, at, i),
+                                 static_cast<PgKind>(pgKind_[size_t(i)]), &v))
+            v = DataSet::normalise(q_->value(i));
+        noteType(i, v);
+    }
+}
+
+void RowStream::readDriverRow(std::vector<QVariant>& row)
+{
+    const int cols = int(fields_.size());
     for (int i = 0; i < cols; ++i) {
         QVariant v = DataSet::normalise(q_->value(i));
         if (sqlite_ && v.typeId() == QMetaType::QString) {
-            // SQLite keeps dates as ISO texts: a column whose first value is
-            // one is a date column, read by a fixed-format parser.
             signed char& kind = dateColumn_[size_t(i)];
             const QString s = v.toString();
             if (kind < 0) {
@@ -111,13 +240,11 @@ bool RowStream::next(std::vector<QVariant>& row)
                 if (dt.isValid())
                     v = dt;
             }
-        } else if (!v.isNull() && fields_[i].type == FieldType::Unknown) {
-            fields_[i].type = fieldTypeOf(v.metaType());
+        } else {
+            noteType(i, v);
         }
         row[size_t(i)] = std::move(v);
     }
-    ++rowsRead_;
-    return true;
 }
 
 } // namespace korva::sql

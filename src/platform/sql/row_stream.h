@@ -10,6 +10,8 @@
 #include <vector>
 
 class QSqlQuery;
+struct sqlite3_stmt;
+struct pg_result;
 
 namespace korva::sql {
 
@@ -20,6 +22,11 @@ class ServerWait;
 // single-row mode, so rows arrive as they are read. Values read as in a
 // DataSet (numbers as doubles, dates as QDateTime - SQLite's ISO date texts
 // included, read by a fixed-format parser - texts as QString, nulls invalid).
+// Both backends are read off the driver's own handle: SQLite's columns as
+// 64-bit integers, doubles and UTF-8 texts, PostgreSQL's text forms parsed
+// once (numbers without a detour through QString, a `date` as a QDate, a
+// `timestamp` as its wall-clock reading held in UTC: no time-zone look-up per
+// row); other types go through the driver.
 // While a stream is open its connection runs no other statement: open the
 // data a stream needs besides its own rows first.
 class RowStream {
@@ -48,12 +55,22 @@ public:
     long long rowsRead() const { return rowsRead_; }
 
 private:
+    bool step();
+    void readSqliteRow(std::vector<QVariant>& row);
+    void readPgRow(std::vector<QVariant>& row, pg_result* result, int at);
+    void readDriverRow(std::vector<QVariant>& row);
+    void noteType(int column, const QVariant& v);
+
     Query query_;
     std::unique_ptr<QSqlQuery> q_;
     std::unique_ptr<ServerWait> wait_;   // watches each wait for the server
     QList<FieldDef> fields_;
     std::vector<signed char> dateColumn_;   // SQLite text columns: -1 unknown, 0 text, 1 dates
     bool sqlite_ = false;
+    sqlite3_stmt* stmt_ = nullptr;   // SQLite: the statement stepped directly
+    bool firstRowPending_ = false;   // SQLite: exec() stepped onto the first row
+    bool postgres_ = false;
+    std::vector<signed char> pgKind_;      // PostgreSQL: per column, known from the first row
     long long rowsRead_ = 0;
 };
 
