@@ -30,7 +30,7 @@ public:
     const report::Report& report() const { return report_; }
 
     // The page header's title and its captions ("Empresa:", "Período:")
-    // with the Q_Relatorio fields they show, read from its current row: what
+    // with the Q_Relatorio fields they show, read from its one row: what
     // the workbook repeats of the printed header.
     static QString titulo();
     static QList<std::pair<QString, QString>> textosCabecalho(const sql::DataSet& qRelatorio);

@@ -13,13 +13,16 @@ namespace korva::xlsx { class Workbook; }
 
 namespace korva::materia_prima {
 
-// The report's figures as a workbook a controller can work with: numbers as
-// numbers with the layout's number formats, dates as dates, each sheet with
-// a frozen header row and an autofilter.
+// The report's figures as a workbook a controller can check against the
+// printed report: numbers as numbers with the layout's number formats, dates
+// as dates, each sheet with a frozen header row and an autofilter, and below
+// each table, after a blank row, the printed totals as SUBTOTAL formulas over
+// its rows (they follow the autofilter) with their results stored.
 
 // The analytic style: one sheet "Relatório" holding a column "Seção" (FÊMEAS
 // ABATIDAS / MACHOS ABATIDOS / COMPRAS) and the printed detail columns in
-// their printed order, under their printed captions. Returns the rows written.
+// their printed order, under their printed captions; then a total row per
+// section (caption in "Seção") and "Total". Returns the rows written.
 int escreverPlanilhaAnalitica(xlsx::Workbook& planilha, const sql::DataSet& Q_Analitico);
 // The same from the analytic statement stepped through (an open stream),
 // holding one line at a time.
