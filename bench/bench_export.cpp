@@ -1,8 +1,11 @@
 // The analytic report as a workbook: the module's writer against a bare
 // libxlsxwriter loop writing the same cells (the floor), at two sizes.
 //
-//   bench_export [--lines 20000,200000] [--keep DIR]
+//   bench_export [--lines 20000,200000] [--keep DIR] [--runs 2]
 //
+// The two alternate within one run of the bench, so both see the same load;
+// the machine's load average (/proc/loadavg) is printed before and after
+// each size.
 // Each run is a process of its own (worker mode below): it reads Q_Analitico
 // (all companies, 2026) from a SQLite demo database, then writes the sheet.
 // Printed per run: rows, query seconds, writing seconds, and the memory the
@@ -26,6 +29,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace korva;
@@ -111,6 +115,15 @@ void piso(const sql::DataSet& ds, const QString& arquivo)
     workbook_close(wb);
 }
 
+QString cargaDaMaquina()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    const QList<QByteArray> campos = f.readAll().split(' ');
+    return QString::fromLatin1(campos.mid(0, 3).join(' '));
+}
+
 int trabalhador(const QStringList& args)
 {
     materia_prima::ParametrosRelatorio p;
@@ -154,7 +167,9 @@ int main(int argc, char** argv)
     if (pasta.isEmpty())
         pasta = tmp.path();
     QTextStream out(stdout);
-    out << "Analytic workbook: module writer vs bare libxlsxwriter loop (SQLite demo data, best of 2)\n";
+    const int execucoes = std::max(1, opcao(args, QStringLiteral("--runs"), QStringLiteral("2")).toInt());
+    out << "Analytic workbook: module writer vs bare libxlsxwriter loop (SQLite demo data, best of " << execucoes
+        << ")\n";
     out << "lines      rows   query s   writer s   floor s   ratio   writer +MB   floor +MB\n";
     QMap<int, long> extra;
     for (const QString& n : opcao(args, QStringLiteral("--lines"), QStringLiteral("20000,200000")).split(QLatin1Char(','))) {
@@ -176,7 +191,8 @@ int main(int argc, char** argv)
             double q = 1e9, w = 1e9;
             long kb = 0;
         } best[2];
-        for (int rep = 0; rep < 2; ++rep) {
+        const QString cargaAntes = cargaDaMaquina();
+        for (int rep = 0; rep < execucoes; ++rep) {
             for (int m = 0; m < 2; ++m) {
                 QProcess p;
                 p.start(QCoreApplication::applicationFilePath(),
@@ -204,6 +220,8 @@ int main(int argc, char** argv)
                    .arg(best[0].w / best[1].w, 7, 'f', 2)
                    .arg(best[0].kb / 1024.0, 12, 'f', 1)
                    .arg(best[1].kb / 1024.0, 11, 'f', 1);
+        out << QStringLiteral("       load average (1, 5, 15 min): %1 before, %2 after\n").arg(cargaAntes, cargaDaMaquina());
+        out.flush();
     }
     out.flush();
     return 0;

@@ -11,8 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -39,7 +46,7 @@ TEST_P(ExportCommand, AnalyticWorkbookHasThePrintedColumnsTyped)
     EXPECT_TRUE(s.outText().contains(QStringLiteral("(6 linhas"))) << s.outText().toStdString();
     EXPECT_TRUE(linhasDeErro(s.err).isEmpty()) << s.err.toStdString();
 
-    const QJsonObject f = sheetOf(readWorkbook(xlsx), 0);
+    const QJsonObject f = sheetOf(readWorkbook(xlsx), 1);
     EXPECT_EQ(f.value("name").toString(), QStringLiteral("Relatório"));
     EXPECT_EQ(f.value("freeze").toString(), QStringLiteral("A2"));
     EXPECT_EQ(f.value("autofilter").toString(), QStringLiteral("A1:W7"));
@@ -66,10 +73,11 @@ TEST_P(ExportCommand, SummaryWorkbookHasASheetPerSectionAndTheChart)
     ASSERT_EQ(s.status, 0) << s.err.toStdString();
     const QJsonObject livro = readWorkbook(xlsx);
     const QJsonArray folhas = livro.value("sheets").toArray();
-    ASSERT_EQ(folhas.size(), 3);
-    EXPECT_EQ(sheetOf(livro, 0).value("name").toString(), QStringLiteral("Abate"));
-    EXPECT_EQ(sheetOf(livro, 1).value("name").toString(), QStringLiteral("Compras"));
-    const QJsonObject resumo = sheetOf(livro, 2);
+    ASSERT_EQ(folhas.size(), 4);
+    EXPECT_EQ(sheetOf(livro, 0).value("name").toString(), QStringLiteral("Cabeçalho"));
+    EXPECT_EQ(sheetOf(livro, 1).value("name").toString(), QStringLiteral("Abate"));
+    EXPECT_EQ(sheetOf(livro, 2).value("name").toString(), QStringLiteral("Compras"));
+    const QJsonObject resumo = sheetOf(livro, 3);
     EXPECT_EQ(resumo.value("name").toString(), QStringLiteral("Resumo por Prazo"));
     EXPECT_EQ(resumo.value("charts").toInt(), 1);
     // The five default ranges were written first (the table was empty).
@@ -84,6 +92,67 @@ TEST_P(ExportCommand, SummaryWorkbookHasASheetPerSectionAndTheChart)
     EXPECT_NEAR(compras, 5400.0, 1e-6);
 }
 
+// The printed header leads the workbook: a first sheet with the layout's
+// title, the report code and each caption beside what it shows, and the same
+// in the document's properties; the tables stay on row 1 of their sheets.
+TEST_P(ExportCommand, WorkbookOpensWithThePrintedHeader)
+{
+    struct Caso {
+        const char* nome;
+        QStringList args;
+        const char* titulo;
+        std::vector<std::pair<const char*, const char*>> textos;
+        const char* tabela;
+    };
+    const Caso casos[] = {
+        {"analytic, one supplier and state",
+         base("analytic") + QStringList{"--supplier", "101", "--state", "SP"},
+         "Relatório Analítico (Abate / Matéria Prima)",
+         {{"Empresa:", "(01) - Frigorifico Alfa"},
+          {"Período:", "01/03/2026 a 31/03/2026"},
+          {"Fornecedor:", "Ana Pecuarista"},
+          {"Município:", "<Todos>"},
+          {"UF:", "SP"},
+          {"Espécie:", "<Todas>"},
+          {"Produto:", "<Todos>"}},
+         "Relatório"},
+        {"summary",
+         base("summary", "2026-03-10", "2026-03-31"),
+         "Reporting Matéria-Prima",
+         {{"Empresa:", "1 - Frigorifico Alfa"}, {"Período:", "10/03/2026 a 31/03/2026"}},
+         "Abate"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString xlsx = arquivo("cabecalho.xlsx");
+        const CliRun s = korvaReportExport(c.args + QStringList{"--xlsx", xlsx});
+        ASSERT_EQ(s.status, 0) << s.err.toStdString();
+        const QJsonObject livro = readWorkbook(xlsx);
+        const QJsonObject cabecalho = sheetOf(livro, 0);
+        EXPECT_EQ(cabecalho.value("name").toString(), QStringLiteral("Cabeçalho"));
+        EXPECT_EQ(cellOf(cabecalho, "A1").at(0).toString(), QString::fromUtf8(c.titulo));
+        EXPECT_EQ(cellOf(cabecalho, "A2").at(0).toString(), QStringLiteral("ABT010"));
+        QStringList linhas;
+        int r = 4;
+        for (const auto& [legenda, valor] : c.textos) {
+            EXPECT_EQ(cellOf(cabecalho, QStringLiteral("A%1").arg(r)).at(0).toString(), QString::fromUtf8(legenda)) << r;
+            EXPECT_EQ(cellOf(cabecalho, QStringLiteral("B%1").arg(r)).at(0).toString(), QString::fromUtf8(valor)) << r;
+            linhas << QString::fromUtf8(legenda) + QLatin1Char(' ') + QString::fromUtf8(valor);
+            ++r;
+        }
+        EXPECT_EQ(cabecalho.value("max_row").toInt(), r - 1) << "nothing after the captions";
+        const QJsonObject propriedades = livro.value("properties").toObject();
+        EXPECT_EQ(propriedades.value("title").toString(), QString::fromUtf8(c.titulo));
+        EXPECT_EQ(propriedades.value("subject").toString(), linhas.join(QStringLiteral("; ")));
+        EXPECT_EQ(propriedades.value("description").toString(), linhas.join(QLatin1Char('\n')));
+        EXPECT_EQ(propriedades.value("keywords").toString(), QStringLiteral("ABT010"));
+        const QJsonObject tabela = sheetOf(livro, 1);
+        EXPECT_EQ(tabela.value("name").toString(), QString::fromUtf8(c.tabela));
+        EXPECT_EQ(tabela.value("freeze").toString(), QStringLiteral("A2"));
+        EXPECT_TRUE(tabela.value("autofilter").toString().startsWith(QStringLiteral("A1:")));
+    }
+}
+
 TEST_P(ExportCommand, EmptyPeriod)
 {
     const CliRun sintetico =
@@ -96,8 +165,10 @@ TEST_P(ExportCommand, EmptyPeriod)
     const CliRun analitico =
         korvaReportExport(base("analytic", "2025-01-01", "2025-01-31") + QStringList{"--xlsx", arquivo("a.xlsx")});
     EXPECT_EQ(analitico.status, 0) << analitico.err.toStdString();
-    const QJsonObject f = sheetOf(readWorkbook(arquivo("a.xlsx")), 0);
+    const QJsonObject livro = readWorkbook(arquivo("a.xlsx"));
+    const QJsonObject f = sheetOf(livro, 1);
     EXPECT_EQ(f.value("cells").toObject().size(), 23) << "the header row alone";
+    EXPECT_EQ(cellOf(sheetOf(livro, 0), "B5").at(0).toString(), QStringLiteral("01/01/2025 a 31/01/2025"));
 }
 
 TEST_P(ExportCommand, BadArgumentsExitWithTwoAndFailuresWithOneLeavingTheOldFile)
@@ -137,6 +208,189 @@ TEST_P(ExportCommand, BadArgumentsExitWithTwoAndFailuresWithOneLeavingTheOldFile
     ASSERT_TRUE(antigo.open(QIODevice::ReadOnly));
     EXPECT_EQ(antigo.readAll(), QByteArray("antigo"));
     EXPECT_EQ(arquivos(), QStringList{"x.xlsx"});
+}
+
+// The text of a PDF as pdftotext lays it out, one string a line.
+QStringList linhasDoPdf(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+}
+
+// A figure as the layouts print it in pt_BR for the cell's number format.
+QString impresso(double v, const QString& formato)
+{
+    const int casas = formato.startsWith(QLatin1String("#,##0.000")) ? 3 : formato.startsWith(QLatin1String("#,##0.00")) ? 2 : 0;
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', casas);
+}
+
+// Whether one printed line holds every figure, left to right.
+bool linhaComFiguras(const QStringList& linhas, const QStringList& figuras)
+{
+    for (const QString& linha : linhas) {
+        qsizetype de = 0;
+        bool todas = true;
+        for (const QString& f : figuras) {
+            // A whole figure, not the tail of a longer one.
+            const QRegularExpression re(QStringLiteral("(?<![0-9.,])%1(?![.,]?[0-9])").arg(QRegularExpression::escape(f)));
+            const QRegularExpressionMatch m = re.match(linha, de);
+            if (!m.hasMatch()) {
+                todas = false;
+                break;
+            }
+            de = m.capturedEnd();
+        }
+        if (todas)
+            return true;
+    }
+    return false;
+}
+
+// The totals below each table are formulas whose stored result is what they
+// give over the rows (worked out by openpyxl's reader of the test), and each
+// total row holds the figures of one printed total line of the PDF that
+// korva-report render makes of the same parameters, left to right.
+TEST_P(ExportCommand, TotalsAreFormulasGivingThePrintedFigures)
+{
+    struct Folha {
+        const char* nome;
+        std::vector<int> linhasTotais;    // sheet rows from 1: sections, then the grand total
+        const char* naoImpressas;         // columns the printed line does not show
+    };
+    struct Caso {
+        const char* nome;
+        QStringList args;
+        std::vector<Folha> folhas;
+        std::vector<std::pair<const char*, const char*>> formulas;   // a few formula texts, by cell
+    };
+    const Caso casos[] = {
+        {"analytic: three sections, each boundary",
+         base("analytic"),
+         {{"Relatório", {9, 10, 11, 12}, ""}},
+         {{"H9", "=SUBTOTAL(109,H2:H3)"},
+          {"H10", "=SUBTOTAL(109,H4:H5)"},
+          {"T11", "=SUBTOTAL(109,T6:T7)"},
+          {"T12", "=SUBTOTAL(109,T2:T7)"},
+          {"L9", "=IF(SUBTOTAL(103,A2:A3)=0,0,SUBTOTAL(109,L2:L3)/SUBTOTAL(103,A2:A3))"},
+          {"U10", "=IF(H10=0,0,ROUND((N10+Q10+S10)/H10,2))"},
+          {"V12", "=IF(I12=0,0,ROUND((N12+Q12+S12)/(I12/15),2))"},
+          {"W11", "=IF(I11=0,0,ROUND((N11+Q11+S11)/I11,2))"},
+          {"M9", "=IF(H9=0,0,I9/H9/15)"}}},
+        {"analytic: the species filter leaves no females",
+         base("analytic") + QStringList{"--species", "12"},
+         {{"Relatório", {7, 8, 9}, ""}},
+         {{"A7", "MACHOS ABATIDOS"}, {"A8", "COMPRAS"}, {"A9", "Total"}, {"N9", "=SUBTOTAL(109,N2:N5)"}}},
+        {"summary: slaughter by sex, purchases, payment terms",
+         base("summary"),
+         {{"Abate", {}, "Q"}, {"Compras", {}, ""}, {"Resumo por Prazo", {8}, ""}},
+         {{"B8", "=SUBTOTAL(109,B2:B6)"}, {"G8", "=SUBTOTAL(109,G2:G6)"}}},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString pdf = arquivo("totais.pdf"), xlsx = arquivo("totais.xlsx");
+        const CliRun render = korva::test::korvaReport(QStringList{"render"} + c.args + QStringList{"--pdf", pdf}, env);
+        ASSERT_EQ(render.status, 0) << render.err.toStdString();
+        const CliRun exportar = korva::test::korvaReport(QStringList{"export"} + c.args + QStringList{"--xlsx", xlsx}, env);
+        ASSERT_EQ(exportar.status, 0) << exportar.err.toStdString();
+        const QStringList impressas = linhasDoPdf(pdf);
+        const QJsonObject livro = readWorkbook(xlsx);
+        for (const Folha& f : c.folhas) {
+            SCOPED_TRACE(f.nome);
+            const QJsonObject folha = korva::test::sheetNamed(livro, QString::fromUtf8(f.nome));
+            const QJsonObject celulas = folha.value("cells").toObject();
+            // The total rows: every row holding a formula.
+            std::map<int, std::vector<std::pair<QString, QJsonArray>>> totais;
+            for (auto it = celulas.begin(); it != celulas.end(); ++it) {
+                const QJsonArray cel = it.value().toArray();
+                if (cel.at(1).toString() != QLatin1String("f"))
+                    continue;
+                const QString ref = it.key();
+                const int linha = ref.mid(ref.indexOf(QRegularExpression(QStringLiteral("[0-9]")))).toInt();
+                totais[linha].push_back({ref, cel});
+            }
+            ASSERT_FALSE(totais.empty());
+            if (!f.linhasTotais.empty()) {
+                std::vector<int> linhas;
+                for (const auto& [linha, _] : totais)
+                    linhas.push_back(linha);
+                EXPECT_EQ(linhas, f.linhasTotais);
+            }
+            for (auto& [linha, cels] : totais) {
+                SCOPED_TRACE(linha);
+                std::sort(cels.begin(), cels.end(), [](const auto& a, const auto& b) {
+                    return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+                });
+                QStringList figuras;
+                for (const auto& [ref, cel] : cels) {
+                    EXPECT_TRUE(cel.at(0).toString().contains(QLatin1String("SUBTOTAL")) || cel.at(0).toString().startsWith(QLatin1String("=IF(")))
+                        << ref.toStdString() << " " << cel.at(0).toString().toStdString();
+                    ASSERT_TRUE(cel.at(3).isDouble()) << ref.toStdString() << ": a stored result";
+                    EXPECT_NEAR(cel.at(3).toDouble(), cel.at(4).toDouble(), 1e-6) << ref.toStdString();
+                    if (!QString::fromLatin1(f.naoImpressas).split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                             .contains(ref.left(ref.indexOf(QRegularExpression(QStringLiteral("[0-9]"))))))
+                        figuras << impresso(cel.at(3).toDouble(), cel.at(2).toString());
+                }
+                EXPECT_TRUE(linhaComFiguras(impressas, figuras))
+                    << figuras.join(QLatin1String("  ")).toStdString() << "\n" << impressas.join(QLatin1Char('\n')).toStdString();
+            }
+        }
+        for (const auto& [ref, texto] : c.formulas) {
+            bool achou = false;
+            for (const QJsonValue& folha : livro.value("sheets").toArray()) {
+                const QJsonArray cel = cellOf(folha.toObject(), QString::fromLatin1(ref));
+                if (!cel.isEmpty() && cel.at(0).toString() == QString::fromUtf8(texto))
+                    achou = true;
+            }
+            EXPECT_TRUE(achou) << ref << " " << texto;
+        }
+    }
+}
+
+// A row hidden by the autofilter leaves the totals over it, as SUBTOTAL
+// does: the last row of one section and the first of the next.
+TEST_P(ExportCommand, TotalsFollowTheAutofilter)
+{
+    const QString xlsx = arquivo("filtro.xlsx");
+    const CliRun s = korvaReportExport(base("analytic") + QStringList{"--xlsx", xlsx});
+    ASSERT_EQ(s.status, 0) << s.err.toStdString();
+    const QJsonObject todas = korva::test::sheetNamed(readWorkbook(xlsx), QStringLiteral("Relatório"));
+    const QJsonObject filtrada = korva::test::sheetNamed(readWorkbook(xlsx, {3, 4}), QStringLiteral("Relatório"));
+    const auto valor = [](const QJsonObject& f, const QString& ref) { return cellOf(f, ref).at(0).toDouble(); };
+    const auto calculado = [](const QJsonObject& f, const QString& ref) { return cellOf(f, ref).at(4).toDouble(); };
+    struct Caso {
+        const char* total;
+        const char* coluna;
+        std::vector<int> linhasVisiveis;
+        bool muda;
+    };
+    const Caso casos[] = {
+        {"9", "T", {2}, true},           // females without their last row
+        {"10", "T", {5}, true},          // males without their first
+        {"11", "T", {6, 7}, false},      // purchases untouched
+        {"12", "T", {2, 5, 6, 7}, true},
+        {"12", "H", {2, 5, 6, 7}, true},
+    };
+    for (const Caso& c : casos) {
+        const QString ref = QString::fromLatin1(c.coluna) + QString::fromLatin1(c.total);
+        SCOPED_TRACE(ref.toStdString());
+        double soma = 0;
+        for (int l : c.linhasVisiveis)
+            soma += valor(todas, QString::fromLatin1(c.coluna) + QString::number(l));
+        EXPECT_NEAR(calculado(filtrada, ref), soma, 1e-6);
+        EXPECT_EQ(calculado(filtrada, ref) != calculado(todas, ref), c.muda);
+    }
+    // The weighted cost per head of the visible rows, not a mean of the rows' figures.
+    double custo = 0, cabecas = 0;
+    for (int l : {2, 5, 6, 7}) {
+        for (const char* col : {"N", "Q", "S"})
+            custo += valor(todas, QString::fromLatin1(col) + QString::number(l));
+        cabecas += valor(todas, QStringLiteral("H%1").arg(l));
+    }
+    EXPECT_NEAR(calculado(filtrada, QStringLiteral("U12")), std::round(custo / cabecas * 100) / 100, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(B, ExportCommand, ::testing::ValuesIn(korva::test::allBackends()),

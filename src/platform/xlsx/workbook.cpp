@@ -7,7 +7,9 @@
 
 #include <xlsxwriter.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,54 +25,78 @@ QString cannotWrite(const QString& file, const QString& cause)
     return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(file), cause);
 }
 
-// libxlsxwriter says its errors on stderr itself, naming its files: while
-// it writes the workbook they go to a buffer instead (the error that matters
-// reaches the user as one line of ours; the rest goes to the debug log).
-class QuietStderr {
-public:
-    QuietStderr()
-    {
-        std::fflush(stderr);
-        sink_ = ::memfd_create("korva-xlsx-stderr", MFD_CLOEXEC);
-        saved_ = sink_ < 0 ? -1 : ::dup(STDERR_FILENO);
-        if (saved_ >= 0)
-            ::dup2(sink_, STDERR_FILENO);
-    }
-    ~QuietStderr()
-    {
-        restore();
-        if (sink_ >= 0)
-            ::close(sink_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-    QByteArray take()
-    {
-        restore();
-        QByteArray text;
-        if (sink_ >= 0) {
+// How closing a workbook went: libxlsxwriter's error code, errno as the
+// call left it, and what the library said on stderr meanwhile.
+struct Closed {
+    lxw_error error = LXW_NO_ERROR;
+    int savedErrno = 0;
+    QByteArray said;
+    bool freed = false;   // closed here, which frees the workbook
+};
+
+// Writes the workbook out (workbook_close) in a child process; the caller
+// frees it here (Workbook::freeUnwritten). libxlsxwriter says its errors on stderr itself, naming its files; in
+// the child its stderr is a pipe this process reads, so nothing of this
+// process (another thread's stderr, a window's) is redirected meanwhile: the
+// error that matters reaches the user as one line of ours, built from the
+// returned code, and the library's lines go to the debug log. The child
+// shares the open files (the target's temporary file and the library's own
+// temporary files) and runs nothing but the library before _exit. When no
+// child can be made the workbook is closed here, its lines on stderr.
+Closed closeWorkbook(lxw_workbook* book)
+{
+    Closed closed;
+    auto* shared = static_cast<int*>(
+        ::mmap(nullptr, 2 * sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    int pipeFds[2] = {-1, -1};
+    pid_t child = -1;
+    if (shared != MAP_FAILED && ::pipe2(pipeFds, O_CLOEXEC) == 0) {
+        shared[0] = LXW_ERROR_MEMORY_MALLOC_FAILED;
+        shared[1] = 0;
+        child = ::fork();
+        if (child == 0) {
+            ::dup2(pipeFds[1], STDERR_FILENO);
+            const lxw_error error = workbook_close(book);
+            shared[1] = errno;
+            shared[0] = int(error);
+            ::_exit(0);
+        }
+        ::close(pipeFds[1]);
+        if (child > 0) {
             char buf[4096];
             ssize_t n = 0;
-            ::lseek(sink_, 0, SEEK_SET);
-            while ((n = ::read(sink_, buf, sizeof buf)) > 0 && text.size() < 65536)
-                text.append(buf, n);
+            while ((n = ::read(pipeFds[0], buf, sizeof buf)) != 0) {
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    break;
+                if (closed.said.size() < 65536)
+                    closed.said.append(buf, n);
+            }
+            int status = 0;
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (WIFEXITED(status)) {
+                closed.error = lxw_error(shared[0]);
+                closed.savedErrno = shared[1];
+            } else {
+                closed.error = LXW_ERROR_ZIP_FILE_OPERATION;
+                closed.savedErrno = 0;
+                closed.said += QByteArray("workbook writer ended by signal ")
+                    + QByteArray::number(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            }
         }
-        return text;
+        ::close(pipeFds[0]);
     }
-
-private:
-    void restore()
-    {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-            saved_ = -1;
-        }
+    if (shared != MAP_FAILED)
+        ::munmap(shared, 2 * sizeof(int));
+    if (child <= 0) {
+        closed.error = workbook_close(book);   // frees it
+        closed.savedErrno = errno;
+        closed.freed = true;
     }
-    int sink_ = -1;
-    int saved_ = -1;
-};
+    return closed;
+}
 
 constexpr int kMaxCellChars = 32767;   // characters in one cell
 QString kCutMarker()
@@ -96,6 +122,19 @@ double excelSerial(const QDateTime& value)
     return days + value.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
+QString columnName(int col)
+{
+    QString name;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QLatin1Char(char('A' + (c - 1) % 26)));
+    return name;
+}
+
+QString cellName(int row, int col)
+{
+    return columnName(col) + QString::number(row + 1);
+}
+
 // ---- Worksheet
 
 void Worksheet::check(int error, int row, int col) const
@@ -119,15 +158,15 @@ void Worksheet::noteRow(int row)
     lastRow_ = row;
 }
 
-void Worksheet::writeNumber(int row, int col, double value, const QString& numberFormat)
+void Worksheet::writeNumber(int row, int col, double value, const QString& numberFormat, bool bold)
 {
     noteRow(row);
     check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value,
-                                 numberFormat.isEmpty() ? nullptr : book_->format(numberFormat)),
+                                 numberFormat.isEmpty() && !bold ? nullptr : book_->format(numberFormat, bold)),
           row, col);
 }
 
-void Worksheet::writeText(int row, int col, const QString& text)
+void Worksheet::writeText(int row, int col, const QString& text, bool bold)
 {
     noteRow(row);
     if (text.isEmpty())
@@ -146,7 +185,9 @@ void Worksheet::writeText(int row, int col, const QString& text)
                      row + 1, col + 1, qUtf8Printable(name_), qlonglong(chars.size()), kMaxCellChars);
         }
     }
-    check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), utf8.constData(), nullptr), row, col);
+    check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), utf8.constData(),
+                                 bold ? book_->format(QString(), true) : nullptr),
+          row, col);
 }
 
 void Worksheet::writeDateTime(int row, int col, const QDateTime& value, const QString& numberFormat)
@@ -160,6 +201,17 @@ void Worksheet::writeDateTime(int row, int col, const QDateTime& value, const QS
 void Worksheet::writeDateSerial(int row, int col, double serial, const QString& numberFormat)
 {
     writeNumber(row, col, serial, numberFormat.isEmpty() ? kDateFormat() : numberFormat);
+}
+
+void Worksheet::writeFormula(int row, int col, const QString& formula, double cached, const QString& numberFormat,
+                             bool bold)
+{
+    noteRow(row);
+    const QByteArray utf8 = formula.toUtf8();   // copied by libxlsxwriter
+    check(worksheet_write_formula_num(sheet_, lxw_row_t(row), lxw_col_t(col), utf8.constData(),
+                                      numberFormat.isEmpty() && !bold ? nullptr : book_->format(numberFormat, bold),
+                                      cached),
+          row, col);
 }
 
 void Worksheet::writeBlank(int row, int)
@@ -219,13 +271,26 @@ Workbook::~Workbook()
 void Workbook::discard() noexcept
 {
     if (book_) {
-        // Closing writes the file; it is the temporary one and goes at once.
-        QuietStderr quiet;
-        workbook_close(book_);
-        book_ = nullptr;
+        // Nothing is written: the workbook's memory and temporary files go.
+        freeUnwritten();
     }
     if (file_)
         file_->cancelWriting();
+}
+
+void Workbook::freeUnwritten() noexcept
+{
+    // lxw_workbook_free leaves the temporary file of a constant-memory sheet
+    // open (workbook_close is what closes it): closed here first.
+    for (const auto& sheet : sheets_) {
+        if (sheet->sheet_->optimize_tmpfile) {
+            std::fclose(sheet->sheet_->optimize_tmpfile);
+            sheet->sheet_->optimize_tmpfile = nullptr;
+            sheet->sheet_->file = nullptr;
+        }
+    }
+    lxw_workbook_free(book_);
+    book_ = nullptr;
 }
 
 Worksheet& Workbook::addWorksheet(const QString& name)
@@ -247,16 +312,47 @@ Worksheet& Workbook::addWorksheet(const QString& name)
     return *sheets_.back();
 }
 
-lxw_format* Workbook::format(const QString& numberFormat)
+lxw_format* Workbook::format(const QString& numberFormat, bool bold)
 {
-    auto it = formats_.find(numberFormat);
+    const auto key = std::make_pair(numberFormat, bold);
+    auto it = formats_.find(key);
     if (it != formats_.end())
         return it->second;
     lxw_format* f = workbook_add_format(book_);
-    const QByteArray utf8 = numberFormat.toUtf8();
-    format_set_num_format(f, utf8.constData());   // copied by libxlsxwriter
-    formats_.emplace(numberFormat, f);
+    if (!f)
+        throw XlsxError(cannotWrite(fileName_, QStringLiteral("sem memória para um formato de célula")));
+    if (!numberFormat.isEmpty()) {
+        const QByteArray utf8 = numberFormat.toUtf8();
+        format_set_num_format(f, utf8.constData());   // copied by libxlsxwriter
+    }
+    if (bold)
+        format_set_bold(f);
+    formats_.emplace(key, f);
     return f;
+}
+
+void Workbook::setProperties(const DocumentProperties& p)
+{
+    if (!book_)
+        throw XlsxError(cannotWrite(fileName_, QStringLiteral("a planilha já foi gravada")));
+    const auto text = [this](const QString& s) -> char* {
+        if (s.isEmpty())
+            return nullptr;
+        keep_.push_back(s.toUtf8());
+        return keep_.back().data();
+    };
+    lxw_doc_properties props{};
+    props.title = text(p.title);
+    props.subject = text(p.subject);
+    props.author = text(p.author);
+    props.company = text(p.company);
+    props.category = text(p.category);
+    props.keywords = text(p.keywords);
+    props.comments = text(p.comments);
+    const lxw_error error = workbook_set_properties(book_, &props);
+    if (error != LXW_NO_ERROR)
+        throw XlsxError(cannotWrite(fileName_, QStringLiteral("propriedades do documento: %1")
+                                                   .arg(QString::fromUtf8(lxw_strerror(error)))));
 }
 
 void Workbook::insertColumnChart(Worksheet& sheet, int row, int col, const ColumnChart& spec)
@@ -297,18 +393,15 @@ void Workbook::save()
 {
     if (!book_)
         throw XlsxError(cannotWrite(fileName_, QStringLiteral("a planilha já foi gravada")));
-    lxw_error error = LXW_NO_ERROR;
-    int savedErrno = 0;
-    QByteArray said;
-    {
-        QuietStderr quiet;
-        error = workbook_close(book_);
-        savedErrno = errno;
-        said = quiet.take();
-    }
-    book_ = nullptr;
-    if (!said.isEmpty())
-        qDebug("libxlsxwriter: %s", said.trimmed().constData());
+    const Closed closed = closeWorkbook(book_);
+    if (closed.freed)
+        book_ = nullptr;
+    else
+        freeUnwritten();
+    const lxw_error error = closed.error;
+    const int savedErrno = closed.savedErrno;
+    if (!closed.said.isEmpty())
+        qDebug("libxlsxwriter: %s", closed.said.trimmed().constData());
     if (error != LXW_NO_ERROR) {
         const QString cause = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE
                 || error == LXW_ERROR_ZIP_FILE_OPERATION || error == LXW_ERROR_ZIP_CLOSE

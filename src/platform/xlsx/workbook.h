@@ -21,6 +21,18 @@ struct lxw_format;
 
 namespace korva::xlsx {
 
+// What the file says about itself (File > Properties in a spreadsheet
+// program): empty fields are left out.
+struct DocumentProperties {
+    QString title;
+    QString subject;
+    QString author;
+    QString company;
+    QString category;
+    QString keywords;
+    QString comments;
+};
+
 // A workbook that could not be written: names the file and the cause.
 class XlsxError : public korva::FileError {
 public:
@@ -37,8 +49,9 @@ class Worksheet {
 public:
     QString name() const { return name_; }
 
-    void writeNumber(int row, int col, double value, const QString& numberFormat = {});
-    void writeText(int row, int col, const QString& text);
+    // `bold` sets the cell in bold type (totals, captions).
+    void writeNumber(int row, int col, double value, const QString& numberFormat = {}, bool bold = false);
+    void writeText(int row, int col, const QString& text, bool bold = false);
     // A date-time cell shown with `numberFormat` (default "dd/mm/yyyy" for a
     // time of 00:00:00, else "dd/mm/yyyy hh:mm:ss").
     void writeDateTime(int row, int col, const QDateTime& value, const QString& numberFormat = {});
@@ -46,6 +59,11 @@ public:
     // its calendar), shown as a date.
     void writeDateSerial(int row, int col, double serial, const QString& numberFormat = {});
     void writeBlank(int row, int col);
+    // A formula (without the leading "=", e.g. "SUBTOTAL(109,H2:H9)") with
+    // the result it gives when written: a program that does not calculate
+    // shows `cached` until the sheet is recalculated.
+    void writeFormula(int row, int col, const QString& formula, double cached, const QString& numberFormat = {},
+                      bool bold = false);
 
     // Column widths in characters (the spreadsheet's default is 8.43).
     void setColumnWidth(int col, double width);
@@ -112,22 +130,30 @@ public:
     // Inserts a column chart into `sheet` with its top-left corner at the cell.
     void insertColumnChart(Worksheet& sheet, int row, int col, const ColumnChart& chart);
 
+    void setProperties(const DocumentProperties& properties);
+
     // Writes the workbook and puts it in place. Throws XlsxError naming the
     // file; the target is then unchanged.
     void save();
 
-    lxw_format* format(const QString& numberFormat);   // shared, one per number format
+    lxw_format* format(const QString& numberFormat, bool bold = false);   // shared, one per format and weight
 
 private:
     void discard() noexcept;
+    void freeUnwritten() noexcept;
 
     QString fileName_;
     std::unique_ptr<file::OutputFile> file_;
     lxw_workbook* book_ = nullptr;
     std::vector<std::unique_ptr<Worksheet>> sheets_;
-    std::map<QString, lxw_format*> formats_;
+    std::map<std::pair<QString, bool>, lxw_format*> formats_;
     std::vector<QByteArray> keep_;   // strings libxlsxwriter refers to until the file is written
 };
+
+// A cell's name in the A1 notation ("A1", "W12", "AA3"), rows and columns
+// counting from 0.
+QString cellName(int row, int col);
+QString columnName(int col);
 
 // Excel's serial number of a date-time (days since 1899-12-30, the fraction
 // the time of day).

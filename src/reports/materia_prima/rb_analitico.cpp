@@ -200,6 +200,19 @@ void figuras(Band& b, const Figura* inicio, const Figura* fim, const report::Gro
 
 } // namespace
 
+QString RB_Analitico::titulo()
+{
+    return txt(kTitulo.texto);
+}
+
+QList<std::pair<QString, QString>> RB_Analitico::textosCabecalho(const LegendasAnalitico& legendas)
+{
+    QList<std::pair<QString, QString>> textos;
+    for (const Filtro& f : kFiltros)
+        textos.append({txt(f.legenda), legendas.*(f.valor)});
+    return textos;
+}
+
 RB_Analitico::RB_Analitico(const sql::DataSet& qAnalitico, const CabecalhoAnalitico& cabecalho)
     : RB_Analitico(qAnalitico, [logotipo = cabecalho.logotipo] { return logotipo; })
 {

@@ -59,6 +59,12 @@ public:
     report::Report& report() { return report_; }
     const report::Report& report() const { return report_; }
 
+    // The page header's title and its captions ("Empresa:" ...) with what
+    // they show for `legendas`, in the header's order: what the workbook
+    // repeats of the printed header.
+    static QString titulo();
+    static QList<std::pair<QString, QString>> textosCabecalho(const LegendasAnalitico& legendas);
+
     // Writes the seven header captions.
     void definirLegendas(const LegendasAnalitico& legendas);
     LegendasAnalitico legendas() const;

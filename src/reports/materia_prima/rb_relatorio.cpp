@@ -45,6 +45,9 @@ const CampoFixo kCabecalhoCampos[] = {
     {"P_EMPRESA", 8, false, true, HAlign::Left, 14.3, 16.9, 80.7},
     {"P_PERIODO", 8, false, true, HAlign::Left, 14.3, 21.2, 38.4},
 };
+// kCabecalhoTextos[0] is the title; each caption after it heads the field of
+// the same place in kCabecalhoCampos.
+static_assert(std::size(kCabecalhoTextos) == std::size(kCabecalhoCampos) + 1);
 constexpr double kCodigoLeft = 186.0, kCodigoTop = 26.5, kCodigoWidth = 10.6;
 using estilo::Regra;
 const Regra kCabecalhoRegras[] = {{0.3, 15.6, kLarguraRegra}, {0.3, 30.2, kLarguraRegra}};
@@ -278,6 +281,21 @@ RB_Relatorio::RB_Relatorio(const sql::DataSet& qRelatorio, const sql::DataSet& q
     montarResumo(ppSubReport4_->report());
 
     montarRodape();
+}
+
+QString RB_Relatorio::titulo()
+{
+    return txt(kCabecalhoTextos[0].texto);
+}
+
+QList<std::pair<QString, QString>> RB_Relatorio::textosCabecalho(const sql::DataSet& qRelatorio)
+{
+    QList<std::pair<QString, QString>> textos;
+    for (std::size_t i = 0; i < std::size(kCabecalhoCampos); ++i)
+        textos.append({txt(kCabecalhoTextos[i + 1].texto),
+                       qRelatorio.isEmpty() ? QString()
+                                             : sql::DataSet::toText(qRelatorio.value(0, txt(kCabecalhoCampos[i].campo)))});
+    return textos;
 }
 
 void RB_Relatorio::montarCabecalho()

@@ -29,6 +29,12 @@ public:
     report::Report& report() { return report_; }
     const report::Report& report() const { return report_; }
 
+    // The page header's title and its captions ("Empresa:", "Período:")
+    // with the Q_Relatorio fields they show, read from its one row: what
+    // the workbook repeats of the printed header.
+    static QString titulo();
+    static QList<std::pair<QString, QString>> textosCabecalho(const sql::DataSet& qRelatorio);
+
     // Before-print handler of the company group header: shows the slaughter
     // title bar and region only when Q_Abate has rows, and the purchases region
     // only when Q_Compras has rows.

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 using namespace korva::xlsx;
@@ -118,8 +120,26 @@ TEST(Workbook, RowsOutOfOrderAreRefusedNotSilentlyLost)
     EXPECT_THROW(s.writeNumber(4, 0, 1), XlsxError);
 }
 
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+QStringList capturedDebug;
+
+void keepDebug(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtDebugMsg)
+        capturedDebug << message;
+}
+
+// The error is one line of ours naming the file and the system's cause; the
+// library's own lines reach the debug log, not stderr; nothing stays open.
 TEST(Workbook, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
 {
+    const int descriptors = openDescriptors();
+    capturedDebug.clear();
+    const QtMessageHandler oldHandler = qInstallMessageHandler(keepDebug);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("antigo.xlsx"));
     {
@@ -144,13 +164,30 @@ TEST(Workbook, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
             ADD_FAILURE() << "no error";
         } catch (const XlsxError& e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("antigo.xlsx"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QLatin1Char('\n'))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("/proc/self"))) << e.message().toStdString();
         }
         setrlimit(RLIMIT_FSIZE, &saved);
     }
+    qInstallMessageHandler(oldHandler);
+    EXPECT_TRUE(capturedDebug.join(QLatin1Char('\n')).contains(QStringLiteral("[ERROR]")))
+        << capturedDebug.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(openDescriptors(), descriptors);
     QFile old(file);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("conteudo antigo"));
     EXPECT_EQ(leftovers(dir.path()), QStringList{QStringLiteral("antigo.xlsx")});
+}
+
+TEST(Workbook, CellNamesInTheA1Notation)
+{
+    const struct {
+        int row, col;
+        const char* name;
+    } cases[] = {{0, 0, "A1"}, {0, 25, "Z1"}, {9, 26, "AA10"}, {0, 701, "ZZ1"}, {1048575, 702, "AAA1048576"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(cellName(c.row, c.col), QString::fromLatin1(c.name));
 }
 
 TEST(Workbook, AMissingFolderIsNamedInTheError)
@@ -164,9 +201,16 @@ TEST(Workbook, AMissingFolderIsNamedInTheError)
         EXPECT_TRUE(e.message().contains(QStringLiteral("x.xlsx")));
         EXPECT_TRUE(e.message().contains(QStringLiteral("não existe")));
     }
-    // An abandoned workbook leaves nothing behind.
-    { Workbook book(dir.filePath(QStringLiteral("abandonado.xlsx"))); }
+    // An abandoned workbook leaves nothing behind, open or on disk.
+    const int descriptors = openDescriptors();
+    {
+        Workbook book(dir.filePath(QStringLiteral("abandonado.xlsx")));
+        Worksheet& s = book.addWorksheet(QStringLiteral("Dados"));
+        for (int r = 0; r < 1000; ++r)
+            s.writeNumber(r, 0, r);
+    }
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+    EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 } // namespace

@@ -151,7 +151,13 @@ TEST_P(RelatorioPlanilha, SummaryHasASheetPerSectionAndAChartOfThePaymentTerms)
     EXPECT_EQ(abate.value("name").toString(), QStringLiteral("Abate"));
     EXPECT_EQ(compras.value("name").toString(), QStringLiteral("Compras"));
     EXPECT_EQ(resumo.value("name").toString(), QStringLiteral("Resumo por Prazo"));
-    EXPECT_EQ(abate.value("max_row").toInt(), dados.Q_Abate.rowCount() + 1);
+    // The table, a blank row, then the totals of each sex and the grand total.
+    const int ultimaLinha = dados.Q_Abate.rowCount() + 1;
+    EXPECT_EQ(abate.value("autofilter").toString(), QStringLiteral("A1:Q%1").arg(ultimaLinha));
+    EXPECT_TRUE(cellOf(abate, QStringLiteral("B%1").arg(ultimaLinha + 1)).isEmpty());
+    EXPECT_EQ(cellOf(abate, QStringLiteral("B%1").arg(ultimaLinha + 2)).at(0).toString(), QStringLiteral("FÊMEAS"));
+    EXPECT_EQ(cellOf(abate, QStringLiteral("B%1").arg(abate.value("max_row").toInt())).at(0).toString(),
+              QStringLiteral("Bovinos"));
     EXPECT_EQ(abate.value("freeze").toString(), QStringLiteral("A2"));
 
     // The sums of the sheets agree with the hand-computed totals.

@@ -62,14 +62,14 @@ int imagensNaPrimeiraPagina(const QString& pdf)
 }
 
 // The numbers of one column of a sheet read back by openpyxl, below the
-// header row, as far as its last row (an empty cell reads 0).
+// header row, as far as the autofilter reaches (the table's last row; the
+// totals below it are left out; an empty cell reads 0).
 std::vector<double> colunaDaPlanilha(const QJsonObject& folha, const QString& coluna)
 {
     std::vector<double> v;
     const QJsonObject celulas = folha.value(QStringLiteral("cells")).toObject();
-    int ultima = 1;
-    for (auto it = celulas.begin(); it != celulas.end(); ++it)
-        ultima = std::max(ultima, it.key().mid(it.key().indexOf(QRegularExpression(QStringLiteral("[0-9]")))).toInt());
+    const QString filtro = folha.value(QStringLiteral("autofilter")).toString();
+    const int ultima = filtro.mid(filtro.indexOf(QRegularExpression(QStringLiteral("[0-9]+$")))).toInt();
     for (int linha = 2; linha <= ultima; ++linha)
         v.push_back(celulas.value(coluna + QString::number(linha)).toArray().at(0).toDouble());
     return v;
@@ -171,10 +171,10 @@ TEST_P(SaidasDoRelatorio, EveryWayOutShowsTheSameFiguresAndHeader)
             QString coluna;
         };
         const std::vector<Figuras> figuras = c.analitico
-            ? std::vector<Figuras>{{"Q_Analitico", "TOTAL", 0, "T"}, {"Q_Analitico", "VALOR_COMPRA_BRUTO", 0, "N"}}
-            : std::vector<Figuras>{{"Q_Abate", "VALOR_TOTAL", 0, "M"},
-                                   {"Q_Compras", "VALOR_NOTA", 1, "E"},
-                                   {"Q_ResumoPorPrazoPagamento", "VALOR_RESUMO", 2, "F"}};
+            ? std::vector<Figuras>{{"Q_Analitico", "TOTAL", 1, "T"}, {"Q_Analitico", "VALOR_COMPRA_BRUTO", 1, "N"}}
+            : std::vector<Figuras>{{"Q_Abate", "VALOR_TOTAL", 1, "M"},
+                                   {"Q_Compras", "VALOR_NOTA", 2, "E"},
+                                   {"Q_ResumoPorPrazoPagamento", "VALOR_RESUMO", 3, "F"}};
         for (const Figuras& f : figuras) {
             SCOPED_TRACE(f.campo.toStdString());
             const std::vector<double> doJson = colunaDoJson(json.value(f.conjunto).toArray(), f.campo);
@@ -193,18 +193,28 @@ TEST_P(SaidasDoRelatorio, EveryWayOutShowsTheSameFiguresAndHeader)
 
         // The header: the preview's texts are the PDF's; the logo on both or neither.
         const QStringList itens = c.analitico
-            ? QStringList{"ppEmpresa", "ppPeriodo", "ppFornecedor", "ppEspecie", "ppMunicipio", "ppUF", "ppProdutos"}
+            ? QStringList{"ppEmpresa", "ppPeriodo", "ppFornecedor", "ppMunicipio", "ppUF", "ppEspecie", "ppProdutos"}
             : QStringList{};
-        for (const QString& item : itens) {
+        // The workbook's first sheet repeats the header, a caption and its
+        // value a row from row 4.
+        const QJsonObject cabecalhoPlanilha = korva::test::sheetOf(planilha, 0);
+        const auto valorNaPlanilha = [&](int i) {
+            return korva::test::cellOf(cabecalhoPlanilha, QStringLiteral("B%1").arg(4 + i)).at(0).toString();
+        };
+        for (int i = 0; i < itens.size(); ++i) {
+            const QString& item = itens[i];
             const QString texto = janelaViu.item(item);
             EXPECT_FALSE(texto.isEmpty()) << item.toStdString();
             EXPECT_TRUE(textoPdf.contains(texto)) << item.toStdString() << ": " << texto.toStdString();
+            EXPECT_EQ(valorNaPlanilha(i), texto) << item.toStdString();
         }
         if (!c.analitico) {
             const QJsonObject cabecalho = json.value(QStringLiteral("Q_Relatorio")).toArray().at(0).toObject();
+            int i = 0;
             for (const char* campo : {"P_EMPRESA", "P_PERIODO"}) {
                 const QString texto = cabecalho.value(QLatin1String(campo)).toString();
                 ASSERT_FALSE(texto.isEmpty()) << campo;
+                EXPECT_EQ(valorNaPlanilha(i++), texto) << campo;
                 EXPECT_TRUE(janelaViu.mostra(texto)) << texto.toStdString();
                 EXPECT_TRUE(textoPdf.contains(texto)) << texto.toStdString();
             }
