@@ -11,6 +11,7 @@
 
 #include <platform/report/display_format.h>
 #include <platform/report/item_container.h>
+#include <platform/report/cairo_pdf_renderer.h>
 #include <platform/report/pdf_renderer.h>
 #include <platform/report/qt_pdf_renderer.h>
 #include <platform/report/report.h>
@@ -319,7 +320,7 @@ int main(int argc, char** argv)
         t.start();
         const double cpu0 = cpuSeconds();
         const QString mode = args[2];
-        const int pages = mode == QLatin1String("engine") ? runEngine<PdfRenderer>(n, args[4])
+        const int pages = mode == QLatin1String("engine") ? runEngine<CairoPdfRenderer>(n, args[4])
             : mode == QLatin1String("engine-qt")          ? runEngine<QtPdfRenderer>(n, args[4])
             : mode == QLatin1String("layout")             ? runLayout(n)
                                                           : runFloor(n, args[4]);

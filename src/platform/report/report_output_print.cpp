@@ -3,7 +3,7 @@
 // Qt Widgets): the headless commands link without either.
 #include "report_output.h"
 
-#include "pdf_renderer.h"
+#include "cairo_pdf_renderer.h"
 #include "printer_renderer.h"
 #include "report.h"
 #include "report_types.h"
@@ -21,7 +21,7 @@ bool ReportOutput::print(Report& report, QWidget* dialogParent) const
     case DeviceType::PdfFile: {
         if (fileName_.isEmpty())
             throw ReportError(QStringLiteral("Não foi informado o nome do arquivo PDF do relatório."));
-        PdfRenderer pdf(fileName_, report.name());
+        CairoPdfRenderer pdf(fileName_, report.name());
         renderReport(report, pdf);
         return true;
     }

@@ -5,6 +5,7 @@
 
 #include <platform/report/glyph_shaper.h>
 #include <platform/report/item_container.h>
+#include <platform/report/cairo_pdf_renderer.h>
 #include <platform/report/pdf_renderer.h>
 #include <platform/report/qt_pdf_renderer.h>
 #include <platform/report/report_output.h>
@@ -219,7 +220,7 @@ TEST_F(BothRenderers, PagesLookTheSameAsQtsWriter)
     const QString cairoPdf = dir.filePath(QStringLiteral("cairo.pdf"));
     const QString qtPdf = dir.filePath(QStringLiteral("qt.pdf"));
     {
-        PdfRenderer pdf(cairoPdf, QStringLiteral("Comparação"));
+        CairoPdfRenderer pdf(cairoPdf, QStringLiteral("Comparação"));
         ASSERT_EQ(renderReport(rep, pdf), 3);
     }
     {
@@ -290,7 +291,7 @@ TEST(PdfText, ReadsBackExactlyTheCharactersPrinted)
         y += 10;
     }
     {
-        PdfRenderer pdf(file);
+        CairoPdfRenderer pdf(file);
         pdf.begin(page.setup);
         pdf.renderPage(page);
         pdf.end();
@@ -340,7 +341,7 @@ TEST(PdfText, NoFileUntilTheEndAndNoneWhenAbandoned)
     t.text = QStringLiteral("Matéria-Prima");
     page.primitives.emplace_back(t);
     {
-        PdfRenderer pdf(file);
+        CairoPdfRenderer pdf(file);
         pdf.begin(page.setup);
         pdf.renderPage(page);
         EXPECT_FALSE(QFile::exists(file));
@@ -350,7 +351,7 @@ TEST(PdfText, NoFileUntilTheEndAndNoneWhenAbandoned)
 
     // No page at all: still a valid document of one empty page.
     {
-        PdfRenderer pdf(file);
+        CairoPdfRenderer pdf(file);
         pdf.begin(page.setup);
         pdf.end();
     }
@@ -385,7 +386,7 @@ TEST(PdfText, AFontWithoutAFileIsDrawnAsOutlines)
     caption.text = QStringLiteral("Legenda");
     page.primitives.emplace_back(caption);
     {
-        PdfRenderer pdf(file);
+        CairoPdfRenderer pdf(file);
         pdf.begin(page.setup);
         pdf.renderPage(page);
         pdf.end();
