@@ -22,7 +22,7 @@
 
 #include <data/suite_database.h>
 #include <data/suite_session.h>
-#include <platform/report/cairo_pdf_renderer.h>
+#include <platform/report/pdf_renderer.h>
 #include <platform/report/query_pipeline.h>
 #include <platform/report/report_output.h>
 #include <platform/sql/database.h>
@@ -99,7 +99,7 @@ int worker(const QStringList& args)
     if (mode == QLatin1String("held") || mode == QLatin1String("stream")) {
         report::Report& r = run.relatorio();
         r.setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        report::CairoPdfRenderer out(pdf);
+        report::PdfRenderer out(pdf);
         pages = run.renderizar(out);
         rows = run.linhasAnaliticasLidas();
         query = run.segundosConsulta();

@@ -24,9 +24,10 @@ public:
     explicit PdfRenderer(QString fileName, QString title = {});
     ~PdfRenderer() override;
 
-    // zlib's level for the file's streams, 0 (stored) to 9. The default
-    // writes a file a few per cent larger than level 6 in far less time.
-    static constexpr int kDefaultCompression = 1;
+    // zlib's level for the file's streams, 0 (stored) to 9. The default is
+    // the fastest level whose file stays within 1.2x of level 6's (on the
+    // benchmark's sheet: level 1 1.28x, level 2 1.23x, level 3 1.13x).
+    static constexpr int kDefaultCompression = 3;
     void setCompression(int level) { compression_ = level; }
 
     // Creates the temporary file beside the target now (begin() does it

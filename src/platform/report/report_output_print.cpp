@@ -3,7 +3,7 @@
 // Qt Widgets): the headless commands link without either.
 #include "report_output.h"
 
-#include "cairo_pdf_renderer.h"
+#include "pdf_renderer.h"
 #include "printer_renderer.h"
 #include "report.h"
 #include "report_types.h"
@@ -13,6 +13,27 @@
 
 namespace korva::report {
 
+namespace {
+
+// The pages of the range the print dialog chose, handed on to another renderer.
+class PageRangeRenderer : public PageRenderer {
+public:
+    PageRangeRenderer(PageRenderer& target, int from, int to) : target_(target), from_(from), to_(to) {}
+    void begin(const PageSetup& setup) override { target_.begin(setup); }
+    void renderPage(const Page& page) override
+    {
+        if (from_ <= 0 || (page.number >= from_ && page.number <= to_))
+            target_.renderPage(page);
+    }
+    void end() override { target_.end(); }
+
+private:
+    PageRenderer& target_;
+    int from_, to_;
+};
+
+} // namespace
+
 bool ReportOutput::print(Report& report, QWidget* dialogParent) const
 {
     switch (device_) {
@@ -21,7 +42,7 @@ bool ReportOutput::print(Report& report, QWidget* dialogParent) const
     case DeviceType::PdfFile: {
         if (fileName_.isEmpty())
             throw ReportError(QStringLiteral("Não foi informado o nome do arquivo PDF do relatório."));
-        CairoPdfRenderer pdf(fileName_, report.name());
+        PdfRenderer pdf(fileName_, report.name());
         renderReport(report, pdf);
         return true;
     }
@@ -40,6 +61,16 @@ bool ReportOutput::print(Report& report, QWidget* dialogParent) const
             dialog_->proposeFileName(fileName_);
             if (!dialog_->exec(*printer, 0, allowPrintToFile_, dialogParent))
                 return false;
+        }
+        // Printing to a PDF file writes the same file as the PDF device.
+        if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+            const bool range = printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0;
+            const int from = range ? printer->fromPage() : 0;
+            const int to = range ? (printer->toPage() > 0 ? printer->toPage() : from) : 0;
+            PdfRenderer pdf(printer->outputFileName(), report.name());
+            PageRangeRenderer pages(pdf, from, to);
+            renderReport(report, pages);
+            return true;
         }
         PrinterRenderer pr(*printer);
         renderReport(report, pr);

@@ -1,6 +1,6 @@
 #include "relatorio_pdf.h"
 
-#include <platform/report/cairo_pdf_renderer.h>
+#include <platform/report/pdf_renderer.h>
 #include <platform/report/report_output.h>
 
 #include <QElapsedTimer>
@@ -21,7 +21,7 @@ void configurarPdf(report::Report& r, const QString& arquivo, const OpcoesPdf& o
 } // namespace
 
 ArquivoPdf::ArquivoPdf(const QString& arquivo)
-    : arquivo_(arquivo), pdf_(std::make_unique<report::CairoPdfRenderer>(arquivo, QFileInfo(arquivo).completeBaseName()))
+    : arquivo_(arquivo), pdf_(std::make_unique<report::PdfRenderer>(arquivo, QFileInfo(arquivo).completeBaseName()))
 {
     pdf_->open();
 }

@@ -11,7 +11,7 @@
 #include <memory>
 
 namespace korva::report {
-class CairoPdfRenderer;
+class PdfRenderer;
 }
 
 namespace korva::materia_prima {
@@ -46,11 +46,11 @@ public:
     ArquivoPdf(const ArquivoPdf&) = delete;
     ArquivoPdf& operator=(const ArquivoPdf&) = delete;
     const QString& arquivo() const { return arquivo_; }
-    report::CairoPdfRenderer& renderer() { return *pdf_; }
+    report::PdfRenderer& renderer() { return *pdf_; }
 
 private:
     QString arquivo_;
-    std::unique_ptr<report::CairoPdfRenderer> pdf_;
+    std::unique_ptr<report::PdfRenderer> pdf_;
 };
 
 // The same into a file opened beforehand.

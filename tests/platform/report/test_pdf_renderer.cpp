@@ -1,4 +1,4 @@
-// The cairo PDF renderer: the glyphs it draws are those Qt shapes, the text
+// The PDF renderer: the glyphs it draws are those Qt shapes, the text
 // read back from the file is exactly the text printed, and its pages look
 // like those of Qt's own PDF writer.
 #include "report_fixture.h"
@@ -220,7 +220,7 @@ TEST_F(BothRenderers, PagesLookTheSameAsQtsWriter)
     const QString cairoPdf = dir.filePath(QStringLiteral("cairo.pdf"));
     const QString qtPdf = dir.filePath(QStringLiteral("qt.pdf"));
     {
-        CairoPdfRenderer pdf(cairoPdf, QStringLiteral("Comparação"));
+        PdfRenderer pdf(cairoPdf, QStringLiteral("Comparação"));
         ASSERT_EQ(renderReport(rep, pdf), 3);
     }
     {
@@ -291,7 +291,7 @@ TEST(PdfText, ReadsBackExactlyTheCharactersPrinted)
         y += 10;
     }
     {
-        CairoPdfRenderer pdf(file);
+        PdfRenderer pdf(file);
         pdf.begin(page.setup);
         pdf.renderPage(page);
         pdf.end();
@@ -341,7 +341,7 @@ TEST(PdfText, NoFileUntilTheEndAndNoneWhenAbandoned)
     t.text = QStringLiteral("Matéria-Prima");
     page.primitives.emplace_back(t);
     {
-        CairoPdfRenderer pdf(file);
+        PdfRenderer pdf(file);
         pdf.begin(page.setup);
         pdf.renderPage(page);
         EXPECT_FALSE(QFile::exists(file));
@@ -351,7 +351,7 @@ TEST(PdfText, NoFileUntilTheEndAndNoneWhenAbandoned)
 
     // No page at all: still a valid document of one empty page.
     {
-        CairoPdfRenderer pdf(file);
+        PdfRenderer pdf(file);
         pdf.begin(page.setup);
         pdf.end();
     }
@@ -386,7 +386,7 @@ TEST(PdfText, AFontWithoutAFileIsDrawnAsOutlines)
     caption.text = QStringLiteral("Legenda");
     page.primitives.emplace_back(caption);
     {
-        CairoPdfRenderer pdf(file);
+        PdfRenderer pdf(file);
         pdf.begin(page.setup);
         pdf.renderPage(page);
         pdf.end();
