@@ -5,6 +5,8 @@
 #include "report_fixture.h"
 
 #include <platform/report/cairo_pdf_renderer.h>
+#include <platform/report/item_container.h>
+#include <platform/report/report_output.h>
 #include <platform/report/pdf_renderer.h>
 #include <platform/report/pdf_writer.h>
 
@@ -346,6 +348,74 @@ TEST(PdfWriterAgainstCairo, CompressionLevels)
             packed = QFileInfo(file).size();
     }
     EXPECT_GT(stored, 2 * packed);
+}
+
+// The peer sheet (8 columns, a group with footer sums, page header and
+// footer over several pages) through the engine with both renderers.
+TEST(PdfWriterAgainstCairo, PeerSheetReadsBackAsCairos)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < 400; ++i)
+        rows.push_back({QVariant(double(i / 150)), QVariant(QStringLiteral("Fornecedor %1 Ávila").arg(i % 97)),
+                        QVariant(QDate(2026, 1, 1).addDays(i % 365)), QVariant(i * 12.345), QVariant(-i * 0.5),
+                        QVariant(double(i % 7)), QVariant(i * 1000.001), QVariant(QStringLiteral("AV fi Fêmeas")),
+                        QVariant(i % 3 ? 1e6 : -0.0005)});
+    korva::sql::DataSet ds = makeDataSet({"G", "C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7"}, rows);
+    Report rep;
+    setUpReport(rep);
+    rep.pageSetup().setOrientation(Orientation::Landscape);
+    rep.setDataSet(&ds);
+    rep.pageHeader().setHeightMm(20);
+    rep.pageHeader().addLabel(QStringLiteral("Relatório Analítico (Abate / Matéria Prima)"), {120, 4, 150, 0}, font(16, true));
+    rep.pageHeader().addHLine(0, 19, 279.7);
+    Group& g = rep.addGroup("G");
+    g.header().setHeightMm(5);
+    g.header().addDBText("G", {2.9, 1, 95, 0}, font(8, true), HAlign::Left, "#,0;-#,0");
+    const char* formats[] = {"", "DD/MM/YYYY", "#,0.00;-#,0.00", "#,0.000;-#,0.000", "#,0;-#,0", "#,0.00;-#,0.00", "", "#,0.0000;-#,0.0000"};
+    for (int c = 0; c < 8; ++c) {
+        rep.detail().addDBText(QStringLiteral("C%1").arg(c), {c * 35.0, 0, 34.4, 0}, font(6),
+                               c <= 1 || c == 6 ? HAlign::Left : HAlign::Right, QString::fromLatin1(formats[c]));
+        if (c >= 2 && c != 6)
+            g.footer().addCalc(QStringLiteral("C%1").arg(c), CalcKind::Sum, {c * 35.0, 0.5, 34.4, 0}, font(6, true),
+                               HAlign::Right, QString::fromLatin1(formats[c]), &g);
+    }
+    rep.detail().setHeightMm(2.9);
+    g.footer().setHeightMm(3.7);
+    g.footer().addHLine(0, 0, 279.7);
+    rep.pageFooter().setHeightMm(5.8);
+    rep.pageFooter().addLabel(QStringLiteral("Korva - Sistemas Corporativos"), {0, 1.6, 56.5, 0}, ReportFont{QStringLiteral("Verdana"), 9});
+    rep.pageFooter().addSystemVariable(SystemVariableKind::PageNumber, {269.6, 1.1, 8.2, 0}, font(10), HAlign::Right);
+
+    const QString mine = dir.filePath(QStringLiteral("escrito.pdf"));
+    const QString cairo = dir.filePath(QStringLiteral("cairo.pdf"));
+    int pages = 0;
+    {
+        PdfRenderer pdf(mine);
+        pages = renderReport(rep, pdf);
+    }
+    {
+        CairoPdfRenderer pdf(cairo);
+        EXPECT_EQ(renderReport(rep, pdf), pages);
+    }
+    ASSERT_GT(pages, 5);
+    EXPECT_EQ(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), mine}).exitCode, 0);
+    const QStringList args = {QStringLiteral("-raw")};
+    const QStringList a = run(QStringLiteral("pdftotext"), args + QStringList{mine, QStringLiteral("-")}).text.split(QLatin1Char('\f'));
+    const QStringList b = run(QStringLiteral("pdftotext"), args + QStringList{cairo, QStringLiteral("-")}).text.split(QLatin1Char('\f'));
+    ASSERT_EQ(a.size(), pages + 1);
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(a.front().contains(QStringLiteral("Fornecedor 1 Ávila"))) << a.front().toStdString();
+    const std::vector<QImage> ours = pagesOf(mine, dir.filePath(QStringLiteral("escrito")));
+    const std::vector<QImage> theirs = pagesOf(cairo, dir.filePath(QStringLiteral("cairo")));
+    ASSERT_EQ(ours.size(), size_t(pages));
+    ASSERT_EQ(theirs.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const auto [mean, strong] = difference(ours[i], theirs[i]);
+        EXPECT_LT(mean, 1.5) << "page " << i + 1;
+        EXPECT_LT(strong, 0.004) << "page " << i + 1;
+    }
 }
 
 } // namespace
