@@ -249,7 +249,7 @@ struct PdfRenderer::Document {
     void resetState();
     void appendColor(QRgb color, const char* op);
 
-    FontUse& use(const QRawFont& raw);
+    FontUse use(const QRawFont& raw);
     int image(const QImage& img);
     void writeFont(EmbeddedFont& f, int index);
 
@@ -264,7 +264,7 @@ struct PdfRenderer::Document {
 
     std::vector<std::unique_ptr<EmbeddedFont>> fonts;
     QHash<QString, FontUse> uses;
-    std::vector<std::pair<QRawFont, FontUse*>> recentUses;
+    std::vector<std::pair<QRawFont, FontUse>> recentUses;
     QHash<qint64, std::pair<int, int>> images;  // cache key -> (name, object)
     std::vector<bool> alphas = std::vector<bool>(256, false);
 
@@ -389,12 +389,12 @@ void PdfRenderer::Document::flushLines()
     state.lines = 0;
 }
 
-FontUse& PdfRenderer::Document::use(const QRawFont& raw)
+FontUse PdfRenderer::Document::use(const QRawFont& raw)
 {
     // Fonts already seen by this very QRawFont: a pointer comparison.
     for (const auto& [r, u] : recentUses) {
         if (r == raw)
-            return *u;
+            return u;
     }
     const QString key = raw.familyName() + QLatin1Char('|') + raw.styleName() + QLatin1Char('|')
         + QString::number(raw.weight()) + QLatin1Char('|') + QString::number(int(raw.style()));
@@ -429,7 +429,7 @@ FontUse& PdfRenderer::Document::use(const QRawFont& raw)
     }
     if (recentUses.size() >= 64)
         recentUses.clear();
-    recentUses.emplace_back(raw, &*it);
+    recentUses.emplace_back(raw, *it);
     return *it;
 }
 
@@ -438,7 +438,13 @@ void PdfRenderer::Document::drawRun(const GlyphShaper::Run& run, double originX,
     const size_t n = run.glyphs.size();
     if (n == 0)
         return;
-    FontUse& u = use(run.font);
+    FontUse u = use(run.font);
+    // A glyph id the file does not have (never from the file Qt shaped
+    // with): outlines rather than a wrong glyph.
+    for (size_t i = 0; u.font && i < n; ++i) {
+        if (run.glyphs[i] >= u.font->used.size())
+            u.font = nullptr;
+    }
     if (!u.font) {
         endText();
         flushLines();
@@ -899,8 +905,17 @@ void PdfRenderer::Document::writeFont(EmbeddedFont& f, int index)
     const int cidFont = pdf->reserve();
     const int toUnicode = pdf->reserve();
 
-    std::string dict = "/Length1 ";
-    appendInteger(dict, program.size());
+    // TrueType outlines go in as FontFile2 of a CIDFontType2; PostScript
+    // (CFF) outlines as an OpenType FontFile3 of a CIDFontType0, whose CIDs
+    // are the glyph ids as well.
+    const bool cff = !faceTable(f.face, HB_TAG('C', 'F', 'F', ' ')).isEmpty();
+    std::string dict;
+    if (cff) {
+        dict = "/Subtype /OpenType";
+    } else {
+        dict = "/Length1 ";
+        appendInteger(dict, program.size());
+    }
     pdf->writeStream(fontFile, dict, std::string_view(program.constData(), size_t(program.size())));
 
     pdf->beginObject(descriptor);
@@ -925,17 +940,17 @@ void PdfRenderer::Document::writeFont(EmbeddedFont& f, int index)
     appendNumber(o, scaled(descent), 0);
     o.append(" /CapHeight ");
     appendNumber(o, scaled(capHeight), 0);
-    o.append(" /StemV 80 /FontFile2 ");
+    o.append(cff ? " /StemV 80 /FontFile3 " : " /StemV 80 /FontFile2 ");
     appendInteger(o, fontFile);
     o.append(" 0 R>>");
     pdf->endObject();
 
     pdf->beginObject(cidFont);
-    o.append("<</Type /Font /Subtype /CIDFontType2 /BaseFont /");
+    o.append(cff ? "<</Type /Font /Subtype /CIDFontType0 /BaseFont /" : "<</Type /Font /Subtype /CIDFontType2 /BaseFont /");
     o.append(baseName);
     o.append(" /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor ");
     appendInteger(o, descriptor);
-    o.append(" 0 R /CIDToGIDMap /Identity /W [");
+    o.append(cff ? " 0 R /W [" : " 0 R /CIDToGIDMap /Identity /W [");
     for (size_t g = 0; g < f.used.size();) {
         if (!f.used[g]) {
             ++g;

@@ -140,6 +140,17 @@ Page richPage(int number, const QImage& picture)
     page.primitives.emplace_back(LinePrimitive{QLineF(10, 64, 100, 64), 2.0, QColor(200, 0, 0)});
     page.primitives.emplace_back(RectPrimitive{QRectF(10, 70, 80, 20), QColor(230, 230, 230), Qt::black, 1.5});
     page.primitives.emplace_back(RectPrimitive{QRectF(100, 70, 80, 20), Qt::transparent, Qt::blue, 0.75});
+    // Many families and styles in one document, each met again later (the
+    // renderer's fonts outlive any table it keeps them in).
+    const char* families[] = {"Liberation Serif", "Liberation Mono", "DejaVu Serif", "DejaVu Sans Mono", "Noto Sans Mono",
+                              "URW Gothic"};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < 6; ++k) {
+            const ReportFont f{QString::fromLatin1(families[(k + pass) % 6]), 7, k % 2 == 1, k % 3 == 2};
+            addText(page, QStringLiteral("Fêmeas %1 %2").arg(QString::fromLatin1(families[(k + pass) % 6])).arg(pass),
+                    {135.0 + pass * 35, 95.0 + k * 5, 34, 0}, f);
+        }
+    }
     for (int i = 0; i < 20; ++i)
         addText(page, QStringLiteral("Linha %1  Fornecedor %2  1.234,%3").arg(i).arg(i * 37 % 11).arg(i % 100, 2, 10, QLatin1Char('0')),
                 {10, 95.0 + i * 4, 120, 0}, font(i % 2 ? 6 : 8));
