@@ -1,16 +1,23 @@
-// Report engine benchmark: a landscape report of 22 columns with a page
-// header, a group every 500 rows with footer sums and a page footer, over N
-// rows, rendered to PDF by the engine with the cairo renderer (`engine`, what
-// report files use) and with Qt's writer (`engine-qt`); against the same rows
-// painted by a bare QPainter loop onto a QPdfWriter (the floor). Each run is a
-// child process so that its peak memory and system time are its own.
+// Report engine benchmark: a landscape sheet with a page header, a group every
+// 500 rows with footer sums and a page footer, over N rows, rendered to PDF by
+// the engine with its PDF writer (`engine`, what report files use), with
+// cairo's PDF surface (`engine-cairo`) and with Qt's writer (`engine-qt`);
+// against the same rows drawn by a bare program: cairo calls in a loop
+// (`floor-cairo`) or a QPainter loop onto a QPdfWriter (`floor`). Two sheets:
+// `peer` (8 columns; floor: bare cairo) and `wide` (22 columns; floor: bare
+// QPainter). Each run is a child process so that its processor time, system
+// time, minor page faults and peak memory are its own; the modes run
+// interleaved and the table gives the median of R runs.
 //
-//   korva_report_bench [--repeat R] [N ...]   table for N (default 10000 100000),
-//                                            best of R runs each (default 3)
-//   korva_report_bench --run engine|engine-qt|floor|layout N FILE   one run (used by the table)
+//   korva_report_bench [--sheet peer|wide] [--repeat R] [N ...]
+//                      table for N (default 10000 100000), median of R runs (default 3)
+//   korva_report_bench --run MODE N FILE COLUMNS   one run (used by the table)
+//
+// KORVA_PDF_COMPRESSION=L sets the PDF writer's zlib level for `engine`.
 
 #include <platform/report/display_format.h>
 #include <platform/report/item_container.h>
+#include <platform/report/cairo_pdf_renderer.h>
 #include <platform/report/pdf_renderer.h>
 #include <platform/report/qt_pdf_renderer.h>
 #include <platform/report/report.h>
@@ -18,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -25,16 +33,22 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTime>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <type_traits>
 #include <sys/resource.h>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
 
 using namespace korva::report;
 
 namespace {
 
-constexpr int kColumns = 22;
+int kColumns = 22;  // set once from the command line
 constexpr int kGroupRows = 500;
 constexpr double kRowHeight = 2.9;
 const char* const kFormats[3] = {"#,0;-#,0", "#,0.00;-#,0.00", "#,0.000;-#,0.000"};
@@ -143,7 +157,120 @@ int runEngine(int n, const QString& file)
     Report r;
     buildReport(r, &p);
     Renderer pdf(file);
+    if constexpr (std::is_same_v<Renderer, PdfRenderer>) {
+        if (qEnvironmentVariableIsSet("KORVA_PDF_COMPRESSION"))
+            pdf.setCompression(qEnvironmentVariableIntValue("KORVA_PDF_COMPRESSION"));
+    }
     return renderReport(r, pdf);
+}
+
+// The floor of the PDF writer: the same texts and rules drawn by a bare
+// program with cairo's PDF surface (its own text API and fonts through
+// fontconfig), page after page.
+int runCairoFloor(int n, const QString& file)
+{
+    constexpr double pointsPerMm = 72.0 / 25.4;
+    cairo_surface_t* surface = cairo_pdf_surface_create(file.toLocal8Bit().constData(), std::round(297 * pointsPerMm),
+                                                        std::round(210 * pointsPerMm));
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, pointsPerMm, pointsPerMm);
+    const QLocale loc;
+    auto face = [](const char* family, bool bold) {
+        return cairo_toy_font_face_create(family, CAIRO_FONT_SLANT_NORMAL,
+                                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    };
+    cairo_font_face_t* regular = face("Liberation Sans", false);
+    cairo_font_face_t* bold = face("Liberation Sans", true);
+    cairo_font_face_t* verdana = face("DejaVu Sans", false);
+    const double left = 6.35, top = 6.35, bottom = 210 - 6.35 - 5.8;
+    auto text = [&](cairo_font_face_t* f, double pt, double x, double yy, double wdt, bool right, const QString& t) {
+        const QByteArray utf8 = t.toUtf8();
+        cairo_set_font_face(cr, f);
+        cairo_set_font_size(cr, pt * 25.4 / 72);
+        cairo_font_extents_t fe;
+        cairo_font_extents(cr, &fe);
+        double xx = left + x;
+        if (right) {
+            cairo_text_extents_t te;
+            cairo_text_extents(cr, utf8.constData(), &te);
+            xx += wdt - te.x_advance;
+        }
+        cairo_move_to(cr, xx, yy + fe.ascent);
+        cairo_show_text(cr, utf8.constData());
+    };
+    auto rule = [&](double y) {
+        cairo_set_line_width(cr, 0.75 * 25.4 / 72);
+        cairo_move_to(cr, left, y);
+        cairo_line_to(cr, left + 279.7, y);
+        cairo_stroke(cr);
+    };
+    int page = 0;
+    double y = 0;
+    auto startPage = [&]() {
+        ++page;
+        text(bold, 16, 169.1, top + 4, 110.6, false, QStringLiteral("Relatório Analítico (Abate / Matéria Prima)"));
+        for (int c = 0; c < kColumns; ++c)
+            text(bold, 6, columnLeft(c), top + 14, columnWidth(), c > 1, QStringLiteral("Coluna %1").arg(c + 1));
+        rule(top + 12);
+        rule(top + 19);
+        y = top + 20;
+    };
+    auto endPage = [&]() {
+        rule(bottom);
+        text(verdana, 9, 0, bottom + 1.6, 56.5, false, QStringLiteral("Korva - Sistemas Corporativos"));
+        text(regular, 10, 176.5, bottom + 1.3, 16.9, false, loc.toString(QDate::currentDate(), QLocale::ShortFormat));
+        text(regular, 10, 195.8, bottom + 1.3, 12.7, false, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        text(regular, 10, 269.6, bottom + 1.1, 8.2, true, QString::number(page));
+        cairo_show_page(cr);
+    };
+    auto need = [&](double h) {
+        if (y + h > bottom) {
+            endPage();
+            startPage();
+        }
+    };
+    startPage();
+    std::vector<double> sums(size_t(kColumns), 0.0);
+    for (int row = 0; row < n; ++row) {
+        if (row % kGroupRows == 0) {
+            need(5);
+            text(bold, 8, 2.9, y + 1, 95, false, QString::number(row / kGroupRows));
+            y += 5;
+        }
+        need(kRowHeight);
+        for (int c = 0; c < kColumns; ++c) {
+            const QVariant v = cell(row, c);
+            QString t;
+            if (c == 0)
+                t = v.toString();
+            else if (c == 1)
+                t = v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+            else {
+                sums[size_t(c)] += v.toDouble();
+                t = loc.toString(v.toDouble(), 'f', c % 3 == 0 ? 0 : (c % 3 == 1 ? 3 : 2));
+            }
+            text(regular, 6, columnLeft(c), y, columnWidth(), c > 1, t);
+        }
+        y += kRowHeight;
+        if (row % kGroupRows == kGroupRows - 1 || row == n - 1) {
+            need(3.7);
+            rule(y);
+            for (int c = 2; c < kColumns; ++c) {
+                text(bold, 6, columnLeft(c), y + 0.5, columnWidth(), true, loc.toString(sums[size_t(c)], 'f', 2));
+                sums[size_t(c)] = 0;
+            }
+            y += 3.7;
+        }
+    }
+    endPage();
+    cairo_font_face_destroy(regular);
+    cairo_font_face_destroy(bold);
+    cairo_font_face_destroy(verdana);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok ? page : -1;
 }
 
 // The layout stage alone: pages made and dropped.
@@ -257,6 +384,21 @@ long peakRssKb()
     return u.ru_maxrss;
 }
 
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+long minorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 double systemSeconds()
 {
     rusage u{};
@@ -279,6 +421,7 @@ struct Result {
     long peakKb = 0;
     double systemSeconds = 0;
     double cpu = 0;
+    long minorFaults = 0;
     qint64 fileBytes = 0;
     bool ok = false;
 };
@@ -287,18 +430,20 @@ Result runChild(const QString& mode, int n, const QString& file)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run"), mode, QString::number(n), file});
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--run"), mode, QString::number(n), file, QString::number(kColumns)});
     Result r;
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return r;
     const QStringList parts = QString::fromLatin1(p.readAllStandardOutput()).simplified().split(' ');
-    if (parts.size() != 5)
+    if (parts.size() != 6)
         return r;
     r.seconds = parts[0].toDouble();
     r.pages = parts[1].toInt();
     r.peakKb = parts[2].toLong();
     r.systemSeconds = parts[3].toDouble();
     r.cpu = parts[4].toDouble();
+    r.minorFaults = parts[5].toLong();
     r.fileBytes = file.isEmpty() ? 0 : QFileInfo(file).size();
     r.ok = true;
     return r;
@@ -313,43 +458,58 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
 
-    if (args.size() == 5 && args[1] == QLatin1String("--run")) {
+    if (args.size() == 6 && args[1] == QLatin1String("--run")) {
         const int n = args[3].toInt();
+        kColumns = std::clamp(args[5].toInt(), 3, 40);
         QElapsedTimer t;
         t.start();
         const double cpu0 = cpuSeconds();
+        const double sys0 = systemSeconds();
+        const long faults0 = minorFaults();
         const QString mode = args[2];
         const int pages = mode == QLatin1String("engine") ? runEngine<PdfRenderer>(n, args[4])
+            : mode == QLatin1String("engine-cairo")       ? runEngine<CairoPdfRenderer>(n, args[4])
             : mode == QLatin1String("engine-qt")          ? runEngine<QtPdfRenderer>(n, args[4])
+            : mode == QLatin1String("floor-cairo")        ? runCairoFloor(n, args[4])
             : mode == QLatin1String("layout")             ? runLayout(n)
                                                           : runFloor(n, args[4]);
         const double secs = t.nsecsElapsed() / 1e9;
-        std::printf("%.3f %d %ld %.3f %.3f\n", secs, pages, peakRssKb(), systemSeconds(), cpuSeconds() - cpu0);
-        return 0;
+        std::printf("%.3f %d %ld %.3f %.3f %ld\n", secs, pages, peakRssKb(), systemSeconds() - sys0,
+                    cpuSeconds() - cpu0, minorFaults() - faults0);
+        return pages > 0 ? 0 : 1;
     }
 
     QList<int> sizes;
     int repeat = 3;
+    bool peer = true;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--repeat") && i + 1 < args.size())
             repeat = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--sheet") && i + 1 < args.size())
+            peer = args[++i] != QLatin1String("wide");
         else
             sizes << args[i].toInt();
     }
+    kColumns = peer ? 8 : 22;
     if (sizes.isEmpty())
         sizes = {10000, 100000};
 
     QTemporaryDir dir;
-    std::printf("%-8s %-10s %9s %9s %7s %9s %8s %9s %13s\n", "rows", "run", "seconds", "cpu s", "pages", "peak MB",
-                "sys s", "file MB", "x floor (cpu)");
+    std::printf("sheet: %s, %d columns; load average %s\n", peer ? "peer" : "wide", kColumns, qPrintable(loadAverage()));
+    std::printf("%-8s %-12s %8s %8s %6s %8s %8s %9s %9s %8s %8s %9s\n", "rows", "run", "seconds", "cpu s", "pages",
+                "peak MB", "sys s", "sys ms/pg", "faults/pg", "file MB", "x floor", "x fl.sys");
     Result firstEngine;
+    const QStringList modes = peer ? QStringList{QStringLiteral("engine"), QStringLiteral("engine-cairo"),
+                                                 QStringLiteral("floor-cairo"), QStringLiteral("layout")}
+                                   : QStringList{QStringLiteral("engine"), QStringLiteral("engine-cairo"),
+                                                 QStringLiteral("engine-qt"), QStringLiteral("floor"),
+                                                 QStringLiteral("layout")};
+    const qsizetype floorMode = modes.indexOf(peer ? QStringLiteral("floor-cairo") : QStringLiteral("floor"));
     for (int i = 0; i < sizes.size(); ++i) {
         const int n = sizes[i];
-        // The best (least processor time) of `repeat` runs, the modes
-        // interleaved: the machine is shared.
-        const QStringList modes = {QStringLiteral("engine"), QStringLiteral("engine-qt"), QStringLiteral("floor"),
-                                   QStringLiteral("layout")};
-        std::vector<Result> best(size_t(modes.size()));
+        // `repeat` runs of each mode, interleaved (the machine is shared);
+        // the median of each figure.
+        std::vector<std::vector<Result>> runs(size_t(modes.size()));
         for (int k = 0; k < repeat; ++k) {
             for (qsizetype m = 0; m < modes.size(); ++m) {
                 const QString file = modes[m] == QLatin1String("layout") ? QString()
@@ -359,31 +519,46 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "%s run for %d rows failed\n", qPrintable(modes[m]), n);
                     return 1;
                 }
-                Result& b = best[size_t(m)];
-                const long peak = std::max(b.peakKb, r.peakKb);
-                if (!b.ok || r.cpu < b.cpu)
-                    b = r;
-                b.peakKb = peak;
+                runs[size_t(m)].push_back(r);
             }
         }
-        const Result& floor = best[2];
+        std::vector<Result> med(size_t(modes.size()));
+        for (size_t m = 0; m < runs.size(); ++m) {
+            auto median = [&](auto field) {
+                std::vector<double> v;
+                for (const Result& r : runs[m])
+                    v.push_back(double(field(r)));
+                std::sort(v.begin(), v.end());
+                return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+            };
+            Result& r = med[m];
+            r = runs[m].front();
+            r.seconds = median([](const Result& x) { return x.seconds; });
+            r.cpu = median([](const Result& x) { return x.cpu; });
+            r.systemSeconds = median([](const Result& x) { return x.systemSeconds; });
+            r.minorFaults = long(median([](const Result& x) { return x.minorFaults; }));
+            r.peakKb = long(median([](const Result& x) { return x.peakKb; }));
+        }
+        const Result& floor = med[size_t(floorMode)];
         if (!firstEngine.ok)
-            firstEngine = best[0];
+            firstEngine = med[0];
         for (qsizetype m = 0; m < modes.size(); ++m) {
-            const Result& r = best[size_t(m)];
-            const QString ratio = modes[m] == QLatin1String("floor") ? QString()
-                : modes[m] == QLatin1String("layout")                ? QStringLiteral("(no PDF)")
-                                                                     : QString::number(r.cpu / floor.cpu, 'f', 2);
-            std::printf("%-8d %-10s %9.2f %9.2f %7d %9.1f %8.2f %9.1f %13s\n", n, qPrintable(modes[m]), r.seconds,
-                        r.cpu, r.pages, r.peakKb / 1024.0, r.systemSeconds, r.fileBytes / 1048576.0,
-                        qPrintable(ratio));
+            const Result& r = med[size_t(m)];
+            const bool pdf = modes[m] != QLatin1String("layout");
+            const QString ratio = m == floorMode ? QStringLiteral("1") : pdf ? QString::number(r.cpu / floor.cpu, 'f', 2) : QStringLiteral("-");
+            const QString sysRatio = m == floorMode ? QStringLiteral("1")
+                : pdf ? QString::number((r.systemSeconds + 1e-3) / (floor.systemSeconds + 1e-3), 'f', 2)
+                      : QStringLiteral("-");
+            std::printf("%-8d %-12s %8.2f %8.2f %6d %8.1f %8.2f %9.3f %9.1f %8.1f %8s %9s\n", n, qPrintable(modes[m]),
+                        r.seconds, r.cpu, r.pages, r.peakKb / 1024.0, r.systemSeconds, 1000.0 * r.systemSeconds / r.pages,
+                        double(r.minorFaults) / r.pages, r.fileBytes / 1048576.0, qPrintable(ratio), qPrintable(sysRatio));
         }
         if (i > 0) {
             std::printf("         engine vs %d rows: cpu time x%.2f for rows x%.1f, peak memory x%.2f\n", sizes.first(),
-                        best[0].cpu / firstEngine.cpu, double(n) / sizes.first(),
-                        double(best[0].peakKb) / firstEngine.peakKb);
+                        med[0].cpu / firstEngine.cpu, double(n) / sizes.first(), double(med[0].peakKb) / firstEngine.peakKb);
         }
         std::fflush(stdout);
     }
+    std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
     return 0;
 }

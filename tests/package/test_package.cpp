@@ -145,7 +145,7 @@ TEST_F(Pacote, DependsOnTheLibrariesItLinksAndWhatItLoadsAtRunTime)
     };
     // Read off the binaries by dpkg-shlibdeps, and the plugins and fonts it cannot see.
     for (const char* pacote : {"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6sql6", "libpq5",
-                               "libcairo2", "libxlsxwriter[0-9]+", "libqt6sql6-sqlite", "libqt6sql6-psql",
+                               "libharfbuzz-subset0", "zlib1g", "libxlsxwriter[0-9]+", "libqt6sql6-sqlite", "libqt6sql6-psql",
                                "fonts-liberation2", "fonts-dejavu-core"})
         EXPECT_TRUE(tem(pacote)) << pacote << " not in: " << depende.join(", ").toStdString();
     EXPECT_EQ(campo("Package"), QStringLiteral("korva-materia-prima"));

@@ -7,17 +7,28 @@
 
 namespace korva::report {
 
-// Writes pages into a PDF file as they come, through cairo's PDF surface.
-// Text is shaped by Qt exactly as the layout measured it (same fonts, same
-// 1200 dpi reference) and drawn as those glyphs from the same font files:
-// fonts embedded as subsets with a character map that gives back exactly the
-// characters printed (a blank is a blank); streams compressed. Memory stays
-// that of one page. The file appears whole at end() or not at all: an error
-// or a renderer destroyed before end() leaves no file behind.
+// Writes pages into a PDF file as they come, the file's objects written here
+// (`PdfWriter`). Text is shaped by Qt exactly as the layout measured it (same
+// fonts, same 1200 dpi reference) and written as runs of those glyphs from the
+// same font files, moved only where the shaper's advance differs from the
+// font's; fonts are embedded once per document as subsets (HarfBuzz's
+// subsetter, glyph ids kept) with widths and a character map built from the
+// characters each glyph showed, so copying or searching gives exactly the
+// text printed (a blank is a blank). Lines and rectangles are path operators,
+// pictures image objects (alpha as a soft mask), written once per document.
+// Page content goes through buffers kept from page to page and is deflated at
+// the level of setCompression(). The file appears whole at end() or not at
+// all: an error or a renderer destroyed before end() leaves no file behind.
 class PdfRenderer : public PageRenderer {
 public:
     explicit PdfRenderer(QString fileName, QString title = {});
     ~PdfRenderer() override;
+
+    // zlib's level for the file's streams, 0 (stored) to 9. The default is
+    // the fastest level whose file stays within 1.2x of level 6's (on the
+    // benchmark's sheet: level 1 1.28x, level 2 1.23x, level 3 1.13x).
+    static constexpr int kDefaultCompression = 3;
+    void setCompression(int level) { compression_ = level; }
 
     // Creates the temporary file beside the target now (begin() does it
     // otherwise) and reserves some room for it, so that a missing or
@@ -36,8 +47,9 @@ private:
     struct Document;
     QString fileName_;
     QString title_;
+    int compression_ = kDefaultCompression;
     std::unique_ptr<Document> doc_;
-    std::unique_ptr<Document> opened_; // open() done, begin() not yet
+    std::unique_ptr<Document> opened_;  // open() done, begin() not yet
 };
 
 } // namespace korva::report

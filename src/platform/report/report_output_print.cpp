@@ -13,6 +13,27 @@
 
 namespace korva::report {
 
+namespace {
+
+// The pages of the range the print dialog chose, handed on to another renderer.
+class PageRangeRenderer : public PageRenderer {
+public:
+    PageRangeRenderer(PageRenderer& target, int from, int to) : target_(target), from_(from), to_(to) {}
+    void begin(const PageSetup& setup) override { target_.begin(setup); }
+    void renderPage(const Page& page) override
+    {
+        if (from_ <= 0 || (page.number >= from_ && page.number <= to_))
+            target_.renderPage(page);
+    }
+    void end() override { target_.end(); }
+
+private:
+    PageRenderer& target_;
+    int from_, to_;
+};
+
+} // namespace
+
 bool printReport(Report& report, const ReportOutput& output, QWidget* dialogParent)
 {
     switch (output.deviceType()) {
@@ -41,6 +62,16 @@ bool printReport(Report& report, const ReportOutput& output, QWidget* dialogPare
             dialog->proposeFileName(output.fileName());
             if (!dialog->exec(*printer, 0, output.allowPrintToFile(), dialogParent))
                 return false;
+        }
+        // Printing to a PDF file writes the same file as the PDF device.
+        if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+            const bool range = printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0;
+            const int from = range ? printer->fromPage() : 0;
+            const int to = range ? (printer->toPage() > 0 ? printer->toPage() : from) : 0;
+            PdfRenderer pdf(printer->outputFileName(), report.name());
+            PageRangeRenderer pages(pdf, from, to);
+            renderReport(report, pages);
+            return true;
         }
         PrinterRenderer pr(*printer);
         renderReport(report, pr);

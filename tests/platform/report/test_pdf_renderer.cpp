@@ -1,10 +1,11 @@
-// The cairo PDF renderer: the glyphs it draws are those Qt shapes, the text
+// The PDF renderer: the glyphs it draws are those Qt shapes, the text
 // read back from the file is exactly the text printed, and its pages look
 // like those of Qt's own PDF writer.
 #include "report_fixture.h"
 
 #include <platform/report/glyph_shaper.h>
 #include <platform/report/item_container.h>
+#include <platform/report/cairo_pdf_renderer.h>
 #include <platform/report/pdf_renderer.h>
 #include <platform/report/qt_pdf_renderer.h>
 #include <platform/report/report_output.h>

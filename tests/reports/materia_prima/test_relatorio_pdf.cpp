@@ -2,6 +2,9 @@
 // read back with poppler-utils (pdftotext -layout, pdfinfo, pdftoppm).
 #include <support/fixture_materia_prima.h>
 
+#include <platform/report/cairo_pdf_renderer.h>
+#include <platform/report/pdf_renderer.h>
+#include <reports/materia_prima/execucao_relatorio.h>
 #include <reports/materia_prima/relatorio_pdf.h>
 #include <reports/materia_prima/relatorio_sem_janela.h>
 #include <support/suite_fixture.h>
@@ -125,6 +128,61 @@ TEST_P(RelatorioPdfTest, AnalyticOfTheFixture)
     const QImage png = pagina1(pdf, QStringLiteral("analitico-%1").arg(QString::fromStdString(test::backendName(GetParam()))));
     EXPECT_NEAR(png.width(), 297 / 25.4 * 80, 1.5);   // A4 landscape at 80 dpi
     EXPECT_NEAR(png.height(), 210 / 25.4 * 80, 1.5);
+}
+
+// Both reports written by the PDF writer read back as cairo's PDF surface
+// writes them (the reference): the same text page by page, a valid file,
+// every font a subset with a character map.
+TEST_P(RelatorioPdfTest, BothStylesReadBackAsTheReferenceRenderer)
+{
+    for (const EstiloRelatorio estilo : {EstiloRelatorio::Sintetico, EstiloRelatorio::Analitico}) {
+        const bool analitico = estilo == EstiloRelatorio::Analitico;
+        SCOPED_TRACE(analitico ? "analytic" : "summary");
+        const QString escrito = arquivo(analitico ? "a-escrito.pdf" : "s-escrito.pdf");
+        const QString cairo = arquivo(analitico ? "a-cairo.pdf" : "s-cairo.pdf");
+        {
+            ExecucaoRelatorio execucao(suite().database(), estilo, marco(1));
+            execucao.abrirExigindoDados();
+            report::PdfRenderer pdf(escrito);
+            EXPECT_GE(execucao.renderizar(pdf), 1);
+        }
+        {
+            ExecucaoRelatorio execucao(suite().database(), estilo, marco(1));
+            execucao.abrirExigindoDados();
+            report::CairoPdfRenderer pdf(cairo);
+            EXPECT_GE(execucao.renderizar(pdf), 1);
+        }
+        QProcess check;
+        check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), escrito});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+
+        const QStringList args = {QStringLiteral("-raw")};
+        const QStringList nosso = executar(QStringLiteral("pdftotext"), args + QStringList{escrito, QStringLiteral("-")})
+                                      .split(QLatin1Char('\f'));
+        const QStringList referencia = executar(QStringLiteral("pdftotext"), args + QStringList{cairo, QStringLiteral("-")})
+                                           .split(QLatin1Char('\f'));
+        ASSERT_EQ(nosso.size(), referencia.size());
+        for (qsizetype i = 0; i < nosso.size(); ++i) {
+            const QStringList a = nosso[i].split(QLatin1Char('\n'));
+            const QStringList b = referencia[i].split(QLatin1Char('\n'));
+            EXPECT_EQ(a.size(), b.size()) << "page " << i + 1;
+            for (qsizetype k = 0; k < std::min(a.size(), b.size()); ++k)
+                EXPECT_EQ(a[k].toStdString(), b[k].toStdString()) << "page " << i + 1 << ", line " << k + 1;
+        }
+        EXPECT_TRUE(nosso.join(QString()).contains(analitico ? QStringLiteral("FÊMEAS ABATIDAS")
+                                                             : QStringLiteral("Reporting Matéria-Prima")));
+
+        const QStringList fontes = executar(QStringLiteral("pdffonts"), {escrito}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        ASSERT_FALSE(fontes.isEmpty());
+        for (const QString& l : fontes) {
+            const QStringList cols = l.simplified().split(QLatin1Char(' '));
+            ASSERT_GE(cols.size(), 7);
+            EXPECT_TRUE(cols.front().contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+")))) << l.toStdString();
+            EXPECT_EQ(cols.at(cols.size() - 4), QStringLiteral("yes")) << "not a subset: " << l.toStdString();
+            EXPECT_EQ(cols.at(cols.size() - 3), QStringLiteral("yes")) << "no character map: " << l.toStdString();
+        }
+    }
 }
 
 // `data --json` writes the analytic rows as it reads them: the text must be

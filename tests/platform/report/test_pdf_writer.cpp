@@ -1,0 +1,432 @@
+// The PDF writer: numbers as content streams want them, and files that read
+// back (pdftotext, pdffonts, qpdf, pdftoppm) as those of cairo's PDF surface
+// for the same pages: same text page by page, subset fonts with a character
+// map, a valid structure, the same picture.
+#include "report_fixture.h"
+
+#include <platform/report/cairo_pdf_renderer.h>
+#include <platform/report/item_container.h>
+#include <platform/report/report_output.h>
+#include <platform/report/pdf_renderer.h>
+#include <platform/report/pdf_writer.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace korva::report;
+using namespace korva::report::test;
+
+namespace {
+
+struct Output {
+    int exitCode = -1;
+    QString text;
+};
+
+Output run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    Output o;
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        return o;
+    o.exitCode = p.exitCode();
+    o.text = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+    return o;
+}
+
+TEST(PdfNumbers, FixedPointRoundedWithoutTrailingZeros)
+{
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {0.0, 3, "0"},
+        {0.0005, 3, "0.001"},      // half rounds away from zero
+        {-0.0005, 3, "-0.001"},
+        {-0.0004, 3, "0"},         // never "-0"
+        {0.0004, 3, "0"},
+        {1e6, 3, "1000000"},
+        {-1e6, 3, "-1000000"},
+        {12.5, 3, "12.5"},
+        {-7.25, 3, "-7.25"},
+        {0.1, 3, "0.1"},
+        {595.2756, 3, "595.276"},
+        {2.834645669, 6, "2.834646"},
+        {99.9996, 3, "100"},       // the carry reaches the whole part
+        {-0.05, 1, "-0.1"},
+        {3.14159, 0, "3"},
+        {0.000001, 6, "0.000001"},
+        {0.00010, 4, "0.0001"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        appendNumber(out, c.value, c.decimals);
+        EXPECT_EQ(out, std::string("x") + c.text) << c.value << " with " << c.decimals << " decimals";
+    }
+    std::string ints;
+    appendInteger(ints, 0);
+    ints.push_back(' ');
+    appendInteger(ints, -9223372036854775807ll - 1);
+    ints.push_back(' ');
+    appendInteger(ints, 1234567890123ll);
+    EXPECT_EQ(ints, "0 -9223372036854775808 1234567890123");
+    std::string hex;
+    appendHex4(hex, 0x0041);
+    appendHex4(hex, 0xFFFF);
+    appendUtf16Hex(hex, u"Aç");
+    EXPECT_EQ(hex, "0041FFFF<FEFF004100E7>");
+}
+
+QImage logo()
+{
+    QImage img(96, 48, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.fillRect(0, 0, 48, 48, QColor(180, 20, 30));
+    p.setBrush(Qt::darkBlue);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(52, 4, 40, 40);
+    p.fillRect(10, 10, 20, 20, QColor(255, 255, 255, 128));  // half transparent
+    return img;
+}
+
+void addText(Page& page, const QString& text, const QRectF& box, const ReportFont& f, HAlign align = HAlign::Left)
+{
+    TextPrimitive t;
+    t.boxMm = box;
+    t.text = text;
+    t.font = f;
+    t.align = align;
+    page.primitives.emplace_back(t);
+}
+
+// A page of the cases a slip shows in: kerning pairs and ligature-prone
+// pairs, accented Portuguese, a glyph missing from the font (the line in two
+// fonts), the same characters in two fonts, figures condensed and texts cut,
+// coordinates rounding at the third decimal, rules, frames and the logo.
+Page richPage(int number, const QImage& picture)
+{
+    Page page;
+    page.number = number;
+    page.setup.setPaperSize(PageSetup::kPaperA4);
+    const ReportFont verdana{QStringLiteral("Verdana"), 11};
+    page.primitives.emplace_back(ImagePrimitive{QRectF(10, 8, 30, 15), picture});
+    addText(page, QStringLiteral("AVATAR WAVE fi fl ffi Te Yo"), {45, 10, 150, 0}, font(16, true));
+    addText(page, QStringLiteral("fino afinado office AV Tô"), {45, 20, 150, 0}, verdana);
+    addText(page, QStringLiteral("Matéria-Prima Fêmeas Ação ç Ç ã õ"), {10, 30, 150, 0}, font(10));
+    addText(page, QStringLiteral("Matéria-Prima Fêmeas Ação ç Ç ã õ"), {10, 37, 150, 0}, verdana);
+    addText(page, QStringLiteral("Conferido ✓ ok → pronto"), {10, 44, 150, 0}, font(9, false, true));
+    addText(page, QStringLiteral("Página %1").arg(number), {160, 280, 40, 0}, font(8), HAlign::Right);
+    addText(page, QStringLiteral("-176.191.521,00"), {10, 52, 12, 0}, font(8), HAlign::Right);  // condensed
+    addText(page, QStringLiteral("Fazenda Boa Vista do Norte"), {30, 52, 20, 0}, font(8));        // cut
+    TextPrimitive bar;
+    bar.boxMm = QRectF(60, 52, 60, 5);
+    bar.text = QStringLiteral("Compras");
+    bar.font = ReportFont{QStringLiteral("Arial"), 10, true, false, Qt::white};
+    bar.background = Qt::black;
+    page.primitives.emplace_back(bar);
+    page.primitives.emplace_back(LinePrimitive{QLineF(0.0005, 60.0005, 199.9995, 60.0005), 0.75, Qt::black});
+    page.primitives.emplace_back(LinePrimitive{QLineF(-0.0005, 62, 1e6, 62), 0.0, Qt::black});
+    page.primitives.emplace_back(LinePrimitive{QLineF(10, 64, 100, 64), 2.0, QColor(200, 0, 0)});
+    page.primitives.emplace_back(RectPrimitive{QRectF(10, 70, 80, 20), QColor(230, 230, 230), Qt::black, 1.5});
+    page.primitives.emplace_back(RectPrimitive{QRectF(100, 70, 80, 20), Qt::transparent, Qt::blue, 0.75});
+    // Many families and styles in one document, each met again later (the
+    // renderer's fonts outlive any table it keeps them in).
+    const char* families[] = {"Liberation Serif", "Liberation Mono", "DejaVu Serif", "DejaVu Sans Mono", "Noto Sans Mono",
+                              "URW Gothic"};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < 6; ++k) {
+            const ReportFont f{QString::fromLatin1(families[(k + pass) % 6]), 7, k % 2 == 1, k % 3 == 2};
+            addText(page, QStringLiteral("Fêmeas %1 %2").arg(QString::fromLatin1(families[(k + pass) % 6])).arg(pass),
+                    {135.0 + pass * 35, 95.0 + k * 5, 34, 0}, f);
+        }
+    }
+    for (int i = 0; i < 20; ++i)
+        addText(page, QStringLiteral("Linha %1  Fornecedor %2  1.234,%3").arg(i).arg(i * 37 % 11).arg(i % 100, 2, 10, QLatin1Char('0')),
+                {10, 95.0 + i * 4, 120, 0}, font(i % 2 ? 6 : 8));
+    return page;
+}
+
+Page emptyPage(int number)
+{
+    Page page;
+    page.number = number;
+    page.setup.setPaperSize(PageSetup::kPaperA4);
+    return page;
+}
+
+template <typename Renderer>
+void render(const QString& file, const std::vector<Page>& pages)
+{
+    Renderer pdf(file, QStringLiteral("Comparação"));
+    PageSetup setup;
+    setup.setPaperSize(PageSetup::kPaperA4);
+    pdf.begin(pages.empty() ? setup : pages.front().setup);
+    for (const Page& p : pages)
+        pdf.renderPage(p);
+    pdf.end();
+}
+
+std::vector<QImage> pagesOf(const QString& pdf, const QString& prefix)
+{
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-gray"), pdf, prefix});
+    std::vector<QImage> pages;
+    const QDir dir = QFileInfo(prefix).absoluteDir();
+    for (const QString& f : dir.entryList({QFileInfo(prefix).fileName() + QStringLiteral("-*.pgm")}, QDir::Files, QDir::Name))
+        pages.push_back(QImage(dir.filePath(f)).convertToFormat(QImage::Format_Grayscale8));
+    return pages;
+}
+
+// Mean absolute grey difference (0..255) and share of pixels off by more
+// than a quarter of the scale.
+std::pair<double, double> difference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return {255.0, 1.0};
+    qint64 sum = 0, strong = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::abs(int(p[x]) - int(q[x]));
+            sum += d;
+            strong += d > 64;
+        }
+    }
+    const double n = double(a.width()) * a.height();
+    return {sum / n, strong / n};
+}
+
+TEST(PdfWriterAgainstCairo, SameTextPerPageValidFileSubsetFonts)
+{
+    const QImage picture = logo();
+    std::vector<Page> many;
+    for (int i = 1; i <= 25; ++i)
+        many.push_back(i % 7 == 0 ? emptyPage(i) : richPage(i, picture));
+    const struct {
+        const char* name;
+        std::vector<Page> pages;
+        int expectedPages;
+    } cases[] = {
+        {"no page", {}, 1},
+        {"one empty page", {emptyPage(1)}, 1},
+        {"one page", {richPage(1, picture)}, 1},
+        {"many pages, some empty", many, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        dir.setAutoRemove(qEnvironmentVariableIsEmpty("KORVA_KEEP_PDF"));
+        const QString mine = dir.filePath(QStringLiteral("escrito.pdf"));
+        const QString cairo = dir.filePath(QStringLiteral("cairo.pdf"));
+        render<PdfRenderer>(mine, c.pages);
+        render<CairoPdfRenderer>(cairo, c.pages);
+
+        const Output check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), mine});
+        EXPECT_EQ(check.exitCode, 0) << check.text.toStdString();
+        EXPECT_TRUE(check.text.contains(QStringLiteral("No syntax or stream encoding errors"))) << check.text.toStdString();
+        const Output info = run(QStringLiteral("pdfinfo"), {mine});
+        EXPECT_TRUE(info.text.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(c.expectedPages))))
+            << info.text.toStdString();
+        EXPECT_TRUE(info.text.contains(QRegularExpression(QStringLiteral("Title:\\s+Comparação\\n")))) << info.text.toStdString();
+        EXPECT_TRUE(info.text.contains(QRegularExpression(QStringLiteral("Page size:\\s+595 x 842 pts"))))
+            << info.text.toStdString();
+
+        // Page by page (pdftotext ends each with a form feed), the same text.
+        const QStringList textArgs = {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8")};
+        const Output a = run(QStringLiteral("pdftotext"), textArgs + QStringList{mine, QStringLiteral("-")});
+        const Output b = run(QStringLiteral("pdftotext"), textArgs + QStringList{cairo, QStringLiteral("-")});
+        ASSERT_EQ(a.exitCode, 0);
+        EXPECT_EQ(a.text.split(QLatin1Char('\f')), b.text.split(QLatin1Char('\f')));
+        if (c.expectedPages > 1 || !c.pages.empty()) {
+            if (!c.pages.empty() && !c.pages.front().primitives.empty()) {
+                EXPECT_TRUE(a.text.contains(QStringLiteral("Matéria-Prima Fêmeas Ação ç Ç ã õ")));
+                EXPECT_TRUE(a.text.contains(QStringLiteral("AVATAR WAVE fi fl ffi Te Yo")));
+                EXPECT_TRUE(a.text.contains(QStringLiteral("fino afinado office AV Tô")));
+                EXPECT_TRUE(a.text.contains(QStringLiteral("Conferido ✓ ok → pronto")));
+            }
+        }
+
+        // Every font embedded, as a subset, with a character map; the line
+        // with a check mark brings a second family.
+        const Output fonts = run(QStringLiteral("pdffonts"), {mine});
+        const QStringList rows = fonts.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        if (!c.pages.empty() && !c.pages.front().primitives.empty()) {
+            EXPECT_TRUE(fonts.text.contains(QStringLiteral("LiberationSans-Bold"))) << fonts.text.toStdString();
+            EXPECT_TRUE(fonts.text.contains(QStringLiteral("DejaVuSans"))) << fonts.text.toStdString();
+            // One font object per file, however many pages use it.
+            EXPECT_EQ(rows.filter(QStringLiteral("+LiberationSans-Bold ")).size(), 1) << fonts.text.toStdString();
+        } else {
+            EXPECT_TRUE(rows.isEmpty()) << fonts.text.toStdString();
+        }
+        for (const QString& l : rows) {
+            const QStringList cols = l.simplified().split(QLatin1Char(' '));
+            ASSERT_GE(cols.size(), 7);
+            EXPECT_EQ(cols.at(1), QStringLiteral("CID")) << l.toStdString();
+            EXPECT_EQ(cols.at(cols.size() - 5), "yes") << "not embedded: " << l.toStdString();
+            EXPECT_EQ(cols.at(cols.size() - 4), "yes") << "not a subset: " << l.toStdString();
+            EXPECT_EQ(cols.at(cols.size() - 3), "yes") << "no character map: " << l.toStdString();
+        }
+
+        // The pages look the same at 50 dpi (anti-aliasing aside).
+        const std::vector<QImage> ours = pagesOf(mine, dir.filePath(QStringLiteral("escrito")));
+        const std::vector<QImage> theirs = pagesOf(cairo, dir.filePath(QStringLiteral("cairo")));
+        ASSERT_EQ(ours.size(), size_t(c.expectedPages));
+        ASSERT_EQ(theirs.size(), ours.size());
+        for (size_t i = 0; i < ours.size(); ++i) {
+            const auto [mean, strong] = difference(ours[i], theirs[i]);
+            EXPECT_LT(mean, 1.5) << "page " << i + 1;
+            EXPECT_LT(strong, 0.004) << "page " << i + 1;
+        }
+        // The logo goes into the file once, its transparency as a soft mask.
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const bool pictured = !c.pages.empty() && !c.pages.front().primitives.empty();
+        EXPECT_EQ(bytes.count("/Subtype /Image"), pictured ? 2 : 0);
+        EXPECT_EQ(bytes.count("/SMask"), pictured ? 1 : 0);
+    }
+}
+
+// The picture's transparent part shows the page below; its opaque parts
+// their colours.
+TEST(PdfWriterAgainstCairo, LogoTransparencyShowsThePage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Page page = emptyPage(1);
+    page.primitives.emplace_back(RectPrimitive{QRectF(0, 0, 210, 297), QColor(0, 0, 0), Qt::black, 0});
+    page.primitives.emplace_back(ImagePrimitive{QRectF(20, 20, 96, 48), logo()});
+    const QString file = dir.filePath(QStringLiteral("logo.pdf"));
+    render<PdfRenderer>(file, {page});
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("25.4"), file, dir.filePath(QStringLiteral("logo"))});
+    const QImage img(dir.filePath(QStringLiteral("logo-1.ppm")));
+    ASSERT_FALSE(img.isNull());
+    // 1 px per mm: the red square at (20..68, 20..68), the transparent gap
+    // at x 70 (black page below), the blue disc centred at (92, 44).
+    EXPECT_EQ(QColor(img.pixel(22, 60)).red() > 150 && QColor(img.pixel(22, 60)).blue() < 60, true);
+    EXPECT_LT(qGray(img.pixel(70, 30)), 10);
+    const QColor disc(img.pixel(92, 44));
+    EXPECT_GT(disc.blue(), 100);
+    EXPECT_LT(disc.red(), 30);
+    // Half transparent white over red: pink, neither red nor white.
+    const QColor veil(img.pixel(40, 40));
+    EXPECT_GT(veil.green(), 90);
+    EXPECT_LT(veil.green(), 170);
+}
+
+// The compression level: stored streams are larger, every level reads back
+// the same.
+TEST(PdfWriterAgainstCairo, CompressionLevels)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage picture = logo();
+    std::vector<Page> pages;
+    for (int i = 1; i <= 5; ++i)
+        pages.push_back(richPage(i, picture));
+    QString reference;
+    qint64 stored = 0, packed = 0;
+    for (int level : {0, 1, 6, 9}) {
+        const QString file = dir.filePath(QStringLiteral("n%1.pdf").arg(level));
+        {
+            PdfRenderer pdf(file);
+            pdf.setCompression(level);
+            pdf.begin(pages.front().setup);
+            for (const Page& p : pages)
+                pdf.renderPage(p);
+            pdf.end();
+        }
+        EXPECT_EQ(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}).exitCode, 0) << level;
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")}).text;
+        if (reference.isEmpty())
+            reference = text;
+        EXPECT_EQ(text, reference) << level;
+        if (level == 0)
+            stored = QFileInfo(file).size();
+        if (level == 6)
+            packed = QFileInfo(file).size();
+    }
+    EXPECT_GT(stored, 2 * packed);
+}
+
+// The peer sheet (8 columns, a group with footer sums, page header and
+// footer over several pages) through the engine with both renderers.
+TEST(PdfWriterAgainstCairo, PeerSheetReadsBackAsCairos)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < 400; ++i)
+        rows.push_back({QVariant(double(i / 150)), QVariant(QStringLiteral("Fornecedor %1 Ávila").arg(i % 97)),
+                        QVariant(QDate(2026, 1, 1).addDays(i % 365)), QVariant(i * 12.345), QVariant(-i * 0.5),
+                        QVariant(double(i % 7)), QVariant(i * 1000.001), QVariant(QStringLiteral("AV fi Fêmeas")),
+                        QVariant(i % 3 ? 1e6 : -0.0005)});
+    korva::sql::DataSet ds = makeDataSet({"G", "C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7"}, rows);
+    Report rep;
+    setUpReport(rep);
+    rep.pageSetup().setOrientation(Orientation::Landscape);
+    rep.setDataSet(&ds);
+    rep.pageHeader().setHeightMm(20);
+    rep.pageHeader().addLabel(QStringLiteral("Relatório Analítico (Abate / Matéria Prima)"), {120, 4, 150, 0}, font(16, true));
+    rep.pageHeader().addHLine(0, 19, 279.7);
+    Group& g = rep.addGroup("G");
+    g.header().setHeightMm(5);
+    g.header().addDBText("G", {2.9, 1, 95, 0}, font(8, true), HAlign::Left, "#,0;-#,0");
+    const char* formats[] = {"", "DD/MM/YYYY", "#,0.00;-#,0.00", "#,0.000;-#,0.000", "#,0;-#,0", "#,0.00;-#,0.00", "", "#,0.0000;-#,0.0000"};
+    for (int c = 0; c < 8; ++c) {
+        rep.detail().addDBText(QStringLiteral("C%1").arg(c), {c * 35.0, 0, 34.4, 0}, font(6),
+                               c <= 1 || c == 6 ? HAlign::Left : HAlign::Right, QString::fromLatin1(formats[c]));
+        if (c >= 2 && c != 6)
+            g.footer().addCalc(QStringLiteral("C%1").arg(c), CalcKind::Sum, {c * 35.0, 0.5, 34.4, 0}, font(6, true),
+                               HAlign::Right, QString::fromLatin1(formats[c]), &g);
+    }
+    rep.detail().setHeightMm(2.9);
+    g.footer().setHeightMm(3.7);
+    g.footer().addHLine(0, 0, 279.7);
+    rep.pageFooter().setHeightMm(5.8);
+    rep.pageFooter().addLabel(QStringLiteral("Korva - Sistemas Corporativos"), {0, 1.6, 56.5, 0}, ReportFont{QStringLiteral("Verdana"), 9});
+    rep.pageFooter().addSystemVariable(SystemVariableKind::PageNumber, {269.6, 1.1, 8.2, 0}, font(10), HAlign::Right);
+
+    const QString mine = dir.filePath(QStringLiteral("escrito.pdf"));
+    const QString cairo = dir.filePath(QStringLiteral("cairo.pdf"));
+    int pages = 0;
+    {
+        PdfRenderer pdf(mine);
+        pages = renderReport(rep, pdf);
+    }
+    {
+        CairoPdfRenderer pdf(cairo);
+        EXPECT_EQ(renderReport(rep, pdf), pages);
+    }
+    ASSERT_GT(pages, 5);
+    EXPECT_EQ(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), mine}).exitCode, 0);
+    const QStringList args = {QStringLiteral("-raw")};
+    const QStringList a = run(QStringLiteral("pdftotext"), args + QStringList{mine, QStringLiteral("-")}).text.split(QLatin1Char('\f'));
+    const QStringList b = run(QStringLiteral("pdftotext"), args + QStringList{cairo, QStringLiteral("-")}).text.split(QLatin1Char('\f'));
+    ASSERT_EQ(a.size(), pages + 1);
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(a.front().contains(QStringLiteral("Fornecedor 1 Ávila"))) << a.front().toStdString();
+    const std::vector<QImage> ours = pagesOf(mine, dir.filePath(QStringLiteral("escrito")));
+    const std::vector<QImage> theirs = pagesOf(cairo, dir.filePath(QStringLiteral("cairo")));
+    ASSERT_EQ(ours.size(), size_t(pages));
+    ASSERT_EQ(theirs.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const auto [mean, strong] = difference(ours[i], theirs[i]);
+        EXPECT_LT(mean, 1.5) << "page " << i + 1;
+        EXPECT_LT(strong, 0.004) << "page " << i + 1;
+    }
+}
+
+} // namespace
