@@ -243,6 +243,10 @@ void TF_Preview::Execute(report::Report* report)
     ppViewer1->setReport(report);
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
+    // Closed: the pages made go now (a temporary file of theirs with them),
+    // not when the window itself is released.
+    if (!ppViewer1->isGenerating())
+        ppViewer1->setReport(nullptr);
 }
 
 bool TF_Preview::isGenerating() const

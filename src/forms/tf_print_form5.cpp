@@ -1,7 +1,5 @@
 #include "tf_print_form5.h"
 
-#include <QPointer>
-
 #include "file_presenters.h"
 #include "key_preview.h"
 #include "spreadsheet_export.h"
@@ -26,6 +24,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QShowEvent>
 #include <QToolButton>
@@ -340,16 +339,23 @@ ui::MessageBoxTexts TF_Print_Form5::messageBoxTexts(int language)
 
 // ---- operations
 
-void TF_Print_Form5::Preview(QObject*, report::Report* Report)
+void TF_Print_Form5::Preview(QObject*, report::Report* Report, const report::ReportOutput* saida)
 {
-    auto* w = new TF_Preview();
-    if (auto* app = ui::ModuleApplication::instance())
-        app->adopt(w);
+    // Owned by this window (it goes with it at the latest) and held in the
+    // shared reference while it is shown; released once its pending events
+    // ran, also when Execute fails.
+    auto* w = new TF_Preview(this);
     F_Preview() = w;
     struct Release {
-        TF_Preview* w;
-        ~Release() { w->deleteLater(); }
+        QPointer<TF_Preview> w;
+        ~Release()
+        {
+            if (w)
+                w->deleteLater();
+        }
     } release{w};
+    if (saida)
+        w->ppViewer1->setOutput(*saida);
     w->Execute(Report);
 }
 

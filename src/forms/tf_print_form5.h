@@ -14,7 +14,10 @@ class QPrintDialog;
 class QPrinter;
 class QToolButton;
 
-namespace korva::report { class Report; }
+namespace korva::report {
+class Report;
+class ReportOutput;
+}
 namespace korva::sql { class DataSet; }
 namespace korva::ui { class LanguageDispatcher; }
 
@@ -64,7 +67,9 @@ public:
     void ToolButton6Click();
 
     // Operations.
-    void Preview(QObject* Sender, report::Report* Report);
+    // Shows the report in a preview owned by this window, modally; `saida`:
+    // the printer and print-to-file settings its print button uses.
+    void Preview(QObject* Sender, report::Report* Report, const report::ReportOutput* saida = nullptr);
     void exportar_excel(const sql::DataSet& Q_Registro, const QString& caminho, int NumeroTotalColunas);
     void exportar_excel2(const sql::DataSet& Q_Registro, const QString& caminho);
     void exportar_pdf(report::Report* ppRelatorio, const QString& caminho);

@@ -34,11 +34,37 @@ void PageViewer::setReport(Report* report)
         throw ReportError(QStringLiteral("O relatório está sendo gerado."));
     report_ = report;
     pages_.clear();
+    store_.reset();
     generated_ = false;
     pageCount_ = 0;
     current_ = 0;
     updateScrollBars();
     viewport()->update();
+}
+
+void PageViewer::releasePages()
+{
+    if (generating_)
+        throw ReportError(QStringLiteral("O relatório está sendo gerado."));
+    pages_.clear();
+    store_.reset();
+    generated_ = false;
+    pageCount_ = 0;
+    current_ = 0;
+    updateScrollBars();
+    viewport()->update();
+}
+
+void PageViewer::keepNear(int page)
+{
+    // Unpacked: page 1, the pages next to `page` and the newest page.
+    for (auto it = pages_.begin(); it != pages_.end();) {
+        const int k = it->first;
+        if (k != 1 && k != pageCount_ && std::abs(k - page) > 1)
+            it = pages_.erase(it);
+        else
+            ++it;
+    }
 }
 
 void PageViewer::setStatus(const QString& text)
@@ -56,30 +82,28 @@ bool PageViewer::generate()
     if (generating_)
         throw ReportError(QStringLiteral("O relatório já está sendo gerado."));
     pages_.clear();
+    store_.reset();
     generated_ = false;
     pageCount_ = 0;
     current_ = 0;
     viewport()->update();
     setStatus(tr("Gerando o relatório..."));
     const bool keepAll = report_->cachePages();
+    if (!keepAll)
+        store_ = std::make_unique<PageStore>();
     bool stopped = false;
     generating_ = true;
     try {
         const int made = generatePages(*report_, [this, keepAll, &stopped](Page&& p) {
             const int n = p.number;
-            // Without a cache only page 1, the pages next to the one shown
-            // and the newest page stay.
-            if (!keepAll) {
-                for (auto it = pages_.begin(); it != pages_.end();) {
-                    const int k = it->first;
-                    if (k != 1 && std::abs(k - current_) > 1)
-                        it = pages_.erase(it);
-                    else
-                        ++it;
-                }
-            }
+            // Without a cache every page goes to the store, and only page 1,
+            // the pages next to the one shown and the newest page stay unpacked.
+            if (!keepAll)
+                store_->append(p);
             pages_.emplace(n, std::move(p));
             pageCount_ = n;
+            if (!keepAll)
+                keepNear(current_);
             if (!progress_)
                 return true;
             if (n == 1)
@@ -98,6 +122,7 @@ bool PageViewer::generate()
     } catch (...) {
         generating_ = false;
         pages_.clear();
+        store_.reset();
         pageCount_ = 0;
         current_ = 0;
         setStatus(QString());
@@ -106,6 +131,7 @@ bool PageViewer::generate()
     }
     if (stopped) {
         pages_.clear();
+        store_.reset();
         pageCount_ = 0;
         current_ = 0;
         setStatus(QString());
@@ -114,11 +140,8 @@ bool PageViewer::generate()
     }
     generated_ = true;
     const int shown = current_ > 0 ? current_ : 1;
-    if (!keepAll) {
-        // As when paging later: the page shown and its neighbours.
-        for (auto it = pages_.begin(); it != pages_.end();)
-            it = std::abs(it->first - shown) > 1 ? pages_.erase(it) : std::next(it);
-    }
+    if (!keepAll)
+        keepNear(shown);
     current_ = 0;
     showPage(shown);
     return true;
@@ -135,19 +158,11 @@ const Page* PageViewer::fetchPage(int page)
     auto it = pages_.find(page);
     if (it != pages_.end())
         return &it->second;
-    if (!report_ || !generated_ || generating_)
+    if (!store_ || page < 1 || page > store_->count())
         return nullptr;
-    // Pages not cached: make the report again up to the page asked for,
-    // keeping its neighbours for paging back and forth.
-    std::map<int, Page> window;
-    generatePages(*report_, [&window, page](Page&& p) {
-        if (p.number >= page - 1 && p.number <= page + 1)
-            window.emplace(p.number, std::move(p));
-        return p.number < page + 1;
-    });
-    pages_ = std::move(window);
-    it = pages_.find(page);
-    return it == pages_.end() ? nullptr : &it->second;
+    // A page not cached: unpacked from the store, its neighbours kept.
+    keepNear(page);
+    return &pages_.emplace(page, store_->page(page)).first->second;
 }
 
 void PageViewer::showPage(int page)
@@ -308,6 +323,12 @@ bool PageViewer::print()
         renderer.begin(report_->pageSetup());
         for (const auto& [n, page] : pages_)
             renderer.renderPage(page);
+        renderer.end();
+    } else if (generated_ && store_ && store_->count() == pageCount_) {
+        // The pages shown, from the store: the report's data is not read again.
+        renderer.begin(report_->pageSetup());
+        for (int n = 1; n <= pageCount_; ++n)
+            renderer.renderPage(store_->page(n));
         renderer.end();
     } else {
         renderReport(*report_, renderer);

@@ -2,6 +2,7 @@
 
 #include "page.h"
 #include "page_painter.h"
+#include "page_store.h"
 #include "report.h"
 #include "report_output.h"
 
@@ -18,8 +19,11 @@ namespace korva::report {
 // paging. Nothing is generated on construction or on setReport(): the owner
 // calls generate() when it wants the pages (the preview window does it when
 // its page field first gets the focus). Reports that cache their pages are
-// kept whole; for the others only the pages near the one shown are kept, and
-// going back to a page makes it again.
+// kept whole as display lists; the others (long reports over streamed rows)
+// are kept compactly in a PageStore (serialised, past a memory bound in a
+// temporary file) with only the pages near the one shown unpacked, so that
+// paging back needs neither the report's data nor a second layout. The pages
+// go with the viewer, with setReport() and with releasePages().
 // The scroll bars are the QAbstractScrollArea's own (verticalScrollBar(),
 // horizontalScrollBar()); their singleStep is one line step.
 class PageViewer : public QAbstractScrollArea {
@@ -39,6 +43,9 @@ public:
     // progress handler stopped it (the viewer is then empty too).
     bool generate();
     bool isGenerated() const { return generated_; }
+    // Drops the pages made (the temporary file of the store included); the
+    // viewer is then empty.
+    void releasePages();
 
     // Called after each page that generate() lays out, with the number of
     // pages made so far; returning false stops the generation. Page 1 is
@@ -100,6 +107,7 @@ protected:
 private:
     void showPage(int page);
     const Page* fetchPage(int page);
+    void keepNear(int page);
     void updateScrollBars();
     void setStatus(const QString& text);
     QSizeF pageSizeMm() const;
@@ -111,6 +119,7 @@ private:
     int pageCount_ = 0;
     int current_ = 0;
     std::map<int, Page> pages_;
+    std::unique_ptr<PageStore> store_;   // every page made, when the report does not cache them
     ZoomSetting zoom_ = ZoomSetting::PageWidth;
     int percent_ = 100;
     QColor background_;

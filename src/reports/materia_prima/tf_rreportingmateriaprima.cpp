@@ -183,7 +183,7 @@ TF_RReportingMateriaPrima::~TF_RReportingMateriaPrima()
 {
     // The preview shows a report of this window and the grid edits its
     // ranges: both go before the window's data.
-    delete preview_.data();
+    qDeleteAll(findChildren<forms::TF_Preview*>(Qt::FindDirectChildrenOnly));
     delete gpPrazoPagamento;
 }
 
@@ -599,10 +599,11 @@ void TF_RReportingMateriaPrima::B_VisualizaClick(QObject* Sender)
     if (estilo != 0 && estilo != 1)
         return;
 
-    // The analytic lines are read whole: the preview makes its pages again
-    // when it pages back. The ranges are the grid's, saved or not.
+    // The analytic lines stream from their statement into the pages as
+    // they are laid out; the preview keeps the pages, not the lines. The
+    // ranges are the grid's, saved or not.
     ExecucaoRelatorio::Opcoes opcoes;
-    opcoes.linhasAnaliticas = LinhasAnaliticas::EmMemoria;
+    opcoes.linhasAnaliticas = LinhasAnaliticas::Fluxo;
     if (estilo == 1)
         opcoes.faixas = prazos_->faixas();
     opcoes.acompanhar = [](const AndamentoExecucao&) {
@@ -661,25 +662,9 @@ void TF_RReportingMateriaPrima::enviar(std::shared_ptr<ExecucaoRelatorio> execuc
         return;
     }
     saida.setDeviceType(report::DeviceType::Screen);
-    auto* preview = new forms::TF_Preview(this);
-    preview_ = preview;
-    forms::F_Preview() = preview;
-    // The run (its data and layout) lives as long as the preview that shows
-    // it, and goes with it.
-    connect(preview, &QObject::destroyed, [execucao] {});
-    QPointer<forms::TF_Preview> guarda(preview);
-    const auto liberar = [&] {
-        if (guarda)
-            guarda->deleteLater();
-    };
-    try {
-        preview->ppViewer1->setOutput(saida);
-        preview->Execute(&relatorio);
-    } catch (...) {
-        liberar();
-        throw;
-    }
-    liberar();
+    // The base's sending, the one way to the preview; the run (its statement
+    // and layout) is held here until the preview closes.
+    Preview(this, &relatorio, &saida);
 }
 
 } // namespace korva::materia_prima

@@ -156,7 +156,6 @@ private:
     QButtonGroup* grupoEstilo_;
     std::unique_ptr<PrazoPagamento> prazos_;
     QVariant chaveForaDaLista_;
-    QPointer<forms::TF_Preview> preview_;
     QPrinter* impressora_ = nullptr;
     std::shared_ptr<report::PrintDialogPresenter> dialogoImpressao_;
 };

@@ -160,20 +160,50 @@ TEST_F(Viewer, ZoomSettingsAndScrollBars)
     EXPECT_NE(shot.pixelColor(centre), shot.pixelColor(2, 2));
 }
 
-TEST_F(Viewer, PagesNotCachedAreMadeAgainWhenVisited)
+// A report that does not cache its pages (a long one over streamed rows) is
+// laid out once: paging back and forth unpacks the pages kept, its data and
+// its band handlers are not run again, and the pages are those first made.
+TEST_F(Viewer, PagesNotCachedAreKeptAndNotMadeAgain)
+{
+    rep.setCachePages(false);
+    RecordingRenderer first;
+    renderReport(rep, first);
+    headerRuns = 0;
+    viewer.generate();
+    EXPECT_EQ(headerRuns, 3);
+    for (int page : {3, 1, 2, 3, 1}) {
+        viewer.gotoPage(page);
+        ASSERT_TRUE(viewer.currentPage());
+        EXPECT_EQ(viewer.currentPage()->number, page);
+        RecordingRenderer shown;
+        shown.begin(rep.pageSetup());
+        shown.renderPage(*viewer.currentPage());
+        EXPECT_EQ(shown.pageText(page), first.pageText(page)) << page;
+    }
+    EXPECT_EQ(headerRuns, 3);
+    // Released, nothing is shown any more.
+    viewer.releasePages();
+    EXPECT_EQ(viewer.pageCount(), 0);
+    EXPECT_FALSE(viewer.currentPage());
+}
+
+// Printing a report that does not cache its pages prints the pages kept.
+TEST_F(Viewer, PagesNotCachedPrintFromThePagesKept)
 {
     rep.setCachePages(false);
     viewer.generate();
+    QTemporaryDir dir;
+    auto dialog = std::make_shared<FakePrintDialog>();
+    dialog->file = dir.filePath("kept.pdf");
+    viewer.setPrintDialogPresenter(dialog);
+    ASSERT_TRUE(viewer.print());
     EXPECT_EQ(headerRuns, 3);
-    viewer.lastPage();
-    EXPECT_EQ(headerRuns, 6);        // made again up to page 3
-    ASSERT_TRUE(viewer.currentPage());
-    EXPECT_EQ(viewer.currentPage()->number, 3);
-    viewer.priorPage();               // page 2 was kept next to page 3
-    EXPECT_EQ(headerRuns, 6);
-    viewer.firstPage();
-    EXPECT_EQ(headerRuns, 8);        // pages 1 and 2 made again
-    EXPECT_EQ(viewer.currentPage()->number, 1);
+    QProcess text;
+    text.start("pdftotext", {"-f", "3", "-l", "3", dialog->file, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString page3 = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(page3.contains("150")) << page3.toStdString();
+    EXPECT_TRUE(page3.contains("Header")) << page3.toStdString();
 }
 
 TEST_F(Viewer, PrintsThroughTheDialogWithAPageRange)
