@@ -6,6 +6,7 @@
 #include "tf_preview.h"
 #include "tf_relatorio_exportar.h"
 
+#include <platform/report/page_viewer.h>
 #include <platform/report/report.h>
 #include <platform/report/report_output_print.h>
 #include <platform/sql/dataset.h>
