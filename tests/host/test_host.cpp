@@ -288,9 +288,10 @@ TEST_P(KorvaHostSuite, WithoutDbItOpensTheDatabaseOfTheDeploymentSettings)
     EXPECT_TRUE(e.erro.contains(QStringLiteral("/nonexistent/korva-arquivo"))) << qPrintable(e.erro);
     EXPECT_FALSE(e.erro.contains(moduloAusente)) << qPrintable(e.erro);
 
-    // Nothing configured: a clear error naming the file, nothing opened.
+    // Nothing configured: a clear error naming the file, nothing opened; like
+    // a missing argument, it ends with the status of wrong arguments.
     e = executar(semModulo, ambiente(QString(), {}));
-    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.status, 2);
     EXPECT_TRUE(e.erro.contains(QStringLiteral("database/server"))) << qPrintable(e.erro);
     EXPECT_TRUE(e.erro.contains(arquivo)) << qPrintable(e.erro);
 }
