@@ -1,5 +1,7 @@
-// The preview of the analytic report: how long after the click the first
-// page shows, against the time of the report's query alone.
+// The preview of the analytic report as the report window shows it (its run,
+// the lines streamed into the pages): how long after the click the first
+// page shows, against the time the statement takes to give its first row,
+// and the process's peak memory (--grab: with every page made).
 //
 //   bench_preview [--lines 200000] [--db URL] [--keep DIR] [--grab FILE.png]
 //
@@ -14,9 +16,8 @@
 #include <data/suite_session.h>
 #include <forms/tf_preview.h>
 #include <platform/report/page_viewer.h>
-#include <reports/materia_prima/legendas_analitico.h>
-#include <reports/materia_prima/materia_prima_dados.h>
-#include <reports/materia_prima/rb_analitico.h>
+#include <platform/sql/row_stream.h>
+#include <reports/materia_prima/execucao_relatorio.h>
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +31,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+#include <sys/resource.h>
+#include <vector>
 
 using namespace korva;
 using korva::bench::opcao;
@@ -77,14 +81,34 @@ int main(int argc, char** argv)
     p.dataFinal = QDate(2026, 12, 31);
 
     data::SuiteSession sessao(url);
+
+    // The statement alone: how long until its first row arrives.
+    double primeiraLinha = -1;
+    {
+        QElapsedTimer t;
+        t.start();
+        materia_prima::ExecucaoRelatorio so(sessao.database(), materia_prima::EstiloRelatorio::Analitico, p);
+        so.abrir();
+        std::unique_ptr<sql::RowStream> linhasDoFluxo = so.abrirLinhasAnaliticas();
+        std::vector<QVariant> linha;
+        linhasDoFluxo->next(linha);
+        primeiraLinha = t.nsecsElapsed() / 1e9;
+    }
+
+    // The click on "Visualiza", as the report window runs it: the lines
+    // stream from their statement into the pages as they are laid out.
     QElapsedTimer clique;
-    clique.start();   // the click on "Visualiza"
-    materia_prima::MateriaPrimaDados dados(sessao.database());
-    dados.abrirAnalitico(p);
-    const double consulta = clique.nsecsElapsed() / 1e9;
-    const materia_prima::CabecalhoAnalitico cabecalho = materia_prima::cabecalhoAnaliticoDoBanco(sessao.database(), p);
-    materia_prima::RB_Analitico rb(dados.Q_Analitico, cabecalho);
-    const double dadosLidos = clique.nsecsElapsed() / 1e9;
+    clique.start();
+    materia_prima::ExecucaoRelatorio::Opcoes opcoes;
+    opcoes.linhasAnaliticas = materia_prima::LinhasAnaliticas::Fluxo;
+    opcoes.acompanhar = [](const materia_prima::AndamentoExecucao&) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    };
+    materia_prima::ExecucaoRelatorio execucao(sessao.database(), materia_prima::EstiloRelatorio::Analitico, p,
+                                              std::move(opcoes));
+    execucao.abrir();
+    const double dadosLidos = clique.nsecsElapsed() / 1e9;   // header captions and logo
 
     forms::TF_Preview w;
     w.resize(1280, 960);
@@ -119,17 +143,23 @@ int main(int argc, char** argv)
         });
         espera->start();
     }
-    w.Execute(&rb.report());
+    w.Execute(&execucao.relatorio());
     parada = desdeEsc.isValid() ? desdeEsc.nsecsElapsed() / 1e9 : -1;
 
-    out << "Preview of the analytic report, " << linhas << " demo lines (" << dados.Q_Analitico.rowCount()
-        << " rows), SQLite\n";
-    out << QStringLiteral("  query (Q_Analitico)            %1 s\n").arg(consulta, 0, 'f', 3);
-    out << QStringLiteral("  data read (query + captions)   %1 s\n").arg(dadosLidos, 0, 'f', 3);
-    out << QStringLiteral("  click to first page shown      %1 s\n").arg(primeiraPagina, 0, 'f', 3);
-    out << QStringLiteral("  first page after the data      %1 s\n").arg(primeiraPagina - dadosLidos, 0, 'f', 3);
+    struct rusage uso {};
+    getrusage(RUSAGE_SELF, &uso);
+    out << "Preview of the analytic report, " << linhas << " demo lines, SQLite, pages streamed\n";
+    out << QStringLiteral("  statement to its first row     %1 s\n").arg(primeiraLinha, 0, 'f', 3);
+    out << QStringLiteral("  header read after the click    %1 s\n").arg(dadosLidos, 0, 'f', 3);
+    out << QStringLiteral("  click to first page shown      %1 s (%2x the first row)\n")
+               .arg(primeiraPagina, 0, 'f', 3)
+               .arg(primeiraPagina / primeiraLinha, 0, 'f', 2);
     out << QStringLiteral("  pages made when closed         %1\n").arg(paginasAoFechar);
     out << QStringLiteral("  Esc to window gone             %1 s\n").arg(parada, 0, 'f', 3);
+    out << QStringLiteral("  peak memory                    %1 MB\n").arg(uso.ru_maxrss / 1024.0, 0, 'f', 1);
+    out << QStringLiteral("  CPU                            %1 s user, %2 s system\n")
+               .arg(uso.ru_utime.tv_sec + uso.ru_utime.tv_usec / 1e6, 0, 'f', 2)
+               .arg(uso.ru_stime.tv_sec + uso.ru_stime.tv_usec / 1e6, 0, 'f', 2);
     if (!grab.isEmpty())
         out << "  screenshot                     " << grab << "\n";
     return primeiraPagina >= 0 ? 0 : 1;
