@@ -399,7 +399,13 @@ void TF_Preview::ppViewer1PageChange()
 
 void TF_Preview::ppViewer1StatusChange()
 {
-    L_Status->setText(ppViewer1->statusText());
+    QString texto = ppViewer1->statusText();
+    if (andamento_) {
+        const QString andamento = andamento_();
+        if (!andamento.isEmpty())
+            texto += QStringLiteral(" - ") + andamento;
+    }
+    L_Status->setText(texto);
 }
 
 void TF_Preview::SpeedButton3Click() { ppViewer1->firstPage(); }

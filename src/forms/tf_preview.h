@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -34,6 +35,9 @@ public:
     // Binds the viewer to `report` and shows the window modally (maximised);
     // returns when it is closed. The report's output device is the screen.
     void Execute(report::Report* report);
+    // What the status line shows after the viewer's own text while the
+    // pages are made (how far the report's data has been read, say).
+    void setAndamento(std::function<QString()> andamento) { andamento_ = std::move(andamento); }
 
     bool Executed = false;
 
@@ -94,6 +98,7 @@ private:
 
     bool stopRequested_ = false;
     qint64 lastPump_ = 0;
+    std::function<QString()> andamento_;
 };
 
 // The preview window being shown (owned by the module's application object or

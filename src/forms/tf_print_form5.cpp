@@ -340,7 +340,8 @@ ui::MessageBoxTexts TF_Print_Form5::messageBoxTexts(int language)
 
 // ---- operations
 
-void TF_Print_Form5::Preview(QObject*, report::Report* Report, const report::ReportOutput* saida)
+void TF_Print_Form5::Preview(QObject*, report::Report* Report, const report::ReportOutput* saida,
+                             std::function<QString()> andamento)
 {
     // Owned by this window (it goes with it at the latest) and held in the
     // shared reference while it is shown; released once its pending events
@@ -357,6 +358,7 @@ void TF_Print_Form5::Preview(QObject*, report::Report* Report, const report::Rep
     } release{w};
     if (saida)
         w->ppViewer1->setOutput(*saida);
+    w->setAndamento(std::move(andamento));
     w->Execute(Report);
 }
 

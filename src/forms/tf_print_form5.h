@@ -69,7 +69,9 @@ public:
     // Operations.
     // Shows the report in a preview owned by this window, modally; `saida`:
     // the printer and print-to-file settings its print button uses.
-    void Preview(QObject* Sender, report::Report* Report, const report::ReportOutput* saida = nullptr);
+    // `andamento`: a text the preview's status line adds while it is shown.
+    void Preview(QObject* Sender, report::Report* Report, const report::ReportOutput* saida = nullptr,
+                 std::function<QString()> andamento = {});
     void exportar_excel(const sql::DataSet& Q_Registro, const QString& caminho, int NumeroTotalColunas);
     void exportar_excel2(const sql::DataSet& Q_Registro, const QString& caminho);
     void exportar_pdf(report::Report* ppRelatorio, const QString& caminho);

@@ -19,6 +19,7 @@
 #include <platform/ui/silent_abort.h>
 #include <platform/ui/wait_cursor.h>
 
+#include <QLocale>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -664,7 +665,13 @@ void TF_RReportingMateriaPrima::enviar(std::shared_ptr<ExecucaoRelatorio> execuc
     saida.setDeviceType(report::DeviceType::Screen);
     // The base's sending, the one way to the preview; the run (its statement
     // and layout) is held here until the preview closes.
-    Preview(this, &relatorio, &saida);
+    // The analytic lines are counted on the status line as they are read.
+    std::function<QString()> andamento;
+    if (execucao->estilo() == EstiloRelatorio::Analitico)
+        andamento = [run = execucao.get()] {
+            return QStringLiteral("%1 linhas lidas").arg(QLocale().toString(run->linhasAnaliticasLidas()));
+        };
+    Preview(this, &relatorio, &saida, std::move(andamento));
 }
 
 } // namespace korva::materia_prima

@@ -151,6 +151,7 @@ TEST_P(PreviaEmFluxo, PageOneShowsWhileLinesStreamPagingBackReadsNoLineAgainAndT
     QString statusDurante;
     // Once all are made.
     int paginas = 0;
+    QString statusFinal;
     bool arquivoDurante = false;
     report::RecordingRenderer vistas;
     QString textoPagina1Antes;
@@ -184,6 +185,7 @@ TEST_P(PreviaEmFluxo, PageOneShowsWhileLinesStreamPagingBackReadsNoLineAgainAndT
                 return;
             timer->stop();
             paginas = p->ppViewer1->pageCount();
+            statusFinal = p->L_Status->text();
             arquivoDurante = !arquivosDePaginas().isEmpty();
             // The lines' statement cannot run any more: paging needs it not.
             suite().exec(QStringLiteral("ALTER TABLE korva_mat.fornecedor RENAME TO fornecedor_fora"));
@@ -207,6 +209,14 @@ TEST_P(PreviaEmFluxo, PageOneShowsWhileLinesStreamPagingBackReadsNoLineAgainAndT
     EXPECT_LT(paginasDurante, paginas) << "page 1 showed before the last lines were read";
     EXPECT_TRUE(paginouDurante);
     EXPECT_TRUE(statusDurante.contains(QStringLiteral("gerando"))) << statusDurante.toStdString();
+    // The status line counts the lines read so far: some while the pages
+    // are made, more once the last page is.
+    const auto linhasLidas = [](const QString& status) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(" - ([0-9.]+) linhas lidas$")).match(status);
+        return m.hasMatch() ? QString(m.captured(1)).remove(QLatin1Char('.')).toLongLong() : -1LL;
+    };
+    EXPECT_GT(linhasLidas(statusDurante), 0) << statusDurante.toStdString();
+    EXPECT_GT(linhasLidas(statusFinal), linhasLidas(statusDurante)) << statusFinal.toStdString();
     EXPECT_EQ(vistas.pageText(1), textoPagina1Antes);
     EXPECT_TRUE(arquivoDurante) << "past the bound, the pages went to a file";
     EXPECT_TRUE(arquivosDePaginas().isEmpty()) << "closing the preview removed it";
