@@ -49,10 +49,11 @@ using AcompanharExecucao = std::function<bool(const AndamentoExecucao&)>;
 // Where the analytic lines of the laid-out report come from.
 enum class LinhasAnaliticas {
     // Read from the statement as the pages are made, one line at a time; each
-    // walk of the layout runs the statement again (a file, a printer).
+    // walk of the layout runs the statement again (a file, a printer); the
+    // preview keeps the pages it made, so it walks once.
     Fluxo,
-    // Read whole into Q_Analitico before the layout walks them (a preview
-    // that makes its pages again when it pages back).
+    // Read whole into Q_Analitico before the layout walks them (the
+    // benchmark's comparison with the streamed lines).
     EmMemoria,
 };
 
