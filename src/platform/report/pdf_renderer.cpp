@@ -1,3 +1,4 @@
+#include "font_files.h"
 #include "pdf_renderer.h"
 
 #include <platform/file/output_file.h>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 
-#include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -133,34 +133,9 @@ struct EmbeddedFont {
 std::unique_ptr<EmbeddedFont> openFont(const QRawFont& raw)
 {
     const QByteArray head = raw.fontTable("head");
-    const QByteArray family = raw.familyName().toUtf8();
-    const QByteArray style = raw.styleName().toUtf8();
-
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_STYLE, nullptr);
-    FcFontSet* set = FcFontList(nullptr, pattern, objects);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    if (!set)
+    const std::vector<std::pair<QByteArray, int>> files = fontFileCandidates(raw);
+    if (files.empty())
         return nullptr;
-    // Candidates with the same style name first.
-    std::vector<std::pair<QByteArray, int>> files;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < set->nfont; ++i) {
-            FcChar8* file = nullptr;
-            FcChar8* st = nullptr;
-            int index = 0;
-            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
-                continue;
-            FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-            const bool sameStyle = FcPatternGetString(set->fonts[i], FC_STYLE, 0, &st) == FcResultMatch
-                && style == reinterpret_cast<const char*>(st);
-            if (sameStyle == (pass == 0))
-                files.emplace_back(QByteArray(reinterpret_cast<const char*>(file)), index);
-        }
-    }
-    FcFontSetDestroy(set);
 
     for (const auto& [file, index] : files) {
         hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.constData());
