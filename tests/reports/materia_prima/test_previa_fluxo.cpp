@@ -14,6 +14,7 @@
 #include <reports/materia_prima/tf_rreportingmateriaprima.h>
 #include <support/suite_fixture.h>
 
+#include <functional>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -143,6 +144,30 @@ protected:
     QStringList erros;
 };
 
+// Drives a shown preview as a user does (activates it, enters the page
+// field, which starts the generation) and runs `entao` once every page is
+// made.
+void quandoGerada(forms::TF_Preview* p, std::function<void()> entao)
+{
+    auto* timer = new QTimer(p);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, p, [p, timer, entao = std::move(entao)] {
+        if (!p->isActiveWindow()) {
+            p->activateWindow();
+            return;
+        }
+        if (!p->Executed && !p->isGenerating()) {
+            p->NumEdit1Enter();
+            return;
+        }
+        if (p->isGenerating() || !p->ppViewer1->isGenerated())
+            return;
+        timer->stop();
+        entao();
+    });
+    timer->start();
+}
+
 TEST_P(PreviaEmFluxo, PageOneShowsWhileLinesStreamPagingBackReadsNoLineAgainAndTheFileGoesOnClose)
 {
     // While the pages are made: the first status with two pages made.
@@ -170,20 +195,7 @@ TEST_P(PreviaEmFluxo, PageOneShowsWhileLinesStreamPagingBackReadsNoLineAgainAndT
             }();
             paginouDurante = paginaMostrada(p, 2).number == 2 && paginaMostrada(p, 1).number == 1;
         });
-        auto* timer = new QTimer(p);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, p, [&, p, timer] {
-            if (!p->isActiveWindow()) {
-                p->activateWindow();
-                return;
-            }
-            if (!p->Executed && !p->isGenerating()) {
-                p->NumEdit1Enter();
-                return;
-            }
-            if (p->isGenerating() || !p->ppViewer1->isGenerated())
-                return;
-            timer->stop();
+        quandoGerada(p, [&, p] {
             paginas = p->ppViewer1->pageCount();
             statusFinal = p->L_Status->text();
             arquivoDurante = !arquivosDePaginas().isEmpty();
@@ -198,7 +210,6 @@ TEST_P(PreviaEmFluxo, PageOneShowsWhileLinesStreamPagingBackReadsNoLineAgainAndT
             suite().exec(QStringLiteral("ALTER TABLE korva_mat.fornecedor_fora RENAME TO fornecedor"));
             QTest::keyClick(p, Qt::Key_Escape);
         });
-        timer->start();
     });
     QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -260,20 +271,7 @@ TEST_P(PreviaEmFluxo, APeriodWithoutLinesShowsWhatRenderWrites)
     int paginas = -1;
     report::RecordingRenderer vistas;
     AoMostrarPrevia aoMostrar([&](forms::TF_Preview* p) {
-        auto* timer = new QTimer(p);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, p, [&, p, timer] {
-            if (!p->isActiveWindow()) {
-                p->activateWindow();
-                return;
-            }
-            if (!p->Executed && !p->isGenerating()) {
-                p->NumEdit1Enter();
-                return;
-            }
-            if (p->isGenerating() || !p->ppViewer1->isGenerated())
-                return;
-            timer->stop();
+        quandoGerada(p, [&, p] {
             paginas = p->ppViewer1->pageCount();
             vistas.begin({});
             for (int n = 1; n <= paginas; ++n)
@@ -281,7 +279,6 @@ TEST_P(PreviaEmFluxo, APeriodWithoutLinesShowsWhatRenderWrites)
             vistas.end();
             p->close();
         });
-        timer->start();
     });
     QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
