@@ -1,6 +1,7 @@
 // The PDF renderer: the glyphs it draws are those Qt shapes, the text
 // read back from the file is exactly the text printed, and its pages look
 // like those of Qt's own PDF writer.
+#include "pdf_pages.h"
 #include "report_fixture.h"
 
 #include <platform/report/glyph_shaper.h>
@@ -113,48 +114,6 @@ std::vector<QString> toUnicodeTargets(const QString& file)
     return targets;
 }
 
-// Pages of a PDF as 8-bit grey images at 100 dpi.
-std::vector<QImage> pagesOf(const QString& pdf, const QString& prefix)
-{
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"), pdf, prefix});
-    std::vector<QImage> pages;
-    QDir dir = QFileInfo(prefix).absoluteDir();
-    QStringList files = dir.entryList({QFileInfo(prefix).fileName() + QStringLiteral("-*.pgm")}, QDir::Files, QDir::Name);
-    for (const QString& f : files)
-        pages.push_back(QImage(dir.filePath(f)).convertToFormat(QImage::Format_Grayscale8));
-    if (const QString keep = qEnvironmentVariable("KORVA_PNG_DIR"); !keep.isEmpty()) {
-        for (size_t i = 0; i < pages.size(); ++i)
-            pages[i].save(QDir(keep).filePath(QStringLiteral("%1-%2.png").arg(QFileInfo(prefix).fileName()).arg(i + 1)));
-    }
-    return pages;
-}
-
-struct Difference {
-    double mean = 0.0;     // mean absolute difference of grey, 0..255
-    double strong = 0.0;   // share of pixels differing by more than a quarter of the scale
-};
-
-Difference compare(const QImage& a, const QImage& b)
-{
-    Difference d;
-    if (a.size() != b.size())
-        return {255.0, 1.0};
-    qint64 sum = 0, strong = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const uchar* p = a.constScanLine(y);
-        const uchar* q = b.constScanLine(y);
-        for (int x = 0; x < a.width(); ++x) {
-            const int diff = std::abs(int(p[x]) - int(q[x]));
-            sum += diff;
-            strong += diff > 64;
-        }
-    }
-    const double n = double(a.width()) * a.height();
-    d.mean = sum / n;
-    d.strong = strong / n;
-    return d;
-}
-
 QImage logo()
 {
     QImage img(96, 48, QImage::Format_ARGB32);
@@ -227,13 +186,13 @@ TEST_F(BothRenderers, PagesLookTheSameAsQtsWriter)
         QtPdfRenderer pdf(qtPdf, QStringLiteral("Comparação"));
         ASSERT_EQ(renderReport(rep, pdf), 3);
     }
-    const std::vector<QImage> mine = pagesOf(cairoPdf, dir.filePath(QStringLiteral("cairo")));
-    const std::vector<QImage> qts = pagesOf(qtPdf, dir.filePath(QStringLiteral("qt")));
+    const std::vector<QImage> mine = pdfPagesInGrey(cairoPdf, dir.filePath(QStringLiteral("cairo")), 100);
+    const std::vector<QImage> qts = pdfPagesInGrey(qtPdf, dir.filePath(QStringLiteral("qt")), 100);
     ASSERT_EQ(mine.size(), 3u);
     ASSERT_EQ(qts.size(), 3u);
     for (size_t i = 0; i < mine.size(); ++i) {
         ASSERT_EQ(mine[i].size(), qts[i].size()) << "page " << i + 1;
-        const Difference d = compare(mine[i], qts[i]);
+        const GreyDifference d = greyDifference(mine[i], qts[i]);
         // Anti-aliasing differs a little; a text or rule moved by a quarter
         // of a millimetre differs by far more (mean > 10, > 5 % strong).
         EXPECT_LT(d.mean, 2.0) << "page " << i + 1;
@@ -243,7 +202,7 @@ TEST_F(BothRenderers, PagesLookTheSameAsQtsWriter)
     QImage shifted(mine[0].size(), QImage::Format_Grayscale8);
     shifted.fill(255);
     QPainter(&shifted).drawImage(1, 0, mine[0]);
-    EXPECT_GT(compare(shifted, qts[0]).strong, 0.01);
+    EXPECT_GT(greyDifference(shifted, qts[0]).strong, 0.01);
 
     const QString info = run(QStringLiteral("pdfinfo"), {cairoPdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Comparação\\n")))) << info.toStdString();
@@ -392,7 +351,7 @@ TEST(PdfText, AFontWithoutAFileIsDrawnAsOutlines)
         pdf.end();
     }
     QFontDatabase::removeApplicationFont(id);
-    const std::vector<QImage> pages = pagesOf(file, dir.filePath(QStringLiteral("icones")));
+    const std::vector<QImage> pages = pdfPagesInGrey(file, dir.filePath(QStringLiteral("icones")), 100);
     ASSERT_EQ(pages.size(), 1u);
     // Ink where the icons are (100 dpi: 20 mm = 79 px), none above them.
     auto ink = [&](const QRectF& mm) {

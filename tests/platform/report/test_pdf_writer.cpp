@@ -2,6 +2,7 @@
 // back (pdftotext, pdffonts, qpdf, pdftoppm) as those of cairo's PDF surface
 // for the same pages: same text page by page, subset fonts with a character
 // map, a valid structure, the same picture.
+#include "pdf_pages.h"
 #include "report_fixture.h"
 
 #include <platform/report/cairo_pdf_renderer.h>
@@ -177,36 +178,6 @@ void render(const QString& file, const std::vector<Page>& pages)
     pdf.end();
 }
 
-std::vector<QImage> pagesOf(const QString& pdf, const QString& prefix)
-{
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-gray"), pdf, prefix});
-    std::vector<QImage> pages;
-    const QDir dir = QFileInfo(prefix).absoluteDir();
-    for (const QString& f : dir.entryList({QFileInfo(prefix).fileName() + QStringLiteral("-*.pgm")}, QDir::Files, QDir::Name))
-        pages.push_back(QImage(dir.filePath(f)).convertToFormat(QImage::Format_Grayscale8));
-    return pages;
-}
-
-// Mean absolute grey difference (0..255) and share of pixels off by more
-// than a quarter of the scale.
-std::pair<double, double> difference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return {255.0, 1.0};
-    qint64 sum = 0, strong = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const uchar* p = a.constScanLine(y);
-        const uchar* q = b.constScanLine(y);
-        for (int x = 0; x < a.width(); ++x) {
-            const int d = std::abs(int(p[x]) - int(q[x]));
-            sum += d;
-            strong += d > 64;
-        }
-    }
-    const double n = double(a.width()) * a.height();
-    return {sum / n, strong / n};
-}
-
 TEST(PdfWriterAgainstCairo, SameTextPerPageValidFileSubsetFonts)
 {
     const QImage picture = logo();
@@ -280,12 +251,12 @@ TEST(PdfWriterAgainstCairo, SameTextPerPageValidFileSubsetFonts)
         }
 
         // The pages look the same at 50 dpi (anti-aliasing aside).
-        const std::vector<QImage> ours = pagesOf(mine, dir.filePath(QStringLiteral("escrito")));
-        const std::vector<QImage> theirs = pagesOf(cairo, dir.filePath(QStringLiteral("cairo")));
+        const std::vector<QImage> ours = pdfPagesInGrey(mine, dir.filePath(QStringLiteral("escrito")), 50);
+        const std::vector<QImage> theirs = pdfPagesInGrey(cairo, dir.filePath(QStringLiteral("cairo")), 50);
         ASSERT_EQ(ours.size(), size_t(c.expectedPages));
         ASSERT_EQ(theirs.size(), ours.size());
         for (size_t i = 0; i < ours.size(); ++i) {
-            const auto [mean, strong] = difference(ours[i], theirs[i]);
+            const auto [mean, strong] = greyDifference(ours[i], theirs[i]);
             EXPECT_LT(mean, 1.5) << "page " << i + 1;
             EXPECT_LT(strong, 0.004) << "page " << i + 1;
         }
@@ -418,12 +389,12 @@ TEST(PdfWriterAgainstCairo, PeerSheetReadsBackAsCairos)
     ASSERT_EQ(a.size(), pages + 1);
     EXPECT_EQ(a, b);
     EXPECT_TRUE(a.front().contains(QStringLiteral("Fornecedor 1 Ávila"))) << a.front().toStdString();
-    const std::vector<QImage> ours = pagesOf(mine, dir.filePath(QStringLiteral("escrito")));
-    const std::vector<QImage> theirs = pagesOf(cairo, dir.filePath(QStringLiteral("cairo")));
+    const std::vector<QImage> ours = pdfPagesInGrey(mine, dir.filePath(QStringLiteral("escrito")), 50);
+    const std::vector<QImage> theirs = pdfPagesInGrey(cairo, dir.filePath(QStringLiteral("cairo")), 50);
     ASSERT_EQ(ours.size(), size_t(pages));
     ASSERT_EQ(theirs.size(), ours.size());
     for (size_t i = 0; i < ours.size(); ++i) {
-        const auto [mean, strong] = difference(ours[i], theirs[i]);
+        const auto [mean, strong] = greyDifference(ours[i], theirs[i]);
         EXPECT_LT(mean, 1.5) << "page " << i + 1;
         EXPECT_LT(strong, 0.004) << "page " << i + 1;
     }
