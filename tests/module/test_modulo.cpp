@@ -223,6 +223,13 @@ INSTANTIATE_TEST_SUITE_P(B, Modulo, ::testing::ValuesIn(korva::test::allBackends
 // ---- the clock check of a modal opening, with a fixed server clock and a
 // test clock for the local computer
 
+// A case of the clock check (a type of its own: the fixture below is not file-local).
+struct CasoRelogioModal {
+    const char* nome;
+    qint64 diferencaSegundos;  // server minus local
+    bool abre;
+};
+
 namespace {
 
 QByteArray& relogioServidorSqlite()
@@ -235,12 +242,6 @@ void relogioFixo(sqlite3_context* ctx, int, sqlite3_value**)
 {
     sqlite3_result_text(ctx, relogioServidorSqlite().constData(), -1, SQLITE_TRANSIENT);
 }
-
-struct CasoRelogioModal {
-    const char* nome;
-    qint64 diferencaSegundos;  // server minus local
-    bool abre;
-};
 
 } // namespace
 

@@ -16,6 +16,17 @@
 
 namespace korva::report::test {
 
+// What a program printed on its standard output, or "<PROGRAM failed: its
+// standard error>" when it did not end with exit code 0 within `timeoutMs`.
+inline QString programOutput(const QString& program, const QStringList& args, int timeoutMs = 60000)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 // Pages of a PDF as 8-bit grey images at `dpi`; with KORVA_PNG_DIR set they
 // are also saved there as PNG files (to look at a failure).
 inline std::vector<QImage> pdfPagesInGrey(const QString& pdf, const QString& prefix, int dpi)

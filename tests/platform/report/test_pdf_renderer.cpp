@@ -30,15 +30,6 @@ using namespace korva::report::test;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // Every Unicode text a ToUnicode character map of the file gives a glyph
 // (the map copy and paste and search go through), as UTF-16 code units.
 std::vector<QString> toUnicodeTargets(const QString& file)
@@ -204,7 +195,7 @@ TEST_F(BothRenderers, PagesLookTheSameAsQtsWriter)
     QPainter(&shifted).drawImage(1, 0, mine[0]);
     EXPECT_GT(greyDifference(shifted, qts[0]).strong, 0.01);
 
-    const QString info = run(QStringLiteral("pdfinfo"), {cairoPdf});
+    const QString info = programOutput(QStringLiteral("pdfinfo"), {cairoPdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Comparação\\n")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))))
         << info.toStdString();
@@ -255,7 +246,7 @@ TEST(PdfText, ReadsBackExactlyTheCharactersPrinted)
         pdf.renderPage(page);
         pdf.end();
     }
-    const QStringList lines = run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")})
+    const QStringList lines = programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")})
                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList expected;
     for (const auto& t : texts)
@@ -275,7 +266,7 @@ TEST(PdfText, ReadsBackExactlyTheCharactersPrinted)
     }
     EXPECT_TRUE(blank);
 
-    const QString fonts = run(QStringLiteral("pdffonts"), {file});
+    const QString fonts = programOutput(QStringLiteral("pdffonts"), {file});
     EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSans-Bold"))) << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(QStringLiteral("DejaVuSans"))) << fonts.toStdString();
     for (const QString& l : fonts.split('\n', Qt::SkipEmptyParts).mid(2)) {
@@ -314,7 +305,7 @@ TEST(PdfText, NoFileUntilTheEndAndNoneWhenAbandoned)
         pdf.begin(page.setup);
         pdf.end();
     }
-    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {file}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+    EXPECT_TRUE(programOutput(QStringLiteral("pdfinfo"), {file}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
 }
 
 // A font Qt has from memory (an application font) has no file to embed: its
@@ -366,8 +357,8 @@ TEST(PdfText, AFontWithoutAFileIsDrawnAsOutlines)
     EXPECT_GT(ink(QRectF(20, 20, 100, 20)), 200);
     EXPECT_EQ(ink(QRectF(20, 5, 100, 14)), 0);
     // The rest of the page keeps its text; the one font in the file is the caption's.
-    EXPECT_TRUE(run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")}).contains(QStringLiteral("Legenda")));
-    const QStringList fonts = run(QStringLiteral("pdffonts"), {file}).split('\n', Qt::SkipEmptyParts).mid(2);
+    EXPECT_TRUE(programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")}).contains(QStringLiteral("Legenda")));
+    const QStringList fonts = programOutput(QStringLiteral("pdffonts"), {file}).split('\n', Qt::SkipEmptyParts).mid(2);
     ASSERT_EQ(fonts.size(), 1) << fonts.join('\n').toStdString();
     EXPECT_TRUE(fonts.front().contains(QStringLiteral("LiberationSans"))) << fonts.front().toStdString();
 }

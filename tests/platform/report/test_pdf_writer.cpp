@@ -32,7 +32,7 @@ struct Output {
     QString text;
 };
 
-Output run(const QString& program, const QStringList& args)
+Output runProgram(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
@@ -88,7 +88,7 @@ TEST(PdfNumbers, FixedPointRoundedWithoutTrailingZeros)
     EXPECT_EQ(hex, "0041FFFF<FEFF004100E7>");
 }
 
-QImage logo()
+QImage translucentLogo()
 {
     QImage img(96, 48, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
@@ -180,7 +180,7 @@ void render(const QString& file, const std::vector<Page>& pages)
 
 TEST(PdfWriterAgainstCairo, SameTextPerPageValidFileSubsetFonts)
 {
-    const QImage picture = logo();
+    const QImage picture = translucentLogo();
     std::vector<Page> many;
     for (int i = 1; i <= 25; ++i)
         many.push_back(i % 7 == 0 ? emptyPage(i) : richPage(i, picture));
@@ -204,10 +204,10 @@ TEST(PdfWriterAgainstCairo, SameTextPerPageValidFileSubsetFonts)
         render<PdfRenderer>(mine, c.pages);
         render<CairoPdfRenderer>(cairo, c.pages);
 
-        const Output check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), mine});
+        const Output check = runProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), mine});
         EXPECT_EQ(check.exitCode, 0) << check.text.toStdString();
         EXPECT_TRUE(check.text.contains(QStringLiteral("No syntax or stream encoding errors"))) << check.text.toStdString();
-        const Output info = run(QStringLiteral("pdfinfo"), {mine});
+        const Output info = runProgram(QStringLiteral("pdfinfo"), {mine});
         EXPECT_TRUE(info.text.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(c.expectedPages))))
             << info.text.toStdString();
         EXPECT_TRUE(info.text.contains(QRegularExpression(QStringLiteral("Title:\\s+Comparação\\n")))) << info.text.toStdString();
@@ -216,8 +216,8 @@ TEST(PdfWriterAgainstCairo, SameTextPerPageValidFileSubsetFonts)
 
         // Page by page (pdftotext ends each with a form feed), the same text.
         const QStringList textArgs = {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8")};
-        const Output a = run(QStringLiteral("pdftotext"), textArgs + QStringList{mine, QStringLiteral("-")});
-        const Output b = run(QStringLiteral("pdftotext"), textArgs + QStringList{cairo, QStringLiteral("-")});
+        const Output a = runProgram(QStringLiteral("pdftotext"), textArgs + QStringList{mine, QStringLiteral("-")});
+        const Output b = runProgram(QStringLiteral("pdftotext"), textArgs + QStringList{cairo, QStringLiteral("-")});
         ASSERT_EQ(a.exitCode, 0);
         EXPECT_EQ(a.text.split(QLatin1Char('\f')), b.text.split(QLatin1Char('\f')));
         if (c.expectedPages > 1 || !c.pages.empty()) {
@@ -231,7 +231,7 @@ TEST(PdfWriterAgainstCairo, SameTextPerPageValidFileSubsetFonts)
 
         // Every font embedded, as a subset, with a character map; the line
         // with a check mark brings a second family.
-        const Output fonts = run(QStringLiteral("pdffonts"), {mine});
+        const Output fonts = runProgram(QStringLiteral("pdffonts"), {mine});
         const QStringList rows = fonts.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
         if (!c.pages.empty() && !c.pages.front().primitives.empty()) {
             EXPECT_TRUE(fonts.text.contains(QStringLiteral("LiberationSans-Bold"))) << fonts.text.toStdString();
@@ -278,10 +278,10 @@ TEST(PdfWriterAgainstCairo, LogoTransparencyShowsThePage)
     ASSERT_TRUE(dir.isValid());
     Page page = emptyPage(1);
     page.primitives.emplace_back(RectPrimitive{QRectF(0, 0, 210, 297), QColor(0, 0, 0), Qt::black, 0});
-    page.primitives.emplace_back(ImagePrimitive{QRectF(20, 20, 96, 48), logo()});
+    page.primitives.emplace_back(ImagePrimitive{QRectF(20, 20, 96, 48), translucentLogo()});
     const QString file = dir.filePath(QStringLiteral("logo.pdf"));
     render<PdfRenderer>(file, {page});
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("25.4"), file, dir.filePath(QStringLiteral("logo"))});
+    runProgram(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("25.4"), file, dir.filePath(QStringLiteral("logo"))});
     const QImage img(dir.filePath(QStringLiteral("logo-1.ppm")));
     ASSERT_FALSE(img.isNull());
     // 1 px per mm: the red square at (20..68, 20..68), the transparent gap
@@ -303,7 +303,7 @@ TEST(PdfWriterAgainstCairo, CompressionLevels)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QImage picture = logo();
+    const QImage picture = translucentLogo();
     std::vector<Page> pages;
     for (int i = 1; i <= 5; ++i)
         pages.push_back(richPage(i, picture));
@@ -319,8 +319,8 @@ TEST(PdfWriterAgainstCairo, CompressionLevels)
                 pdf.renderPage(p);
             pdf.end();
         }
-        EXPECT_EQ(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}).exitCode, 0) << level;
-        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")}).text;
+        EXPECT_EQ(runProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}).exitCode, 0) << level;
+        const QString text = runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")}).text;
         if (reference.isEmpty())
             reference = text;
         EXPECT_EQ(text, reference) << level;
@@ -382,10 +382,10 @@ TEST(PdfWriterAgainstCairo, PeerSheetReadsBackAsCairos)
         EXPECT_EQ(renderReport(rep, pdf), pages);
     }
     ASSERT_GT(pages, 5);
-    EXPECT_EQ(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), mine}).exitCode, 0);
+    EXPECT_EQ(runProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), mine}).exitCode, 0);
     const QStringList args = {QStringLiteral("-raw")};
-    const QStringList a = run(QStringLiteral("pdftotext"), args + QStringList{mine, QStringLiteral("-")}).text.split(QLatin1Char('\f'));
-    const QStringList b = run(QStringLiteral("pdftotext"), args + QStringList{cairo, QStringLiteral("-")}).text.split(QLatin1Char('\f'));
+    const QStringList a = runProgram(QStringLiteral("pdftotext"), args + QStringList{mine, QStringLiteral("-")}).text.split(QLatin1Char('\f'));
+    const QStringList b = runProgram(QStringLiteral("pdftotext"), args + QStringList{cairo, QStringLiteral("-")}).text.split(QLatin1Char('\f'));
     ASSERT_EQ(a.size(), pages + 1);
     EXPECT_EQ(a, b);
     EXPECT_TRUE(a.front().contains(QStringLiteral("Fornecedor 1 Ávila"))) << a.front().toStdString();

@@ -1,3 +1,4 @@
+#include "pdf_pages.h"
 #include "report_fixture.h"
 
 #include <platform/report/item_container.h>
@@ -15,15 +16,6 @@ using namespace korva::report;
 using namespace korva::report::test;
 
 namespace {
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class PdfOutput : public ::testing::Test {
 protected:
@@ -60,12 +52,12 @@ TEST_F(PdfOutput, WritesAReadableDocumentWithEmbeddedFontSubsets)
     ASSERT_TRUE(printReport(rep, out));
     ASSERT_TRUE(QFile::exists(file));
 
-    const QString info = run(QStringLiteral("pdfinfo"), {file});
+    const QString info = programOutput(QStringLiteral("pdfinfo"), {file});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts"))))
         << info.toStdString();
 
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    const QString text = programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Relatório Analítico"))) << text.left(400).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("148.140,00"))) << "row 120";
     EXPECT_TRUE(text.contains(QStringLiteral("Página 3")));
@@ -82,7 +74,7 @@ TEST_F(PdfOutput, WritesAReadableDocumentWithEmbeddedFontSubsets)
         EXPECT_LT(QFileInfo(file).size(), fontFile);
     }
 
-    const QString fonts = run(QStringLiteral("pdffonts"), {file});
+    const QString fonts = programOutput(QStringLiteral("pdffonts"), {file});
     const QStringList lines = fonts.split('\n', Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(lines.isEmpty()) << fonts.toStdString();
     for (const QString& l : lines) {
@@ -116,7 +108,7 @@ TEST(PdfPageCaption, PrintsWholeFromPageOneHundredOn)
     // box's edge still carries its glyphs, placed beyond it).
     const double boxRightPt = mmToPoints(10 + 179.1 + 11.2);
     for (int page : {99, 100, 101}) {
-        const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+        const QString html = programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
                                                                QStringLiteral("-l"), QString::number(page), file,
                                                                QStringLiteral("-")});
         const QRegularExpression word(QStringLiteral("xMax=\"([0-9.]+)\"[^>]*>%1</word>").arg(page));

@@ -30,7 +30,7 @@ using namespace korva;
 
 namespace {
 
-QString executar(const QString& programa, const QStringList& args)
+QString saidaDoPrograma(const QString& programa, const QStringList& args)
 {
     QProcess p;
     p.start(programa, args);
@@ -240,11 +240,11 @@ TEST_P(PreviaEmFluxo, PageOneShowsWhileLinesStreamPagingBackReadsNoLineAgainAndT
          "2026-06-30", "--pdf", pdf},
         ptBR());
     ASSERT_EQ(render.status, 0) << render.err.toStdString();
-    const QString info = executar(QStringLiteral("pdfinfo"), {pdf});
+    const QString info = saidaDoPrograma(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(paginas)))) << info.toStdString();
     for (int n : {1, 2, paginas}) {
         SCOPED_TRACE(n);
-        const QString textoPdf = executar(QStringLiteral("pdftotext"),
+        const QString textoPdf = saidaDoPrograma(QStringLiteral("pdftotext"),
                                           {QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"),
                                            QString::number(n), QStringLiteral("-layout"), pdf, QStringLiteral("-")})
                                      .simplified();
@@ -291,10 +291,10 @@ TEST_P(PreviaEmFluxo, APeriodWithoutLinesShowsWhatRenderWrites)
          "2025-01-31", "--pdf", pdf},
         ptBR());
     ASSERT_EQ(render.status, 0) << render.err.toStdString();
-    const QString info = executar(QStringLiteral("pdfinfo"), {pdf});
+    const QString info = saidaDoPrograma(QStringLiteral("pdfinfo"), {pdf});
     ASSERT_GE(paginas, 1);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(paginas)))) << info.toStdString();
-    const QString textoPdf = executar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+    const QString textoPdf = saidaDoPrograma(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
                                  .simplified();
     const QRegularExpression hora(QStringLiteral("\\d\\d:\\d\\d"));
     QStringList daJanela;
