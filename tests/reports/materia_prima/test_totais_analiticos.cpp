@@ -27,6 +27,19 @@ QStringList textosDe(const std::vector<report::RecordingRenderer::FoundText>& v)
     return l;
 }
 
+// The lines that differ between two lists of texts, as "-obtained +expected".
+std::string diferencas(const QStringList& obtido, const QStringList& esperado)
+{
+    std::string d;
+    for (qsizetype i = 0; i < std::max(obtido.size(), esperado.size()); ++i) {
+        const QString a = i < obtido.size() ? obtido[i] : QString();
+        const QString b = i < esperado.size() ? esperado[i] : QString();
+        if (a != b)
+            d += "-" + a.toStdString() + "\n+" + b.toStdString() + "\n";
+    }
+    return d;
+}
+
 // Besides the March fixture, in May 2026:
 // - company 3: raw-material receptions only (rows without sex), one product
 //   per awkward case (CODIGO_PRODUTO picks it);
@@ -57,8 +70,9 @@ QStringList sementeTotais()
                                                              QString::fromLatin1(peso), QString::fromLatin1(preco),
                                                              QString::fromLatin1(icms), QString::fromLatin1(frete));
     };
-    // 801: the averages land on x.xx5: 10.01 over 2 head / 2 kg / 2/15 @ = 5.005, 75.075.
-    linha(901, 801, "Meio", "2", "2", "5.005", "12", "NULL");
+    // 801: the averages land on x.xx5: 2.01 over 2 head / 2 kg / 2/15 @ = 1.005, 15.075
+    // (in binary both a hair below: 1.005 x 100 = 100.49999999999999).
+    linha(901, 801, "Meio", "2", "2", "1.005", "12", "NULL");
     // 802: 41 lines of freight 0.005 (0.205 in all) and of 0.1 head, 0.3 kg at 0.1.
     for (int i = 0; i < 41; ++i)
         linha(i % 2 ? 901 : 902, 802, "Fracao", "0.1", "0.3", "0.1", "7", "0.005");
@@ -149,10 +163,10 @@ TEST_P(TotaisAnaliticosTest, FootersAddedUpByTheLayoutPrintWhatTheStatementsSums
           {"arrobaCabecaSecao", {"0,00", "0,00"}}, {"mediaValorCabecaGeral", {"0,00"}}}},
         // Every awkward purchase together; no slaughter section.
         {"maio_empresa_3", 3, 5, 0, {{"arrobaCabecaSecao", {"0,00"}}, {"soma_QTDE_NOTAGeral", {"12"}}}},
-        // 10.01 / 2 = 5.005 -> 5,01; per arroba 10.01 / (2 / 15) = 75.075 -> 75,08.
+        // 2.01 / 2 = 1.005 -> 1,01; per arroba 2.01 / (2 / 15) = 15.075 -> 15,08.
         {"meio_centavo", 3, 5, 801,
-         {{"mediaValorCabecaSecao", {"5,01"}}, {"mediaValorArrobaSecao", {"75,08"}}, {"mediaValorKgSecao", {"5,01"}},
-          {"mediaValorCabecaGeral", {"5,01"}}}},
+         {{"mediaValorCabecaSecao", {"1,01"}}, {"mediaValorArrobaSecao", {"15,08"}}, {"mediaValorKgSecao", {"1,01"}},
+          {"mediaValorCabecaGeral", {"1,01"}}}},
         // 41 x 0.005 of freight = 0.205 -> 0,21; 41 x 0.1 head -> 4; 41 x 0.3 kg;
         // (1.23 + 0.205) / 4.1 = 0.35.
         {"fracoes", 3, 5, 802,
@@ -185,7 +199,7 @@ TEST_P(TotaisAnaliticosTest, FootersAddedUpByTheLayoutPrintWhatTheStatementsSums
         const QStringList esperado = textosDasPaginas(daInstrucao.paginas);
         const QStringList obtido = textosDasPaginas(doRelatorio.paginas);
         ASSERT_FALSE(esperado.isEmpty());
-        EXPECT_EQ(obtido.join(QLatin1Char('\n')).toStdString(), esperado.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(diferencas(obtido, esperado), std::string()) << "layout's totals (-) against the statement's (+)";
         // The sections' footers: one per section, in order, each item printing
         // its text or nothing.
         const int secoes = int(doRelatorio.paginas.byItem(QStringLiteral("mediaPrazoSecao")).size());
@@ -198,7 +212,7 @@ TEST_P(TotaisAnaliticosTest, FootersAddedUpByTheLayoutPrintWhatTheStatementsSums
             // the sections by the texts expected empty.
             QStringList semVazios = textos;
             semVazios.removeAll(QString());
-            EXPECT_EQ(impressos, semVazios) << item;
+            EXPECT_EQ(impressos.join(QLatin1Char('|')).toStdString(), semVazios.join(QLatin1Char('|')).toStdString()) << item;
         }
     }
 }
