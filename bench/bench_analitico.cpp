@@ -164,7 +164,7 @@ struct Run {
     long peakKb = 0;
 };
 
-Run measure(const QString& url, const QString& mode, const QString& pdf)
+Run measure(const QString& url, const QString& mode, const QString& pdf, bool removePdf)
 {
     Run r;
     QProcess p;
@@ -175,7 +175,8 @@ Run measure(const QString& url, const QString& mode, const QString& pdf)
     p.waitForFinished(-1);
     r.wall = t.nsecsElapsed() / 1e9;
     const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QFile::remove(pdf);
+    if (removePdf)
+        QFile::remove(pdf);
     if (p.exitCode() != 0 || f.size() != 6) {
         r.error = QString::fromUtf8(p.readAllStandardError()).trimmed().right(300);
         return r;
@@ -325,13 +326,16 @@ int main(int argc, char** argv)
             }
             if (!kept && !opcao(args, QStringLiteral("--keep")).isEmpty() && b == QLatin1String("SQLite"))
                 QFile(url.mid(7) + QStringLiteral("/.done")).open(QIODevice::WriteOnly);
-            const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+            const QString pdfDir = opcao(args, QStringLiteral("--keep-pdf"));
             QStringList modes = opcao(args, QStringLiteral("--modes"), QStringLiteral("query,lean,stream,full"))
                                     .split(QLatin1Char(','), Qt::SkipEmptyParts);
             if (held.contains(n) && !modes.contains(QStringLiteral("held")))
                 modes << QStringLiteral("held");
             for (const QString& mode : modes) {
-                const Run r = measure(url, mode, pdf);
+                // --keep-pdf DIR keeps each report as DIR/<backend>-<lines>-<run>.pdf (to compare their texts).
+                const QString pdf = pdfDir.isEmpty() ? dir.filePath(QStringLiteral("r.pdf"))
+                                                     : QDir(pdfDir).filePath(QStringLiteral("%1-%2-%3.pdf").arg(b).arg(n).arg(mode));
+                const Run r = measure(url, mode, pdf, pdfDir.isEmpty());
                 if (!r.ok) {
                     out << b << " " << n << " " << mode << " failed: " << r.error << "\n";
                     continue;
