@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace korva;
 using namespace korva::materia_prima;
 
@@ -27,15 +29,25 @@ QStringList textosDe(const std::vector<report::RecordingRenderer::FoundText>& v)
     return l;
 }
 
-// The lines that differ between two lists of texts, as "-obtained +expected".
-std::string diferencas(const QStringList& obtido, const QStringList& esperado)
+// A text as printed: "p2 73.05,75.35 *1.234" (page, position, bold, text), the
+// item that printed it and the text alone.
+struct Impresso {
+    QString linha;
+    QString item;
+    QString texto;
+};
+
+// The lines that differ between two lists of texts, as "-obtained +expected",
+// leaving out those `aceita` accepts.
+template<typename Aceita>
+std::string diferencas(const std::vector<Impresso>& obtido, const std::vector<Impresso>& esperado, Aceita aceita)
 {
     std::string d;
-    for (qsizetype i = 0; i < std::max(obtido.size(), esperado.size()); ++i) {
-        const QString a = i < obtido.size() ? obtido[i] : QString();
-        const QString b = i < esperado.size() ? esperado[i] : QString();
-        if (a != b)
-            d += "-" + a.toStdString() + "\n+" + b.toStdString() + "\n";
+    for (std::size_t i = 0; i < std::max(obtido.size(), esperado.size()); ++i) {
+        const Impresso a = i < obtido.size() ? obtido[i] : Impresso();
+        const Impresso b = i < esperado.size() ? esperado[i] : Impresso();
+        if (a.linha != b.linha && !aceita(a, b))
+            d += "-" + a.linha.toStdString() + "\n+" + b.linha.toStdString() + "\n";
     }
     return d;
 }
@@ -64,9 +76,9 @@ QStringList sementeTotais()
       << recepcao.arg(903).arg(4).arg(9103).arg(903).arg(QStringLiteral("06")).arg(QStringLiteral("20"));
     int id = 900;
     auto linha = [&](int rec, int produto, const char* nome, const char* qtde, const char* peso, const char* preco,
-                     const char* icms, const char* frete) {
+                     const char* icms, const char* frete, int sequencial = 0) {
         ++id;
-        s << item.arg(id).arg(rec).arg(id).arg(produto).arg(QString::fromLatin1(nome), QString::fromLatin1(qtde),
+        s << item.arg(id).arg(rec).arg(sequencial ? sequencial : id).arg(produto).arg(QString::fromLatin1(nome), QString::fromLatin1(qtde),
                                                              QString::fromLatin1(peso), QString::fromLatin1(preco),
                                                              QString::fromLatin1(icms), QString::fromLatin1(frete));
     };
@@ -82,6 +94,11 @@ QStringList sementeTotais()
     // 804: half a head and weights ending in 5 on the fourth decimal (2.5 head, 1.0005 kg).
     linha(901, 804, "Quarta casa", "0.5", "0.0005", "0", "0", "0");
     linha(902, 804, "Quarta casa", "2", "1", "0", "0", "0");
+    // 806: three lines of one reception, date and product, which the statement's
+    // first keys leave tied; their line numbers (2, 3, 1) out of the order written.
+    linha(901, 806, "Empate", "3", "30", "1", "0", "0", 2002);
+    linha(901, 806, "Empate", "1", "10", "1", "0", "0", 2003);
+    linha(901, 806, "Empate", "2", "20", "1", "0", "0", 2001);
     // Company 4's reception.
     linha(903, 805, "Delta", "4", "12.345", "1.1", "18", "0.015");
     // Company 4's slaughter order: agent 65 paid per kg with no value, invoice without an ICMS rate.
@@ -134,20 +151,20 @@ struct Caso {
     std::vector<std::pair<const char*, QStringList>> figuras;
 };
 
-// Every text of every page with its page, position and weight, in the order
-// laid out ("p2 73.05,75.35 *1.234").
-QStringList textosDasPaginas(const report::RecordingRenderer& rec)
+// Every text of every page, in the order laid out.
+std::vector<Impresso> textosDasPaginas(const report::RecordingRenderer& rec)
 {
-    QStringList t;
+    std::vector<Impresso> t;
     for (const auto& x : rec.texts()) {
         if (x.text.text.isEmpty())
             continue;
-        t << QStringLiteral("p%1 %2,%3 %4%5")
-                 .arg(x.page)
-                 .arg(x.text.boxMm.left(), 0, 'f', 2)
-                 .arg(x.text.boxMm.top(), 0, 'f', 2)
-                 .arg(x.text.font.bold ? QStringLiteral("*") : QString())
-                 .arg(x.text.text);
+        t.push_back({QStringLiteral("p%1 %2,%3 %4%5")
+                         .arg(x.page)
+                         .arg(x.text.boxMm.left(), 0, 'f', 2)
+                         .arg(x.text.boxMm.top(), 0, 'f', 2)
+                         .arg(x.text.font.bold ? QStringLiteral("*") : QString())
+                         .arg(x.text.text),
+                     x.text.itemName, x.text.text});
     }
     return t;
 }
@@ -162,7 +179,10 @@ TEST_P(TotaisAnaliticosTest, FootersAddedUpByTheLayoutPrintWhatTheStatementsSums
          {{"soma_QTDE_NOTASecao", {"0", "0"}}, {"mediaValorCabecaSecao", {"0,00", "0,00"}},
           {"arrobaCabecaSecao", {"0,00", "0,00"}}, {"mediaValorCabecaGeral", {"0,00"}}}},
         // Every awkward purchase together; no slaughter section.
-        {"maio_empresa_3", 3, 5, 0, {{"arrobaCabecaSecao", {"0,00"}}, {"soma_QTDE_NOTAGeral", {"12"}}}},
+        // 2 + 12.3 + 0 + 1.0005 + 60 kg = 75.3005 -> 75,301 (SQLite's own sum: 75,300).
+        {"maio_empresa_3", 3, 5, 0,
+         {{"arrobaCabecaSecao", {"0,00"}}, {"soma_QTDE_NOTAGeral", {"18"}}, {"soma_PESO_NOTASecao", {"75,301"}},
+          {"soma_PESO_NOTAGeral", {"75,301"}}}},
         // 2.01 / 2 = 1.005 -> 1,01; per arroba 2.01 / (2 / 15) = 15.075 -> 15,08.
         {"meio_centavo", 3, 5, 801,
          {{"mediaValorCabecaSecao", {"1,01"}}, {"mediaValorArrobaSecao", {"15,08"}}, {"mediaValorKgSecao", {"1,01"}},
@@ -178,6 +198,8 @@ TEST_P(TotaisAnaliticosTest, FootersAddedUpByTheLayoutPrintWhatTheStatementsSums
           {"mediaValorCabecaSecao", {"0,50"}}}},
         // 2.5 head -> 3; 1.0005 kg -> 1,001.
         {"quarta_casa", 3, 5, 804, {{"soma_QTDE_NOTASecao", {"3"}}, {"soma_PESO_NOTASecao", {"1,001"}}}},
+        // Tied lines come in one order from both statements (the document's line number first).
+        {"empate", 3, 5, 806, {{"soma_QTDE_NOTASecao", {"6"}}}},
         // Section M: commission, cost and ICMS empty on every line, so those sums
         // and the averages print nothing; the purchases' section and the grand
         // total print theirs ((13.58 + 0.015) / 4 = 3.39875 -> 3,40).
@@ -196,13 +218,36 @@ TEST_P(TotaisAnaliticosTest, FootersAddedUpByTheLayoutPrintWhatTheStatementsSums
         p.codigoProduto = c.produto;
         const Impressao daInstrucao = imprimir(p, TotaisAnaliticos::DaInstrucao);
         const Impressao doRelatorio = imprimir(p, TotaisAnaliticos::DoRelatorio);
-        const QStringList esperado = textosDasPaginas(daInstrucao.paginas);
-        const QStringList obtido = textosDasPaginas(doRelatorio.paginas);
-        ASSERT_FALSE(esperado.isEmpty());
-        EXPECT_EQ(diferencas(obtido, esperado), std::string()) << "layout's totals (-) against the statement's (+)";
+        const std::vector<Impresso> esperado = textosDasPaginas(daInstrucao.paginas);
+        const std::vector<Impresso> obtido = textosDasPaginas(doRelatorio.paginas);
+        ASSERT_FALSE(esperado.empty());
+        // SQLite adds the statement's sums up in binary floating point, one row
+        // after the other in an order of its own: a sum whose exact figure ends
+        // in a half unit of its last printed place (75.3005 kg) may come out a
+        // hair below it and print one unit less. The layout's sums are
+        // compensated and print the exact figure, as PostgreSQL's exact sums do;
+        // there, and only for a figure the case works out by hand, the two may
+        // differ on SQLite.
+        const bool sqlite = GetParam() == test::TestBackend::SQLite;
+        auto somaExata = [&](const Impresso& meu, const Impresso& daInstrucao) {
+            if (!sqlite || meu.linha.section(QLatin1Char(' '), 0, 1) != daInstrucao.linha.section(QLatin1Char(' '), 0, 1))
+                return false;
+            for (const auto& [item, textos] : c.figuras)
+                if (meu.item == QLatin1String(item) && textos.contains(meu.texto))
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(diferencas(obtido, esperado, somaExata), std::string()) << "layout's totals (-) against the statement's (+)";
         // The sections' footers: one per section, in order, each item printing
         // its text or nothing.
         const int secoes = int(doRelatorio.paginas.byItem(QStringLiteral("mediaPrazoSecao")).size());
+        if (c.produto == 806) {
+            QStringList quantidades;
+            for (const auto& x : doRelatorio.paginas.texts())
+                if (std::abs(x.text.boxMm.left() - (74.0 + 6.35)) < 0.01 && !x.text.font.bold)
+                    quantidades << x.text.text;
+            EXPECT_EQ(quantidades.join(QLatin1Char(' ')).toStdString(), "2 3 1");
+        }
         for (const auto& [item, textos] : c.figuras) {
             const QString nome = QString::fromLatin1(item);
             const bool geral = nome.endsWith(QLatin1String("Geral"));
