@@ -239,9 +239,8 @@ struct Somas {
     const report::CalcValue* pesoAbate = nullptr;
 };
 
-// As the statement writes them: S = gross + freight + commission (no value
-// when any of them has none), then 0 when the divisor is 0, else S over it
-// rounded to 2 places; a divisor of no value gives no value.
+// S = gross + freight + commission over the scope; no value when any of the
+// three has none (SQL's NULL in a sum).
 std::optional<double> custoDaSecao(const report::ReportRun& run, const Somas& s)
 {
     const auto bruto = run.calcFigure(*s.bruto);
@@ -252,6 +251,9 @@ std::optional<double> custoDaSecao(const report::ReportRun& run, const Somas& s)
     return *bruto + *frete + *comissao;
 }
 
+// An average as the statement writes it: 0 when the divisor is 0, else S over
+// the divisor (over divisor / fator: the arroba is 15 kg) rounded to 2 places as
+// ROUND does; a divisor of no value gives no value (NULL = 0 is not true in SQL).
 std::optional<double> media(const report::ReportRun& run, const Somas& s, const report::CalcValue* divisor, double fator)
 {
     const auto d = run.calcFigure(*divisor);
