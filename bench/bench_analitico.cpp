@@ -4,23 +4,31 @@
 // same statement through the SQLite C API and reading its columns.
 //
 //   bench_analitico [--lines 20000,200000] [--backend sqlite|postgresql|both] [--held 20000,200000]
+//                   [--keep DIR] [--modes query,lean,stream,full,held]
 //
 // Per backend and size it creates a demo database (`korva-report demo-db
 // --lines N --seed 1`, under /tmp for SQLite, a scratch database for
-// PostgreSQL - removed afterwards) and runs, each in a process of its own so
-// that its peak memory (maximum resident set) is its own:
+// PostgreSQL - removed afterwards; with --keep DIR the SQLite databases are
+// made once as DIR/analitico-N and kept) and runs, each in a process of its
+// own so that its peak memory (maximum resident set) is its own:
 //   stream  the analytic report to PDF through the report's own run
-//           (ExecucaoRelatorio, lines streamed as the pages are made)
-//   held    the same with the lines read whole into Q_Analitico first (as
-//           the window's preview reads them; only for the sizes given by
-//           --held, default the smaller one)
-//   query   the analytic lines read row by row, nothing else
-//   lean    the same lines without the sums and averages per section and
-//           overall that the statement's outer layers repeat on every row
+//           (ExecucaoRelatorio, lines streamed as the pages are made, the
+//           pages' statement, totals added up by the layout)
+//   full    the same with the full statement and its sums on every row
+//           printed in the footers (TotaisAnaliticos::DaInstrucao: the
+//           report as it was before the layout added its totals up)
+//   held    the report with the lines read whole into Q_Analitico first
+//           (only for the sizes given by --held, default the smaller one)
+//   query   the full analytic statement read row by row, nothing else (what
+//           the workbook and the JSON read)
+//   lean    the pages' statement (sql/q_analitico_paginas.sql) read the same
+//           way: the lines without the sums and averages per section and
+//           overall that the full statement repeats on every row
 // and, on SQLite, passo_sqlite on both statements (parameters and the one
 // suite function they call written in as literals). Query figures are CPU
 // seconds (user + system) of the reading alone, so that the machine's load
-// weighs less; wall seconds follow.
+// weighs less; wall seconds follow. The report runs (stream, full, held) give
+// the CPU seconds of the whole run. The load average is printed with every run.
 // PostgreSQL needs KORVA_BENCH_PG or KORVA_TEST_PG (scripts/pg-test-cluster start).
 #include "bench_support.h"
 
@@ -54,6 +62,7 @@
 #include <sys/time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 using namespace korva;
@@ -74,23 +83,6 @@ double cpuSeconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The analytic statement without its outer layers: the lines alone, in the
-// same order (what is left when the sums per section and overall, and the
-// averages made of them, are not computed on every row).
-QString semSomasPorLinha(const QString& completa)
-{
-    const QString inicio = QStringLiteral("      FROM (\n        SELECT T.SEXO AS SEXO,");
-    const QString fim = QStringLiteral("      ) X\n  ) Y\n");
-    const qsizetype a = completa.indexOf(inicio);
-    const qsizetype b = completa.lastIndexOf(fim);
-    if (a < 0 || b < 0)
-        return {};
-    const qsizetype ordem = completa.indexOf(QStringLiteral(" ORDER BY"), b);
-    QString ordenacao = completa.mid(ordem);
-    ordenacao.replace(QStringLiteral("Y."), QStringLiteral("X."));
-    return QStringLiteral("SELECT X.*\n") + completa.mid(a, b - a) + QStringLiteral("      ) X\n") + ordenacao;
 }
 
 materia_prima::ParametrosRelatorio allOf2026()
@@ -121,12 +113,15 @@ int worker(const QStringList& args)
     // The report's own run: "held" reads Q_Analitico whole before the layout
     // (as the window's preview does), "stream" lays the lines out as they
     // are read (as the PDF does), "query" only reads them.
+    const double cpuRun = cpuSeconds();
     materia_prima::ExecucaoRelatorio::Opcoes opcoes;
     opcoes.linhasAnaliticas = mode == QLatin1String("held") ? materia_prima::LinhasAnaliticas::EmMemoria
                                                             : materia_prima::LinhasAnaliticas::Fluxo;
+    if (mode == QLatin1String("full"))
+        opcoes.totaisAnaliticos = materia_prima::TotaisAnaliticos::DaInstrucao;
     materia_prima::ExecucaoRelatorio run(db, materia_prima::EstiloRelatorio::Analitico, p, std::move(opcoes));
     run.abrir();
-    if (mode == QLatin1String("held") || mode == QLatin1String("stream")) {
+    if (mode == QLatin1String("held") || mode == QLatin1String("stream") || mode == QLatin1String("full")) {
         report::Report& r = run.relatorio();
         r.setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
         report::PdfRenderer out(pdf);
@@ -134,13 +129,12 @@ int worker(const QStringList& args)
         rows = run.linhasAnaliticasLidas();
         query = run.segundosConsulta();
         layout = t.nsecsElapsed() / 1e9 - query;
+        cpu = cpuSeconds() - cpuRun;
     } else if (mode == QLatin1String("lean")) {
         const double cpu0 = cpuSeconds();
         t.restart();
         materia_prima::MateriaPrimaDados dados(db);
-        sql::Query q = dados.consultaAnalitico(p);   // the report's parameters
-        q.setSql(semSomasPorLinha(q.text()));
-        sql::RowStream stream(q);
+        sql::RowStream stream(dados.consultaAnaliticoPaginas(p));   // the report's parameters
         stream.open();
         std::vector<QVariant> row;
         while (stream.next(row))
@@ -170,7 +164,7 @@ struct Run {
     long peakKb = 0;
 };
 
-Run measure(const QString& url, const QString& mode, const QString& pdf)
+Run measure(const QString& url, const QString& mode, const QString& pdf, bool removePdf)
 {
     Run r;
     QProcess p;
@@ -181,7 +175,8 @@ Run measure(const QString& url, const QString& mode, const QString& pdf)
     p.waitForFinished(-1);
     r.wall = t.nsecsElapsed() / 1e9;
     const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QFile::remove(pdf);
+    if (removePdf)
+        QFile::remove(pdf);
     if (p.exitCode() != 0 || f.size() != 6) {
         r.error = QString::fromUtf8(p.readAllStandardError()).trimmed().right(300);
         return r;
@@ -206,9 +201,7 @@ struct Floor {
 // literals.
 Floor passoSqlite(const QString& dir, bool lean, QString* error)
 {
-    QString sql = materia_prima::instrucaoSql(QStringLiteral("q_analitico"));
-    if (lean)
-        sql = semSomasPorLinha(sql);
+    QString sql = materia_prima::instrucaoSql(lean ? QStringLiteral("q_analitico_paginas") : QStringLiteral("q_analitico"));
     const auto p = allOf2026();
     const QHash<QString, QString> literals{
         {QStringLiteral("CODIGO_EMPRESA"), QString::number(p.codigoEmpresa)},
@@ -300,11 +293,17 @@ int main(int argc, char** argv)
         std::map<int, Run> heldRuns;
         std::map<int, Run> queries;
         std::map<int, Run> leanRuns;
+        std::map<int, Run> fullRuns;
         for (int n : sizes) {
             QTemporaryDir dir(QStringLiteral("/tmp/korva-bench-analitico-XXXXXX"));
             QString url, pgName;
+            bool kept = false;
             if (b == QLatin1String("SQLite")) {
-                url = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo"));
+                const QString keep = opcao(args, QStringLiteral("--keep"));
+                const QString folder = keep.isEmpty() ? dir.filePath(QStringLiteral("demo"))
+                                                      : QDir(keep).filePath(QStringLiteral("analitico-%1").arg(n));
+                kept = !keep.isEmpty() && QFileInfo::exists(folder + QStringLiteral("/.done"));
+                url = QStringLiteral("sqlite:") + folder;
             } else {
                 url = bench::novaBasePostgres(conninfo, QStringLiteral("korva_bench_analitico_"), &pgName);
                 if (url.isEmpty()) {
@@ -313,36 +312,47 @@ int main(int argc, char** argv)
                 }
             }
             QProcess demo;
-            demo.start(QStringLiteral(KORVA_REPORT_EXE), {QStringLiteral("demo-db"), QStringLiteral("--db"), url,
-                                                          QStringLiteral("--lines"), QString::number(n),
-                                                          QStringLiteral("--seed"), QStringLiteral("1")});
-            demo.waitForFinished(-1);
-            if (demo.exitCode() != 0) {
+            if (!kept) {
+                demo.start(QStringLiteral(KORVA_REPORT_EXE), {QStringLiteral("demo-db"), QStringLiteral("--db"), url,
+                                                              QStringLiteral("--lines"), QString::number(n),
+                                                              QStringLiteral("--seed"), QStringLiteral("1")});
+                demo.waitForFinished(-1);
+            }
+            if (!kept && demo.exitCode() != 0) {
                 out << b << " demo-db failed: " << QString::fromUtf8(demo.readAllStandardError()).trimmed() << "\n";
                 if (!pgName.isEmpty())
                     bench::removerBasePostgres(pgName);
                 continue;
             }
-            const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
-            QStringList modes{QStringLiteral("query"), QStringLiteral("lean"), QStringLiteral("stream")};
-            if (held.contains(n))
+            if (!kept && !opcao(args, QStringLiteral("--keep")).isEmpty() && b == QLatin1String("SQLite"))
+                QFile(url.mid(7) + QStringLiteral("/.done")).open(QIODevice::WriteOnly);
+            const QString pdfDir = opcao(args, QStringLiteral("--keep-pdf"));
+            QStringList modes = opcao(args, QStringLiteral("--modes"), QStringLiteral("query,lean,stream,full"))
+                                    .split(QLatin1Char(','), Qt::SkipEmptyParts);
+            if (held.contains(n) && !modes.contains(QStringLiteral("held")))
                 modes << QStringLiteral("held");
             for (const QString& mode : modes) {
-                const Run r = measure(url, mode, pdf);
+                // --keep-pdf DIR keeps each report as DIR/<backend>-<lines>-<run>.pdf (to compare their texts).
+                const QString pdf = pdfDir.isEmpty() ? dir.filePath(QStringLiteral("r.pdf"))
+                                                     : QDir(pdfDir).filePath(QStringLiteral("%1-%2-%3.pdf").arg(b).arg(n).arg(mode));
+                const Run r = measure(url, mode, pdf, pdfDir.isEmpty());
                 if (!r.ok) {
                     out << b << " " << n << " " << mode << " failed: " << r.error << "\n";
                     continue;
                 }
                 (mode == QLatin1String("stream") ? streamed
                  : mode == QLatin1String("held") ? heldRuns
+                 : mode == QLatin1String("full") ? fullRuns
                  : mode == QLatin1String("lean") ? leanRuns
                                                  : queries)[n] = r;
-                out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
+                double load[3] = {0, 0, 0};
+                getloadavg(load, 3);
+                out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10  load %11\n")
                            .arg(b, -11).arg(n, 7).arg(mode, -7).arg(r.rows, 7).arg(r.pages, 6)
                            .arg(r.peakKb / 1024.0, 8, 'f', 0).arg(r.query, 8, 'f', 2)
                            .arg(r.layout, 13, 'f', 2)
                            .arg(r.pages > 0 ? 1000 * r.layout / r.pages : 0.0, 8, 'f', 1)
-                           .arg(r.cpu, 8, 'f', 2);
+                           .arg(r.cpu, 8, 'f', 2).arg(load[0], 0, 'f', 2);
                 out.flush();
             }
             if (b == QLatin1String("SQLite")) {
@@ -369,6 +379,10 @@ int main(int argc, char** argv)
                 summary << QStringLiteral("%1 %2 lines: statement with sums per row %3 cpu s, without %4 cpu s: x%5")
                                .arg(b).arg(n).arg(queries[n].cpu, 0, 'f', 2).arg(leanRuns[n].cpu, 0, 'f', 2)
                                .arg(leanRuns[n].cpu / queries[n].cpu, 0, 'f', 2);
+            if (streamed.count(n) && fullRuns.count(n))
+                summary << QStringLiteral("%1 %2 lines: report to PDF with the full statement %3 cpu s, with the pages' statement %4 cpu s: x%5")
+                               .arg(b).arg(n).arg(fullRuns[n].cpu, 0, 'f', 2).arg(streamed[n].cpu, 0, 'f', 2)
+                               .arg(streamed[n].cpu / fullRuns[n].cpu, 0, 'f', 2);
             if (!pgName.isEmpty())
                 bench::removerBasePostgres(pgName);
         }
@@ -388,7 +402,8 @@ int main(int argc, char** argv)
         }
     }
     out << "\n" << summary.join(QLatin1Char('\n')) << "\n";
-    out << "\nquery: the statement read row by row and dropped (lean: without the sums per row); stream: the report to PDF with its rows streamed "
-           "(query s = time spent reading rows); held: Q_Analitico opened whole first (the window's preview path).\n";
+    out << "\nquery: the full statement read row by row and dropped (lean: the pages' statement, without the sums per row); stream: the report "
+           "to PDF with its rows streamed from the pages' statement (query s = time spent reading rows); full: the same from the full "
+           "statement with its columns printed as totals; held: Q_Analitico opened whole first; cpu s of the report runs: the whole run.\n";
     return 0;
 }

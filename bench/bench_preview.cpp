@@ -3,8 +3,12 @@
 // page shows, against the time the statement takes to give its first row,
 // and the process's peak memory (--grab: with every page made).
 //
-//   bench_preview [--lines 200000] [--db URL] [--keep DIR] [--grab FILE.png]
+//   bench_preview [--lines 200000] [--db URL] [--keep DIR] [--grab FILE.png] [--totals report|statement]
 //
+// --totals statement runs the report as it was before its totals were added up
+// by the layout: the full statement (sums and averages on every row) and its
+// columns printed in the footers; the first row measured is then that
+// statement's. The default, report, is what the window runs.
 // Without --db a SQLite demo database of N lines is made first
 // (`korva-report demo-db --lines N --seed 1`). The report covers every
 // company and the whole of 2026. The preview runs on the offscreen platform;
@@ -31,6 +35,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sys/resource.h>
 #include <vector>
@@ -40,6 +45,12 @@ using korva::bench::opcao;
 
 namespace {
 
+double cpuSegundos()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 } // namespace
 
@@ -81,26 +92,40 @@ int main(int argc, char** argv)
     p.dataFinal = QDate(2026, 12, 31);
 
     data::SuiteSession sessao(url);
+    const bool daInstrucao = opcao(args, QStringLiteral("--totals"), QStringLiteral("report")) == QLatin1String("statement");
+    const auto totais = daInstrucao ? materia_prima::TotaisAnaliticos::DaInstrucao : materia_prima::TotaisAnaliticos::DoRelatorio;
 
-    // The statement alone: how long until its first row arrives.
-    double primeiraLinha = -1;
+    // The statement the preview reads, alone: how long until its first row arrives.
+    double primeiraLinha = -1, cpuPrimeiraLinha = -1;
     {
+        const double cpu0 = cpuSegundos();
         QElapsedTimer t;
         t.start();
         materia_prima::ExecucaoRelatorio so(sessao.database(), materia_prima::EstiloRelatorio::Analitico, p);
         so.abrir();
-        std::unique_ptr<sql::RowStream> linhasDoFluxo = so.abrirLinhasAnaliticas();
+        materia_prima::MateriaPrimaDados dados(sessao.database());
+        std::unique_ptr<sql::RowStream> linhasDoFluxo;
+        if (daInstrucao) {
+            linhasDoFluxo = so.abrirLinhasAnaliticas();
+        } else {
+            linhasDoFluxo = std::make_unique<sql::RowStream>(dados.consultaAnaliticoPaginas(p));
+            linhasDoFluxo->open();
+        }
         std::vector<QVariant> linha;
         linhasDoFluxo->next(linha);
         primeiraLinha = t.nsecsElapsed() / 1e9;
+        cpuPrimeiraLinha = cpuSegundos() - cpu0;
     }
 
     // The click on "Visualiza", as the report window runs it: the lines
     // stream from their statement into the pages as they are laid out.
     QElapsedTimer clique;
     clique.start();
+    const double cpuClique = cpuSegundos();
+    double cpuPrimeiraPagina = -1;
     materia_prima::ExecucaoRelatorio::Opcoes opcoes;
     opcoes.linhasAnaliticas = materia_prima::LinhasAnaliticas::Fluxo;
+    opcoes.totaisAnaliticos = totais;
     opcoes.acompanhar = [](const materia_prima::AndamentoExecucao&) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return true;
@@ -119,6 +144,7 @@ int main(int argc, char** argv)
         if (pagina != 1 || primeiraPagina >= 0)
             return;
         primeiraPagina = clique.nsecsElapsed() / 1e9;
+        cpuPrimeiraPagina = cpuSegundos() - cpuClique;
         if (grab.isEmpty()) {
             // Close at once: Esc in the middle of the generation.
             QTimer::singleShot(0, &w, [&] {
@@ -148,12 +174,19 @@ int main(int argc, char** argv)
 
     struct rusage uso {};
     getrusage(RUSAGE_SELF, &uso);
-    out << "Preview of the analytic report, " << linhas << " demo lines, SQLite, pages streamed\n";
-    out << QStringLiteral("  statement to its first row     %1 s\n").arg(primeiraLinha, 0, 'f', 3);
+    double carga[3] = {0, 0, 0};
+    getloadavg(carga, 3);
+    out << "Preview of the analytic report, " << linhas << " demo lines, SQLite, pages streamed, totals "
+        << (daInstrucao ? "from the statement's columns" : "added up by the report") << "\n";
+    out << QStringLiteral("  load average                   %1 %2 %3\n").arg(carga[0], 0, 'f', 2).arg(carga[1], 0, 'f', 2).arg(carga[2], 0, 'f', 2);
+    out << QStringLiteral("  statement to its first row     %1 s (%2 CPU s)\n").arg(primeiraLinha, 0, 'f', 3).arg(cpuPrimeiraLinha, 0, 'f', 3);
     out << QStringLiteral("  header read after the click    %1 s\n").arg(dadosLidos, 0, 'f', 3);
     out << QStringLiteral("  click to first page shown      %1 s (%2x the first row)\n")
                .arg(primeiraPagina, 0, 'f', 3)
                .arg(primeiraPagina / primeiraLinha, 0, 'f', 2);
+    out << QStringLiteral("  CPU from the click to page 1   %1 s (%2x the first row's)\n")
+               .arg(cpuPrimeiraPagina, 0, 'f', 3)
+               .arg(cpuPrimeiraPagina / cpuPrimeiraLinha, 0, 'f', 2);
     out << QStringLiteral("  pages made when closed         %1\n").arg(paginasAoFechar);
     out << QStringLiteral("  Esc to window gone             %1 s\n").arg(parada, 0, 'f', 3);
     out << QStringLiteral("  peak memory                    %1 MB\n").arg(uso.ru_maxrss / 1024.0, 0, 'f', 1);

@@ -103,10 +103,10 @@ QString BandLayout::textOf(const TextItem& t)
     }
     case ReportItem::Kind::CalcValue: {
         const auto& c = static_cast<const CalcValue&>(t);
-        const double v = run_.calcValue(c);
-        if (c.blankWhenZero() && v == 0.0)
+        const std::optional<double> v = run_.calcFigure(c);
+        if (!v || (c.blankWhenZero() && *v == 0.0))
             return {};
-        return formatDisplay(v, c.displayFormat(), run_.report().locale());
+        return formatDisplay(*v, c.displayFormat(), run_.report().locale());
     }
     case ReportItem::Kind::SystemVariable: {
         const QLocale loc = run_.report().locale();

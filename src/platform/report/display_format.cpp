@@ -7,6 +7,8 @@
 #include <QHash>
 #include <algorithm>
 #include <charconv>
+#include <string>
+#include <string_view>
 #include <cmath>
 #include <memory>
 
@@ -326,6 +328,46 @@ QString formatNumber(double value, int decimals, bool grouping, const QLocale& l
     if (value < 0 && rounded != 0.0)
         text.prepend(sy.minus);
     return text;
+}
+
+double roundDecimal(double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0.0)
+        return value;
+    // d.dddddddddddddde±x: 15 significant digits.
+    char buf[48];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
+    const std::string_view text(buf, std::size_t(r.ptr - buf));
+    const std::size_t e = text.find('e');
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+    std::string digits;
+    digits += text[0];
+    digits.append(text.substr(2, e - 2));
+    // The value is 0.<digits> x 10^(exponent + 1); keep the digits down to 10^-decimals.
+    const int keep = exponent + 1 + decimals;
+    if (keep >= int(digits.size()))
+        return value < 0 ? -std::stod(std::string(text)) : std::stod(std::string(text));
+    if (keep < 0)
+        return 0.0;
+    const bool up = digits[std::size_t(keep)] >= '5';
+    digits.resize(std::size_t(keep));
+    int scaleExponent = -decimals;
+    if (up) {
+        int i = keep - 1;
+        for (; i >= 0 && digits[std::size_t(i)] == '9'; --i)
+            digits[std::size_t(i)] = '0';
+        if (i >= 0)
+            ++digits[std::size_t(i)];
+        else
+            digits.insert(digits.begin(), '1');
+    }
+    if (digits.empty())
+        return 0.0;
+    std::string out = (value < 0 ? "-" : "") + digits + 'e' + std::to_string(scaleExponent);
+    double d = 0.0;
+    std::from_chars(out.data(), out.data() + out.size(), d);
+    return d;
 }
 
 QString formatDisplay(const QVariant& value, const QString& format, const QLocale& locale)

@@ -23,6 +23,12 @@ QString formatDisplay(const QVariant& value, const QString& format, const QLocal
 // "-0,00" never appears (a value that rounds to zero prints without sign).
 QString formatNumber(double value, int decimals, bool grouping, const QLocale& locale = QLocale());
 
+// `value` rounded to `decimals` places half away from zero, as SQL's ROUND
+// rounds a decimal figure: the value is read to 15 significant digits first
+// (what a double holds of a decimal figure), so a figure computed in binary as
+// 5.00499999999999989 stands for 5.005 and rounds to 5.01.
+double roundDecimal(double value, int decimals);
+
 // The short date format of the reports: day, month and four-digit year
 // ("dd/MM/yyyy") with the date separator of the locale's own short format;
 // "/" when that format has no punctuation between its parts.

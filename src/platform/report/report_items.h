@@ -6,7 +6,10 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <QVariant>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace korva::report {
@@ -14,6 +17,7 @@ namespace korva::report {
 class Band;
 class Group;
 class Report;
+class ReportRun;
 class ItemContainer;
 
 // Base of everything placed in a band. `rect` is in mm from the top-left
@@ -153,7 +157,14 @@ private:
 };
 
 // A figure the engine computes over the rows of its scope.
-enum class CalcKind { Sum, Average, Count };
+//   Sum, Average, Count  of the item's field over the rows walked;
+//   Formula              made from other figures of the run when the item
+//                        prints (CalcValue::setFormula).
+enum class CalcKind { Sum, Average, Count, Formula };
+
+// A figure made from the run's other figures (ReportRun::calcFigure) when it
+// is read; no value prints nothing.
+using CalcFormula = std::function<std::optional<double>(const ReportRun&)>;
 
 // Sum, average or count of a field over the rows the report (the report this
 // item's band belongs to) has walked since the last reset. The scope restarts
@@ -161,6 +172,10 @@ enum class CalcKind { Sum, Average, Count };
 // belongs to the run (ReportRun::calcValue): it is up to date in every
 // before-print handler, including the handlers of the footer and summary
 // bands that print it.
+//
+// Sums are added up with a compensated (Neumaier) summation, so the order of
+// the rows does not show in the figure: figures with a few decimals come out
+// as their exact sum would, however many rows there are.
 class CalcValue : public TextItem {
 public:
     explicit CalcValue(QString name = {}, QString field = {}, CalcKind k = CalcKind::Sum)
@@ -180,6 +195,31 @@ public:
     bool nullAsZero() const { return nullAsZero_; }
     void setNullAsZero(bool b) { nullAsZero_ = b; }
 
+    // Sums and averages: with emptyWhenNoValue a figure over rows whose field
+    // is empty in every one of them (or over no row) has no value and prints
+    // nothing, as SQL's SUM gives NULL; off (the default) it is 0.
+    bool emptyWhenNoValue() const { return emptyWhenNoValue_; }
+    void setEmptyWhenNoValue(bool b) { emptyWhenNoValue_ = b; }
+
+    // Only the rows whose `field` equals `value` count (as a condition inside
+    // SQL's SUM(CASE WHEN field = value THEN ... END)); an empty field name
+    // (the default) counts every row.
+    const QString& conditionField() const { return conditionField_; }
+    const QVariant& conditionValue() const { return conditionValue_; }
+    void setCondition(const QString& field, const QVariant& value)
+    {
+        conditionField_ = field;
+        conditionValue_ = value;
+    }
+
+    // CalcKind::Formula: sets the kind and the function that makes the figure.
+    const CalcFormula& formula() const { return formula_; }
+    void setFormula(CalcFormula f)
+    {
+        calcKind_ = CalcKind::Formula;
+        formula_ = std::move(f);
+    }
+
     const QString& displayFormat() const { return format_; }
     void setDisplayFormat(const QString& f) { format_ = f; }
     bool blankWhenZero() const { return blankWhenZero_; }
@@ -190,6 +230,10 @@ private:
     CalcKind calcKind_;
     const Group* resetGroup_ = nullptr;
     bool nullAsZero_ = true;
+    bool emptyWhenNoValue_ = false;
+    QString conditionField_;
+    QVariant conditionValue_;
+    CalcFormula formula_;
     QString format_;
     bool blankWhenZero_ = false;
 };

@@ -4,6 +4,8 @@
 #include "group.h"
 #include "report.h"
 
+#include <cmath>
+
 namespace korva::report {
 
 ReportRun::ReportRun(Report& report, const ReportRun* parent)
@@ -27,21 +29,33 @@ const ReportRun::Figure* ReportRun::figure(const CalcValue& item) const
     return nullptr;
 }
 
-double ReportRun::calcValue(const CalcValue& item) const
+std::optional<double> ReportRun::calcFigure(const CalcValue& item) const
 {
     const Figure* f = figure(item);
     if (!f)
         throw ReportError(QStringLiteral("O valor calculado \"%1\" não pertence a este relatório.").arg(item.name()));
+    if (item.calcKind() == CalcKind::Formula)
+        return item.formula() ? item.formula()(*this) : std::nullopt;
     return f->value();
+}
+
+std::optional<double> ReportRun::calcFigure(const QString& name) const
+{
+    for (const Figure& f : figures_) {
+        if (f.item->name() == name)
+            return calcFigure(*f.item);
+    }
+    throw ReportError(QStringLiteral("O relatório não tem o valor calculado \"%1\".").arg(name));
+}
+
+double ReportRun::calcValue(const CalcValue& item) const
+{
+    return calcFigure(item).value_or(0.0);
 }
 
 double ReportRun::calcValue(const QString& name) const
 {
-    for (const Figure& f : figures_) {
-        if (f.item->name() == name)
-            return f.value();
-    }
-    throw ReportError(QStringLiteral("O relatório não tem o valor calculado \"%1\".").arg(name));
+    return calcFigure(name).value_or(0.0);
 }
 
 const ReportRun::GroupState* ReportRun::state(const Group& g) const
@@ -100,19 +114,34 @@ void ReportRun::Figure::accumulate(const QVariant& v)
             ++count;
         return;
     }
-    sum += d;
+    // Neumaier's summation: what each addition rounds away is kept apart and
+    // added back at the end.
+    const double t = sum + d;
+    if (std::fabs(sum) >= std::fabs(d))
+        compensation += (sum - t) + d;
+    else
+        compensation += (d - t) + sum;
+    sum = t;
     ++count;
+    ++values;
 }
 
-double ReportRun::Figure::value() const
+std::optional<double> ReportRun::Figure::value() const
 {
+    const bool none = item->emptyWhenNoValue() && values == 0;
     switch (item->calcKind()) {
     case CalcKind::Sum:
-        return sum;
+        if (none)
+            return std::nullopt;
+        return sum + compensation;
     case CalcKind::Average:
-        return count ? sum / double(count) : 0.0;
+        if (none)
+            return std::nullopt;
+        return count ? (sum + compensation) / double(count) : 0.0;
     case CalcKind::Count:
         return double(count);
+    case CalcKind::Formula:
+        return std::nullopt;
     }
     return 0.0;
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 namespace korva::report {
@@ -35,8 +36,12 @@ public:
 
     // The figure of a calculated item of this report (by name, or the item);
     // throws ReportError when there is no such item.
+    // A figure without a value (CalcValue::emptyWhenNoValue, a formula that
+    // gives none) reads as 0 here and as nothing from calcFigure.
     double calcValue(const QString& name) const;
     double calcValue(const CalcValue& item) const;
+    std::optional<double> calcFigure(const QString& name) const;
+    std::optional<double> calcFigure(const CalcValue& item) const;
 
     // The break value of the current instance of one of this report's groups,
     // and whether the row being printed is its first row.
@@ -53,12 +58,16 @@ public:
     struct Figure {
         const CalcValue* item = nullptr;
         int column = -1;
+        int conditionColumn = -1;   // the condition's field; -1: every row counts
         double sum = 0.0;
-        long long count = 0;
+        double compensation = 0.0;  // the low-order part the sum lost (Neumaier)
+        long long count = 0;        // rows counted
+        long long values = 0;       // rows that gave a number
 
-        void reset() { sum = 0.0; count = 0; }
+        void reset() { sum = 0.0; compensation = 0.0; count = 0; values = 0; }
         void accumulate(const QVariant& v);
-        double value() const;
+        // Sum, average or count; no value for a formula (read through the run).
+        std::optional<double> value() const;
     };
     struct GroupState {
         Group* group = nullptr;

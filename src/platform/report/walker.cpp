@@ -61,8 +61,13 @@ bool Walker::run()
     }
     if (!any)
         return false;
-    for (ReportRun::Figure& f : figures)
+    for (ReportRun::Figure& f : figures) {
+        if (f.item->calcKind() == CalcKind::Formula)
+            continue;   // made from other figures, reads no field
         f.column = ctx_.column(p, f.item->field());
+        if (!f.item->conditionField().isEmpty())
+            f.conditionColumn = ctx_.column(p, f.item->conditionField());
+    }
 
     emitBand(r.findBand(BandKind::Title));
 
@@ -82,8 +87,13 @@ bool Walker::run()
 
     Band* detail = r.findBand(BandKind::Detail);
     for (;;) {
-        for (ReportRun::Figure& f : figures)
+        for (ReportRun::Figure& f : figures) {
+            if (f.column < 0)
+                continue;
+            if (f.conditionColumn >= 0 && p->value(f.conditionColumn) != f.item->conditionValue())
+                continue;
             f.accumulate(p->value(f.column));
+        }
         emitBand(detail);
         for (ReportRun::GroupState& g : groups)
             g.atFirstRow = false;

@@ -157,7 +157,10 @@ void ExecucaoRelatorio::abrirAnalitico()
     temDados_ = true;
     if (opcoes_.linhasAnaliticas == LinhasAnaliticas::EmMemoria) {
         passo();
-        dados_.abrirAnalitico(p_);
+        if (opcoes_.totaisAnaliticos == TotaisAnaliticos::DoRelatorio)
+            dados_.abrirAnaliticoPaginas(p_);
+        else
+            dados_.abrirAnalitico(p_);
         ++andamento_.consultas;
     }
     passo();
@@ -174,9 +177,12 @@ report::Report& ExecucaoRelatorio::relatorio()
         return rbRelatorio_->report();
     }
     if (!rbAnalitico_) {
-        rbAnalitico_ = std::make_unique<RB_Analitico>(dados_.Q_Analitico, cabecalho_);
+        const TotaisAnaliticos totais = opcoes_.totaisAnaliticos;
+        rbAnalitico_ = std::make_unique<RB_Analitico>(dados_.Q_Analitico, cabecalho_, totais);
         if (opcoes_.linhasAnaliticas == LinhasAnaliticas::Fluxo) {
-            linhas_ = std::make_unique<LinhasCronometradas>(dados_.consultaAnalitico(p_));
+            linhas_ = std::make_unique<LinhasCronometradas>(totais == TotaisAnaliticos::DoRelatorio
+                                                                ? dados_.consultaAnaliticoPaginas(p_)
+                                                                : dados_.consultaAnalitico(p_));
             rbAnalitico_->report().setPipeline(linhas_.get());
         }
     }

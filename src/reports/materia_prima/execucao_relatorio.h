@@ -71,7 +71,10 @@ enum class LinhasAnaliticas {
 // both Q_Abate and Q_Compras are empty the period has no data; otherwise the
 // payment-term summary is made over the ranges in force. Analytic: the
 // header's captions (the filters' names from their table) and the session
-// company's logo are read first; the lines follow (LinhasAnaliticas). An
+// company's logo are read first; the lines follow (LinhasAnaliticas). The
+// pages read the statement without the sums on every row
+// (sql/q_analitico_paginas.sql) and add up their totals themselves; the
+// workbook and the JSON read the full statement (abrirLinhasAnaliticas). An
 // analytic period without lines is not "no data": its report is empty.
 //
 // Every statement runs on `db`; the logo is that of `db`'s session company.
@@ -85,6 +88,10 @@ public:
         std::optional<QList<FaixaPrazo>> faixas;
         AcompanharExecucao acompanhar;
         LinhasAnaliticas linhasAnaliticas = LinhasAnaliticas::Fluxo;
+        // The analytic section and grand totals: added up by the layout over
+        // the pages' statement (the default), or printed from the full
+        // statement's sums on every row (the comparison of the two).
+        TotaisAnaliticos totaisAnaliticos = TotaisAnaliticos::DoRelatorio;
     };
 
     ExecucaoRelatorio(sql::Database& db, EstiloRelatorio estilo, const ParametrosRelatorio& p, Opcoes opcoes);
@@ -113,8 +120,9 @@ public:
     const MateriaPrimaDados& dados() const { return dados_; }
     // The analytic header as read for this run.
     const CabecalhoAnalitico& cabecalho() const { return cabecalho_; }
-    // The analytic statement with its parameters bound, opened: its lines
-    // one at a time (the workbook, the JSON). The connection runs nothing
+    // The full analytic statement (sql/q_analitico.sql: every column, the
+    // sums and averages on every row) with its parameters bound, opened: its
+    // lines one at a time (the workbook, the JSON). The connection runs nothing
     // else while the stream is read.
     std::unique_ptr<sql::RowStream> abrirLinhasAnaliticas();
 

@@ -24,6 +24,11 @@ sql::Query MateriaPrimaDados::consultaAnalitico(const ParametrosRelatorio& p)
     return consulta(QStringLiteral("q_analitico"), p, true);
 }
 
+sql::Query MateriaPrimaDados::consultaAnaliticoPaginas(const ParametrosRelatorio& p)
+{
+    return consulta(QStringLiteral("q_analitico_paginas"), p, true);
+}
+
 sql::Query MateriaPrimaDados::consulta(const QString& instrucao, const ParametrosRelatorio& p, bool filtros)
 {
     sql::Query q(*db_);
@@ -83,6 +88,12 @@ void MateriaPrimaDados::abrirAnalitico(const ParametrosRelatorio& p)
 {
     Q_Analitico = sql::DataSet();
     Q_Analitico = abrir(QStringLiteral("q_analitico"), p, true);
+}
+
+void MateriaPrimaDados::abrirAnaliticoPaginas(const ParametrosRelatorio& p)
+{
+    Q_Analitico = sql::DataSet();
+    Q_Analitico = abrir(QStringLiteral("q_analitico_paginas"), p, true);
 }
 
 namespace {

@@ -55,6 +55,13 @@ public:
     // steps through its rows (sql::RowStream, report::QueryPipeline) instead
     // of holding them in Q_Analitico.
     sql::Query consultaAnalitico(const ParametrosRelatorio& p);
+    // The analytic lines for the report's pages (sql/q_analitico_paginas.sql):
+    // the same lines in the same order, the columns the layout prints and
+    // TIPO, without the sums and averages on every row (the layout adds them
+    // up: TotaisAnaliticos::DoRelatorio). abrirAnaliticoPaginas reads them
+    // into Q_Analitico.
+    sql::Query consultaAnaliticoPaginas(const ParametrosRelatorio& p);
+    void abrirAnaliticoPaginas(const ParametrosRelatorio& p);
 
     // Single statements, for callers that need only one of them.
     void abrirRelatorio(const ParametrosRelatorio& p);

@@ -1,9 +1,13 @@
 #include "rb_analitico.h"
 #include "estilo_relatorio.h"
 
+#include <platform/report/display_format.h>
 #include <platform/report/item_container.h>
+#include <platform/report/report_run.h>
 
 #include <iterator>
+#include <memory>
+#include <optional>
 
 namespace korva::materia_prima {
 
@@ -113,10 +117,16 @@ const Regra kRegraSecao = {0.0, 7.4, kLarguraRegra};
 constexpr double kAlturaRodapeSecao = 3.7, kRodapeSecaoTop = 0.5;
 const Regra kRegraRodapeSecao = {0.0, 0.0, kLarguraRegra};
 
-// A figure of a total row: a field of the current row, or the average
-// payment term that the report computes itself.
+// What a figure of a total row shows.
+enum class Total {
+    Quantidade, Peso, Prazo, ArrobaCabeca, Bruto, Icms, Frete, Comissao, Custo, MediaCabeca, MediaArroba, MediaKg
+};
+
+// A figure of a total row: with TotaisAnaliticos::DaInstrucao a field of the
+// current row (the average payment term is the report's own either way).
 struct Figura {
-    const char* campo;           // nullptr: average of PRAZO_MEDIO over the scope
+    Total total;
+    const char* campo;           // the statement's column; nullptr: average of PRAZO_MEDIO over the scope
     const char* formato;
     bool negrito;
     double left, width;
@@ -124,18 +134,18 @@ struct Figura {
 };
 constexpr double S = kRodapeSecaoTop;
 const Figura kFigurasSecao[] = {
-    {"QUANTIDADE_TOTAL_SEXO", estilo::kInteiro, true, 66.7, 13.0, S},
-    {"PESO_TOTAL_SEXO", estilo::kTresCasas, true, 81.2, 16.3, S},
-    {nullptr, estilo::kInteiro, false, 133.0, 5.8, S},
-    {"ARROBA_CABECA_TOTAL_SEXO", estilo::kDuasCasas, true, 139.9, 8.7, S},
-    {"VALOR_COMPRA_BRUTO_TOTAL_SEXO", estilo::kDuasCasas, true, 149.1, 19.2, S},
-    {"VALOR_ICMS_TOTAL_SEXO", estilo::kDuasCasas, false, 169.7, 6.3, S},
-    {"VALOR_FRETE_TOTAL_SEXO", estilo::kDuasCasas, true, 182.1, 11.6, S},
-    {"COMISSAO_TOTAL_SEXO", estilo::kDuasCasas, true, 208.6, 11.1, S},
-    {"TOTAL_TOTAL_SEXO", estilo::kDuasCasas, true, 222.7, 18.4, S},
-    {"MEDIA_VALOR_CABECA_TOTAL_SEXO", estilo::kDuasCasas, true, 243.0, 15.3, S},
-    {"MEDIA_VALOR_ARROBA_TOTAL_SEXO", estilo::kDuasCasas, true, 259.8, 9.3, S},
-    {"MEDIA_VALOR_KG_TOTAL_SEXO", estilo::kDuasCasas, true, 270.1, 7.4, S},
+    {Total::Quantidade, "QUANTIDADE_TOTAL_SEXO", estilo::kInteiro, true, 66.7, 13.0, S},
+    {Total::Peso, "PESO_TOTAL_SEXO", estilo::kTresCasas, true, 81.2, 16.3, S},
+    {Total::Prazo, nullptr, estilo::kInteiro, false, 133.0, 5.8, S},
+    {Total::ArrobaCabeca, "ARROBA_CABECA_TOTAL_SEXO", estilo::kDuasCasas, true, 139.9, 8.7, S},
+    {Total::Bruto, "VALOR_COMPRA_BRUTO_TOTAL_SEXO", estilo::kDuasCasas, true, 149.1, 19.2, S},
+    {Total::Icms, "VALOR_ICMS_TOTAL_SEXO", estilo::kDuasCasas, false, 169.7, 6.3, S},
+    {Total::Frete, "VALOR_FRETE_TOTAL_SEXO", estilo::kDuasCasas, true, 182.1, 11.6, S},
+    {Total::Comissao, "COMISSAO_TOTAL_SEXO", estilo::kDuasCasas, true, 208.6, 11.1, S},
+    {Total::Custo, "TOTAL_TOTAL_SEXO", estilo::kDuasCasas, true, 222.7, 18.4, S},
+    {Total::MediaCabeca, "MEDIA_VALOR_CABECA_TOTAL_SEXO", estilo::kDuasCasas, true, 243.0, 15.3, S},
+    {Total::MediaArroba, "MEDIA_VALOR_ARROBA_TOTAL_SEXO", estilo::kDuasCasas, true, 259.8, 9.3, S},
+    {Total::MediaKg, "MEDIA_VALOR_KG_TOTAL_SEXO", estilo::kDuasCasas, true, 270.1, 7.4, S},
 };
 
 // Grand totals (ppSummaryBand3). No figure under "@ / Cab".
@@ -144,18 +154,33 @@ const Regra kRegraTotalGeral = {0.0, 2.4, kLarguraRegra};
 const TextoFixo kTotalGeral = {"Total", 8, true, false, HAlign::Left, 0.0, 2.6, 7.9};
 constexpr double G = 2.6, G2 = 2.9;
 const Figura kFigurasGerais[] = {
-    {"QUANTIDADE_TOTAL_GERAL", estilo::kInteiro, true, 66.7, 13.0, G},
-    {"PESO_TOTAL_GERAL", estilo::kTresCasas, true, 80.9, 16.4, G2},
-    {nullptr, estilo::kInteiro, false, 133.0, 5.8, G},
-    {"VALOR_COMPRA_BRUTO_TOTAL_GERAL", estilo::kDuasCasas, true, 149.1, 19.2, G},
-    {"VALOR_ICMS_TOTAL_GERAL", estilo::kDuasCasas, false, 169.7, 6.3, G},
-    {"VALOR_FRETE_TOTAL_GERAL", estilo::kDuasCasas, true, 182.1, 11.6, G},
-    {"COMISSAO_TOTAL_GERAL", estilo::kDuasCasas, true, 208.6, 11.1, G},
-    {"TOTAL_TOTAL_GERAL", estilo::kDuasCasas, true, 220.6, 20.3, G},
-    {"MEDIA_VALOR_CABECA_TOTAL_GERAL", estilo::kDuasCasas, true, 242.4, 16.1, G2},
-    {"MEDIA_VALOR_ARROBA_TOTAL_GERAL", estilo::kDuasCasas, true, 259.3, 9.8, G},
-    {"MEDIA_VALOR_KG_TOTAL_GERAL", estilo::kDuasCasas, true, 270.1, 7.4, G},
+    {Total::Quantidade, "QUANTIDADE_TOTAL_GERAL", estilo::kInteiro, true, 66.7, 13.0, G},
+    {Total::Peso, "PESO_TOTAL_GERAL", estilo::kTresCasas, true, 80.9, 16.4, G2},
+    {Total::Prazo, nullptr, estilo::kInteiro, false, 133.0, 5.8, G},
+    {Total::Bruto, "VALOR_COMPRA_BRUTO_TOTAL_GERAL", estilo::kDuasCasas, true, 149.1, 19.2, G},
+    {Total::Icms, "VALOR_ICMS_TOTAL_GERAL", estilo::kDuasCasas, false, 169.7, 6.3, G},
+    {Total::Frete, "VALOR_FRETE_TOTAL_GERAL", estilo::kDuasCasas, true, 182.1, 11.6, G},
+    {Total::Comissao, "COMISSAO_TOTAL_GERAL", estilo::kDuasCasas, true, 208.6, 11.1, G},
+    {Total::Custo, "TOTAL_TOTAL_GERAL", estilo::kDuasCasas, true, 220.6, 20.3, G},
+    {Total::MediaCabeca, "MEDIA_VALOR_CABECA_TOTAL_GERAL", estilo::kDuasCasas, true, 242.4, 16.1, G2},
+    {Total::MediaArroba, "MEDIA_VALOR_ARROBA_TOTAL_GERAL", estilo::kDuasCasas, true, 259.3, 9.8, G},
+    {Total::MediaKg, "MEDIA_VALOR_KG_TOTAL_GERAL", estilo::kDuasCasas, true, 270.1, 7.4, G},
 };
+
+// The line column each sum of a total row adds up (TotaisAnaliticos::DoRelatorio).
+const char* campoSomado(Total t)
+{
+    switch (t) {
+    case Total::Quantidade: return "QTDE_NOTA";
+    case Total::Peso: return "PESO_NOTA";
+    case Total::Bruto: return "VALOR_COMPRA_BRUTO";
+    case Total::Icms: return "VALOR_ICMS";
+    case Total::Frete: return "VALOR_FRETE";
+    case Total::Comissao: return "COMISSAO";
+    case Total::Custo: return "TOTAL";
+    default: return nullptr;
+    }
+}
 
 // Page footer (ppFooterBand2).
 constexpr double kAlturaRodape = 5.8;
@@ -181,19 +206,136 @@ void regra(report::ItemContainer& c, const Regra& r) { c.addHLine(r.left, r.top,
 
 QString formato(const char* f) { return f ? QString::fromLatin1(f) : QString(); }
 
-void figuras(Band& b, const Figura* inicio, const Figura* fim, const report::Group* escopo)
+report::CalcValue& mediaPrazo(Band& b, const Figura& f, const report::Group* escopo)
 {
+    // Average payment term: an empty term counts as zero and still counts as a row.
+    auto& media = b.addCalc(QStringLiteral("PRAZO_MEDIO"), CalcKind::Average, {f.left, f.top, f.width, 0},
+                            arial(6, f.negrito), HAlign::Right, formato(f.formato), escopo,
+                            escopo ? QStringLiteral("mediaPrazoSecao") : QStringLiteral("mediaPrazoGeral"));
+    media.setNullAsZero(true);
+    return media;
+}
+
+// The statement's totals, printed from the current row.
+void figurasDaInstrucao(Band& b, const Figura* inicio, const Figura* fim, const report::Group* escopo)
+{
+    for (const Figura* f = inicio; f != fim; ++f) {
+        if (f->campo)
+            b.addDBText(txt(f->campo), {f->left, f->top, f->width, 0}, arial(6, f->negrito), HAlign::Right,
+                        formato(f->formato));
+        else
+            mediaPrazo(b, *f, escopo);
+    }
+}
+
+// The sums the averages of a total row are made of.
+struct Somas {
+    const report::CalcValue* quantidade = nullptr;
+    const report::CalcValue* peso = nullptr;
+    const report::CalcValue* bruto = nullptr;
+    const report::CalcValue* frete = nullptr;
+    const report::CalcValue* comissao = nullptr;
+    const report::CalcValue* quantidadeAbate = nullptr;   // slaughter rows only
+    const report::CalcValue* pesoAbate = nullptr;
+};
+
+// S = gross + freight + commission over the scope; no value when any of the
+// three has none (SQL's NULL in a sum).
+std::optional<double> custoDaSecao(const report::ReportRun& run, const Somas& s)
+{
+    const auto bruto = run.calcFigure(*s.bruto);
+    const auto frete = run.calcFigure(*s.frete);
+    const auto comissao = run.calcFigure(*s.comissao);
+    if (!bruto || !frete || !comissao)
+        return std::nullopt;
+    return *bruto + *frete + *comissao;
+}
+
+// An average as the statement writes it: 0 when the divisor is 0, else S over
+// the divisor (over divisor / fator: the arroba is 15 kg) rounded to 2 places as
+// ROUND does; a divisor of no value gives no value (NULL = 0 is not true in SQL).
+std::optional<double> media(const report::ReportRun& run, const Somas& s, const report::CalcValue* divisor, double fator)
+{
+    const auto d = run.calcFigure(*divisor);
+    if (!d)
+        return std::nullopt;
+    if (*d == 0.0)
+        return 0.0;
+    const auto custo = custoDaSecao(run, s);
+    if (!custo)
+        return std::nullopt;
+    return report::roundDecimal(fator == 1.0 ? *custo / *d : *custo / (*d / fator), 2);
+}
+
+// The report's own totals: sums of the line columns over the scope and the
+// figures made of them.
+void figurasDoRelatorio(Band& b, const Figura* inicio, const Figura* fim, const report::Group* escopo)
+{
+    const QString sufixo = escopo ? QStringLiteral("Secao") : QStringLiteral("Geral");
+    auto somas = std::make_shared<Somas>();
+    auto soma = [&](const char* campo, const QString& nome, const QRectF& caixa, const ReportFont& fonte,
+                    const QString& fmt) -> report::CalcValue& {
+        auto& c = b.addCalc(txt(campo), CalcKind::Sum, caixa, fonte, HAlign::Right, fmt, escopo, nome + sufixo);
+        c.setEmptyWhenNoValue(true);
+        return c;
+    };
     for (const Figura* f = inicio; f != fim; ++f) {
         const QRectF caixa(f->left, f->top, f->width, 0);
         const ReportFont fonte = arial(6, f->negrito);
-        if (f->campo) {
-            b.addDBText(txt(f->campo), caixa, fonte, HAlign::Right, formato(f->formato));
-        } else {
-            // Average payment term: an empty term counts as zero and still counts as a row.
-            auto& media = b.addCalc(QStringLiteral("PRAZO_MEDIO"), CalcKind::Average, caixa, fonte, HAlign::Right,
-                                    formato(f->formato), escopo,
-                                    escopo ? QStringLiteral("mediaPrazoSecao") : QStringLiteral("mediaPrazoGeral"));
-            media.setNullAsZero(true);
+        const QString fmt = formato(f->formato);
+        if (const char* campo = campoSomado(f->total)) {
+            auto& c = soma(campo, QStringLiteral("soma_") + txt(campo), caixa, fonte, fmt);
+            switch (f->total) {
+            case Total::Quantidade: somas->quantidade = &c; break;
+            case Total::Peso: somas->peso = &c; break;
+            case Total::Bruto: somas->bruto = &c; break;
+            case Total::Frete: somas->frete = &c; break;
+            case Total::Comissao: somas->comissao = &c; break;
+            default: break;
+            }
+            continue;
+        }
+        if (f->total == Total::Prazo) {
+            mediaPrazo(b, *f, escopo);
+            continue;
+        }
+        auto& c = b.addCalc(QString(), CalcKind::Formula, caixa, fonte, HAlign::Right, fmt, escopo);
+        switch (f->total) {
+        case Total::ArrobaCabeca: {
+            // Over the slaughter rows alone: hidden sums with the condition TIPO = 'A'.
+            for (auto [campo, destino] : {std::pair{"QTDE_NOTA", &somas->quantidadeAbate},
+                                          std::pair{"PESO_NOTA", &somas->pesoAbate}}) {
+                auto& abate = soma(campo, QStringLiteral("somaAbate_") + txt(campo), caixa, fonte, fmt);
+                abate.setCondition(QStringLiteral("TIPO"), QStringLiteral("A"));
+                abate.setVisible(false);
+                *destino = &abate;
+            }
+            c.setName(QStringLiteral("arrobaCabeca") + sufixo);
+            c.setFormula([somas](const report::ReportRun& run) -> std::optional<double> {
+                const auto cabecas = run.calcFigure(*somas->quantidadeAbate);
+                if (!cabecas || *cabecas == 0.0)
+                    return 0.0;
+                const auto peso = run.calcFigure(*somas->pesoAbate);
+                if (!peso)
+                    return std::nullopt;
+                return *peso / *cabecas / 15;
+            });
+            break;
+        }
+        case Total::MediaCabeca:
+            c.setName(QStringLiteral("mediaValorCabeca") + sufixo);
+            c.setFormula([somas](const report::ReportRun& run) { return media(run, *somas, somas->quantidade, 1.0); });
+            break;
+        case Total::MediaArroba:
+            c.setName(QStringLiteral("mediaValorArroba") + sufixo);
+            c.setFormula([somas](const report::ReportRun& run) { return media(run, *somas, somas->peso, 15.0); });
+            break;
+        case Total::MediaKg:
+            c.setName(QStringLiteral("mediaValorKg") + sufixo);
+            c.setFormula([somas](const report::ReportRun& run) { return media(run, *somas, somas->peso, 1.0); });
+            break;
+        default:
+            break;
         }
     }
 }
@@ -213,14 +355,15 @@ QList<std::pair<QString, QString>> RB_Analitico::textosCabecalho(const LegendasA
     return textos;
 }
 
-RB_Analitico::RB_Analitico(const sql::DataSet& qAnalitico, const CabecalhoAnalitico& cabecalho)
-    : RB_Analitico(qAnalitico, [logotipo = cabecalho.logotipo] { return logotipo; })
+RB_Analitico::RB_Analitico(const sql::DataSet& qAnalitico, const CabecalhoAnalitico& cabecalho,
+                           TotaisAnaliticos totais)
+    : RB_Analitico(qAnalitico, [logotipo = cabecalho.logotipo] { return logotipo; }, totais)
 {
     definirLegendas(cabecalho.legendas);
 }
 
-RB_Analitico::RB_Analitico(const sql::DataSet& qAnalitico, FonteLogotipo logotipo)
-    : logotipo_(std::move(logotipo))
+RB_Analitico::RB_Analitico(const sql::DataSet& qAnalitico, FonteLogotipo logotipo, TotaisAnaliticos totais)
+    : logotipo_(std::move(logotipo)), totais_(totais)
 {
 
     estilo::configurarFolha(report_, QStringLiteral("RB_Analitico"), report::Orientation::Landscape, kMargem,
@@ -309,7 +452,10 @@ void RB_Analitico::montarSecao()
     Band& rod = ppGroup4_->footer();  // ppGroupFooterBand4
     rod.setHeightMm(kAlturaRodapeSecao);
     regra(rod, kRegraRodapeSecao);
-    figuras(rod, std::begin(kFigurasSecao), std::end(kFigurasSecao), ppGroup4_);
+    if (totais_ == TotaisAnaliticos::DoRelatorio)
+        figurasDoRelatorio(rod, std::begin(kFigurasSecao), std::end(kFigurasSecao), ppGroup4_);
+    else
+        figurasDaInstrucao(rod, std::begin(kFigurasSecao), std::end(kFigurasSecao), ppGroup4_);
 }
 
 void RB_Analitico::montarTotalGeral()
@@ -319,7 +465,10 @@ void RB_Analitico::montarTotalGeral()
     b.setHeightMode(BandHeight::Grow);
     regra(b, kRegraTotalGeral);
     texto(b, kTotalGeral);
-    figuras(b, std::begin(kFigurasGerais), std::end(kFigurasGerais), nullptr);
+    if (totais_ == TotaisAnaliticos::DoRelatorio)
+        figurasDoRelatorio(b, std::begin(kFigurasGerais), std::end(kFigurasGerais), nullptr);
+    else
+        figurasDaInstrucao(b, std::begin(kFigurasGerais), std::end(kFigurasGerais), nullptr);
     regra(b, {0.0, kAlturaTotalGeral, kLarguraRegra});
 }
 

@@ -32,6 +32,20 @@ struct CabecalhoAnalitico {
     std::optional<QImage> logotipo;   // the session company's logo, if any
 };
 
+// Where the section and grand totals of the analytic layout come from.
+enum class TotaisAnaliticos {
+    // The statement's sums and averages repeated on every row
+    // (QUANTIDADE_TOTAL_SEXO ... MEDIA_VALOR_KG_TOTAL_GERAL; sql/q_analitico.sql),
+    // printed from the section's last row.
+    DaInstrucao,
+    // Added up by the report as the lines pass, from the line columns alone
+    // (sql/q_analitico_paginas.sql): the same figures, as SQL makes them -
+    // sums of no value print nothing, the arrobas per head over the slaughter
+    // rows only, the averages from the sums rounded to 2 places (0 when the
+    // divisor is 0).
+    DoRelatorio,
+};
+
 // The analytic ("Analítico") style of the raw-material purchase report:
 // landscape A4, the company logo and the filter captions in the page header,
 // one line per row of Q_Analitico in the sections "FÊMEAS ABATIDAS",
@@ -50,9 +64,11 @@ public:
 
     // The layout asks `logotipo` once per run (a window whose session company
     // may change between runs); without it the header shows no logo.
-    explicit RB_Analitico(const sql::DataSet& qAnalitico, FonteLogotipo logotipo = {});
+    explicit RB_Analitico(const sql::DataSet& qAnalitico, FonteLogotipo logotipo = {},
+                          TotaisAnaliticos totais = TotaisAnaliticos::DaInstrucao);
     // Captions and logo read beforehand: the same logo on every run.
-    RB_Analitico(const sql::DataSet& qAnalitico, const CabecalhoAnalitico& cabecalho);
+    RB_Analitico(const sql::DataSet& qAnalitico, const CabecalhoAnalitico& cabecalho,
+                 TotaisAnaliticos totais = TotaisAnaliticos::DaInstrucao);
     RB_Analitico(const RB_Analitico&) = delete;
     RB_Analitico& operator=(const RB_Analitico&) = delete;
 
@@ -77,6 +93,7 @@ public:
     void ppHeaderBand2BeforePrint(report::Band& sender);
 
     report::Group& ppGroup4() { return *ppGroup4_; }
+    TotaisAnaliticos totais() const { return totais_; }
 
 private:
     void montarCabecalho();
@@ -85,6 +102,7 @@ private:
     void montarRodape();
 
     FonteLogotipo logotipo_;
+    TotaisAnaliticos totais_;
     report::Report report_;
     report::Group* ppGroup4_ = nullptr;
     report::ImageItem* ppImage1_ = nullptr;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using korva::report::formatDisplay;
+using korva::report::roundDecimal;
 
 namespace {
 
@@ -151,3 +152,33 @@ TEST(FormatNumber, WritesWhatQLocaleWritesInEveryLocale)
 }
 
 } // namespace
+
+// SQL's ROUND on figures computed in binary: half away from zero on the
+// decimal the double stands for.
+TEST(RoundDecimal, HalfAwayFromZeroOnTheDecimalFigure)
+{
+    struct Case {
+        double value;
+        int decimals;
+        double expected;
+    };
+    const Case cases[] = {
+        {2.01 / 2, 2, 1.01},            // 1.00499999999999989... stands for 1.005
+        {-2.01 / 2, 2, -1.01},
+        {2.01 / (2.0 / 15), 2, 15.08},  // 15.075
+        {1.0049, 2, 1.0},
+        {0.004999999999999999, 2, 0.01},
+        {0.0049, 2, 0.0},
+        {9.995, 2, 10.0},               // carries into a new digit
+        {99999.995, 2, 100000.0},
+        {123.456, 0, 123.0},
+        {0.5, 0, 1.0},
+        {-0.5, 0, -1.0},
+        {1234567.125, 2, 1234567.13},
+        {0.0, 2, 0.0},
+        {5.0, 2, 5.0},
+        {1e-20, 2, 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(roundDecimal(c.value, c.decimals), c.expected) << c.value << " " << c.decimals;
+}

@@ -18,6 +18,14 @@ namespace {
 constexpr double kTop = 10.0;   // top margin of setUpReport
 constexpr double kTol = 0.01;
 
+QStringList itemTexts(const std::vector<RecordingRenderer::FoundText>& v)
+{
+    QStringList l;
+    for (const auto& x : v)
+        l << x.text.text;
+    return l;
+}
+
 // Rows "A"x`a` and "B"x`b` with a running number N and value V = N.
 DataSet groupedRows(int a, int b)
 {
@@ -152,6 +160,76 @@ TEST(Calculations, SumsRestartAtEachBreakAndTheSummaryHoldsTheGrandTotal)
     EXPECT_EQ(sums[1].text.displayFormat, "#,0.00;-#,0.00");
     EXPECT_TRUE(sums[1].text.font.bold);
     EXPECT_EQ(sums[1].text.align, HAlign::Right);
+}
+
+// Figures as SQL makes them: a sum over no value prints nothing, a sum counts
+// only the rows of its condition, a formula reads other figures (hidden ones
+// too) when it prints.
+TEST(Calculations, EmptySumsConditionsAndFormulasOverHiddenFigures)
+{
+    DataSet ds = makeDataSet({"G", "T", "V", "Q"}, {{"A", "x", QVariant(), 2.0},
+                                                    {"A", "y", QVariant(), 3.0},
+                                                    {"B", "x", 1.5, 0.0},
+                                                    {"B", "y", 2.0, 4.0},
+                                                    {"B", "x", QVariant(), QVariant()}});
+    Report rep;
+    setUpReport(rep);
+    rep.setDataSet(&ds);
+    Group& g = rep.addGroup("G");
+    rep.detail().setHeightMm(4);
+    g.footer().setHeightMm(5);
+    const QString f2 = "#,0.00;-#,0.00";
+    CalcValue& v = g.footer().addCalc("V", CalcKind::Sum, {0, 0, 20, 0}, font(8), HAlign::Right, f2, &g, "v");
+    v.setEmptyWhenNoValue(true);
+    g.footer().addCalc("V", CalcKind::Sum, {25, 0, 20, 0}, font(8), HAlign::Right, f2, &g, "zero");
+    CalcValue& qx = g.footer().addCalc("Q", CalcKind::Sum, {50, 0, 20, 0}, font(8), HAlign::Right, f2, &g, "qx");
+    qx.setCondition("T", "x");
+    qx.setEmptyWhenNoValue(true);
+    qx.setVisible(false);
+    CalcValue& ratio = g.footer().addCalc({}, CalcKind::Formula, {75, 0, 20, 0}, font(8), HAlign::Right, f2, &g, "ratio");
+    ratio.setFormula([&](const ReportRun& run) -> std::optional<double> {
+        const auto a = run.calcFigure(v);
+        const auto b = run.calcFigure(qx);
+        if (!a || !b)
+            return std::nullopt;
+        return *b == 0 ? 0.0 : *a / *b;
+    });
+    double zeroWhenPrinted = -1;
+    g.footer().setBeforePrint([&](Band&, const ReportRun& run) { zeroWhenPrinted = run.calcValue("v"); });
+
+    RecordingRenderer rec = record(rep);
+    // A: V empty on every row -> v prints nothing (and reads 0), zero prints 0,00;
+    //    qx counts the "x" row only (2), the ratio has no value.
+    // B: v = 3,50; qx = 0 + empty = 0 (one value) -> ratio 0.
+    EXPECT_EQ(itemTexts(rec.byItem("v")), (QStringList{"3,50"}));
+    EXPECT_EQ(itemTexts(rec.byItem("zero")), (QStringList{"0,00", "3,50"}));
+    EXPECT_TRUE(rec.byItem("qx").empty());
+    EXPECT_EQ(itemTexts(rec.byItem("ratio")), (QStringList{"0,00"}));
+    EXPECT_DOUBLE_EQ(zeroWhenPrinted, 3.5);
+}
+
+// Sums do not depend on the order of their rows: 0.1 ten times and 1e16 with
+// small figures around it add up as their exact sum would.
+TEST(Calculations, SumsAreCompensated)
+{
+    for (const bool bigFirst : {true, false}) {
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 0; i < 10; ++i)
+            rows.push_back({0.1});
+        rows.insert(bigFirst ? rows.begin() : rows.end(), {1e16});
+        rows.push_back({-1e16});
+        DataSet ds = makeDataSet({"V"}, rows);
+        Report rep;
+        setUpReport(rep);
+        rep.setDataSet(&ds);
+        rep.summary().setHeightMm(5);
+        rep.summary().addCalc("V", CalcKind::Sum, {0, 0, 40, 0}, font(8), HAlign::Right, "#,0.000000;-#,0.000000",
+                              nullptr, "sum");
+        double sum = -1;
+        rep.summary().setBeforePrint([&](Band&, const ReportRun& run) { sum = run.calcValue("sum"); });
+        record(rep);
+        EXPECT_DOUBLE_EQ(sum, 1.0) << bigFirst;
+    }
 }
 
 // A main report of one row whose band holds region r1 (framed, a sub-report
