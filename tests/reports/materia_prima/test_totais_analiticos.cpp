@@ -140,7 +140,7 @@ protected:
     }
 };
 
-struct Caso {
+struct CasoTotais {
     const char* nome;
     double empresa;
     int mes;
@@ -171,7 +171,7 @@ std::vector<Impresso> textosDasPaginas(const report::RecordingRenderer& rec)
 
 TEST_P(TotaisAnaliticosTest, FootersAddedUpByTheLayoutPrintWhatTheStatementsSumsPrint)
 {
-    const std::vector<Caso> casos = {
+    const std::vector<CasoTotais> casos = {
         // F, M and purchases; a term left empty; sums over many lines.
         {"marco_todas", 0, 3, 0, {}},
         // One section (M) whose heads add up to 0: the averages per head are 0.
@@ -209,7 +209,7 @@ TEST_P(TotaisAnaliticosTest, FootersAddedUpByTheLayoutPrintWhatTheStatementsSums
           {"mediaValorKgSecao", {"", "1,10"}}, {"soma_COMISSAOGeral", {"0,00"}}, {"soma_TOTALGeral", {"13,58"}},
           {"arrobaCabecaSecao", {"27,80", "0,00"}}}},
     };
-    for (const Caso& c : casos) {
+    for (const CasoTotais& c : casos) {
         SCOPED_TRACE(c.nome);
         ParametrosRelatorio p;
         p.codigoEmpresa = c.empresa;
