@@ -56,6 +56,13 @@ Database::~Database()
         r.erase(it);
 }
 
+void Database::checkNotInWait(const QString& what) const
+{
+    if (inFollower_)
+        throw SqlError(QStringLiteral("%1: a conexão \"%2\" está ocupada com outra consulta, que ainda não terminou.")
+                           .arg(what, alias_));
+}
+
 Database* Database::find(const QString& aliasName)
 {
     return registry().value(aliasName.toLower(), nullptr);
