@@ -70,6 +70,8 @@ Database* Database::find(const QString& aliasName)
 
 void Database::bind(QSqlDatabase* handle)
 {
+    if (inFollower_)
+        checkNotInWait(QStringLiteral("Erro ao trocar a conexão do banco de dados"));
     close();
     if (!handle)
         return;
@@ -79,6 +81,8 @@ void Database::bind(QSqlDatabase* handle)
 
 void Database::close()
 {
+    if (inFollower_)
+        checkNotInWait(QStringLiteral("Erro ao fechar o banco de dados"));
     // A self-connection goes with the object that holds it.
     own_.reset();
     boundConnectionName_.clear();
@@ -87,6 +91,9 @@ void Database::close()
 
 QSqlDatabase Database::connection()
 {
+    // Nothing that runs while a statement waits reaches its connection.
+    if (inFollower_)
+        checkNotInWait(QStringLiteral("Erro ao usar o banco de dados"));
     switch (state_) {
     case State::Bound: {
         QSqlDatabase db = QSqlDatabase::database(boundConnectionName_, false);

@@ -101,7 +101,8 @@ public:
     // The follower of this object's statement waits (FollowedWaits), or null.
     WaitFollower* waitFollower() const { return follower_; }
     // True while the follower runs in the middle of a statement: the
-    // connection is busy and no other statement may start on it.
+    // connection is busy and no other statement may start on it;
+    // connection(), bind() and close() throw SqlError meanwhile.
     bool inFollowedWait() const { return inFollower_; }
     // Throws SqlError (naming `what`) while inFollowedWait().
     void checkNotInWait(const QString& what) const;

@@ -223,7 +223,7 @@ TEST_P(FollowedStatements, AStatementStartedWhileAnotherWaitsIsRefusedAndTheWait
     follower.during = [&] {
         if (refused > 0)
             return;
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
             try {
                 sql::Query other(*db_);
                 other.setSql(QStringLiteral("SELECT 1 AS n"));
@@ -231,8 +231,12 @@ TEST_P(FollowedStatements, AStatementStartedWhileAnotherWaitsIsRefusedAndTheWait
                     other.open();
                 else if (attempt == 1)
                     other.exec();
-                else
+                else if (attempt == 2)
                     sql::RowStream(other).open();
+                else if (attempt == 3)
+                    db_->inTransaction([] {});
+                else
+                    db_->close();   // the connection of the statement that waits stays
             } catch (const sql::SqlError& e) {
                 EXPECT_FALSE(e.isCancelled());
                 EXPECT_TRUE(e.message().contains(QStringLiteral("ocupada"))) << e.message().toStdString();
@@ -244,7 +248,7 @@ TEST_P(FollowedStatements, AStatementStartedWhileAnotherWaitsIsRefusedAndTheWait
     sql::Query q(*db_);
     q.setSql(slowRow(1));
     const sql::DataSet rows = q.open();
-    EXPECT_EQ(refused, 3);
+    EXPECT_EQ(refused, 5);
     ASSERT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(rows.number(0, QStringLiteral("n")), 7.0);
 }

@@ -81,15 +81,19 @@ protected:
         tabela_ = tabela;
         schema_ = schema;
         suite().exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2_lenta").arg(lenta_, tabela));
+        // The cost is paid once per reading of the view, before its first
+        // row, rows or none.
         if (suite().backend() == test::TestBackend::PostgreSQL)
-            suite().exec(QStringLiteral("CREATE VIEW %1 AS SELECT t.* FROM %2.%3_lenta t, pg_sleep(%4)")
+            suite().exec(QStringLiteral("CREATE VIEW %1 AS SELECT t.* FROM %2.%3_lenta t "
+                                        "WHERE (SELECT count(*) FROM pg_sleep(%4)) = 1")
                              .arg(lenta_, schema, tabela)
                              .arg(segundos));
         else
-            // The view's names are those of its own schema.
-            suite().exec(QStringLiteral("CREATE VIEW %1 AS SELECT t.* FROM %2_lenta t, "
+            // The view's names are those of its own schema; CROSS JOIN keeps
+            // the count first.
+            suite().exec(QStringLiteral("CREATE VIEW %1 AS SELECT t.* FROM "
                                         "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %3) "
-                                        "SELECT count(*) AS n FROM c) AS custo")
+                                        "SELECT count(*) AS n FROM c) AS custo CROSS JOIN %2_lenta t")
                              .arg(lenta_, tabela)
                              .arg(qint64(segundos) * 4'000'000));
     }
