@@ -42,8 +42,11 @@ bool EsperaConsulta::waiting(qint64 waitedMs)
         d->setAutoClose(false);
         d->setAutoReset(false);
         d->setMinimumDuration(0);
-        // Cancelar, Esc and the close box.
+        // Cancelar, Esc and the close box; Esc also when it reaches the
+        // dialog as a key rather than as its shortcut (the dialog not yet
+        // the active window), which rejects it.
         QObject::connect(d, &QProgressDialog::canceled, d, [this] { cancelado_ = true; });
+        QObject::connect(d, &QDialog::rejected, d, [this] { cancelado_ = true; });
         dialogo_ = d;
         d->show();
         d->raise();

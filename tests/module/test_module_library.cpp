@@ -214,11 +214,13 @@ TEST_P(BibliotecaNaSuite, LanguageTwoReachesTheWindowsTwoModelessWindowsLiveUnti
 
 // ---- a statement that waits, in the loaded library
 
-// Q_Abate reads a view that takes a minute before its first row, rows or
-// none (PostgreSQL sleeps once, SQLite counts once): the wait shows over the window as a modal dialog
+// Q_Relatorio, for a company chosen, reads the companies' table, here a view
+// that takes a minute before its first row (PostgreSQL sleeps once, SQLite
+// counts once): the wait shows over the window as a modal dialog
 // of Qt's, Esc on it stops the statement, and no box of any kind follows.
 TEST_P(BibliotecaNaSuite, EscOnTheWaitStopsAStatementNoBoxFollowsAndTheWindowStays)
 {
+    suite().exec(QStringLiteral("INSERT INTO korva_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'Frigorifico Alfa')"));
     data::SuiteSession sessao(suite().url());
     auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
     modulo->DBSync(0, &sessao.connection(), 0);
@@ -228,17 +230,19 @@ TEST_P(BibliotecaNaSuite, EscOnTheWaitStopsAStatementNoBoxFollowsAndTheWindowSta
     ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
     auto* inicial = janela->findChild<QWidget*>(QStringLiteral("cxDataInicial"))->findChild<QLineEdit*>();
     inicial->setText(QStringLiteral("01/01/2020"));
+    auto* empresas = janela->findChild<QComboBox*>(QStringLiteral("DBLookupComboEmpresa"));
+    ASSERT_GE(empresas->count(), 2);
+    empresas->setCurrentIndex(1);
 
-    suite().exec(QStringLiteral("ALTER TABLE korva_pec.lote_abate RENAME TO lote_abate_lenta"));
+    suite().exec(QStringLiteral("ALTER TABLE korva_fis.empresa RENAME TO empresa_lenta"));
     if (suite().backend() == test::TestBackend::PostgreSQL)
-        suite().exec(QStringLiteral("CREATE VIEW korva_pec.lote_abate AS SELECT t.* FROM korva_pec.lote_abate_lenta t "
+        suite().exec(QStringLiteral("CREATE VIEW korva_fis.empresa AS SELECT t.* FROM korva_fis.empresa_lenta t "
                                     "WHERE (SELECT count(*) FROM pg_sleep(60)) = 1"));
     else
-        // The count first (CROSS JOIN keeps SQLite's join order): paid even
-        // when the table is empty, as it is here.
-        suite().exec(QStringLiteral("CREATE VIEW korva_pec.lote_abate AS SELECT t.* FROM "
+        // The count first (CROSS JOIN keeps SQLite's join order).
+        suite().exec(QStringLiteral("CREATE VIEW korva_fis.empresa AS SELECT t.* FROM "
                                     "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 240000000) "
-                                    "SELECT count(*) AS n FROM c) AS custo CROSS JOIN lote_abate_lenta t"));
+                                    "SELECT count(*) AS n FROM c) AS custo CROSS JOIN empresa_lenta t"));
 
     QString texto;
     QStringList outras;
@@ -275,9 +279,7 @@ TEST_P(BibliotecaNaSuite, EscOnTheWaitStopsAStatementNoBoxFollowsAndTheWindowSta
     EXPECT_TRUE(outras.isEmpty()) << outras.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(janela->isVisible());
     EXPECT_EQ(inicial->text(), QStringLiteral("01/01/2020"));
-
-    suite().exec(QStringLiteral("DROP VIEW korva_pec.lote_abate"));
-    suite().exec(QStringLiteral("ALTER TABLE korva_pec.lote_abate_lenta RENAME TO lote_abate"));
+    EXPECT_EQ(empresas->currentIndex(), 1);
     janela->close();
     modulo->LibExit();
     modulo.reset();
