@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -291,7 +292,13 @@ TEST_P(EsperaDaConsulta, AWaitNotCancelledGivesTheSamePages)
         EXPECT_EQ(espera.sobre, QString::fromLatin1(c.previaSob));
         EXPECT_EQ(dialogoDeEspera(), nullptr);
         EXPECT_EQ(depois.paginas, antes.paginas);
-        EXPECT_EQ(depois.todas(), antes.todas());
+        // The pages' footer carries the time they were made.
+        static const QRegularExpression hora(QStringLiteral("\\b\\d\\d:\\d\\d(:\\d\\d)?\\b"));
+        const QStringList a = antes.todas().replace(hora, QStringLiteral("hh:mm")).split(QLatin1Char('\n'));
+        const QStringList d = depois.todas().replace(hora, QStringLiteral("hh:mm")).split(QLatin1Char('\n'));
+        EXPECT_EQ(d.size(), a.size());
+        for (qsizetype i = 0; i < std::min(a.size(), d.size()); ++i)
+            EXPECT_EQ(d[i], a[i]) << "line " << i;
         EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
     }
 }
