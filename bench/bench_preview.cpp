@@ -3,7 +3,7 @@
 // page shows, against the time the statement takes to give its first row,
 // and the process's peak memory (--grab: with every page made).
 //
-//   bench_preview [--lines 200000] [--db URL] [--keep DIR] [--grab FILE.png] [--totals report|statement]
+//   bench_preview [--lines 200000] [--db URL] [--keep DIR] [--grab FILE.png] [--totals report|statement] [--read-rounds R]
 //
 // --totals statement runs the report as it was before its totals were added up
 // by the layout: the full statement (sums and averages on every row) and its
@@ -14,13 +14,18 @@
 // company and the whole of 2026. The preview runs on the offscreen platform;
 // once page 1 shows, Esc closes it, which also measures how fast a long
 // generation stops. With --grab the window is left to finish generating and
-// saved as a PNG first (the picture of a generated report).
+// saved as a PNG first (the picture of a generated report). The click's
+// statements are followed as the window follows them (the wait's dialog).
+// --read-rounds R first reads every line R times through a RowStream with
+// and without a follower on the connection (what following costs per row).
 #include "bench_support.h"
 
 #include <data/suite_session.h>
+#include <forms/espera_consulta.h>
 #include <forms/tf_preview.h>
 #include <platform/report/page_viewer.h>
 #include <platform/sql/row_stream.h>
+#include <platform/sql/wait_follower.h>
 #include <reports/materia_prima/execucao_relatorio.h>
 
 #include <QApplication>
@@ -45,11 +50,23 @@ using korva::bench::opcao;
 
 namespace {
 
+// Lets events through as the window's follower does before its dialog shows.
+class SegueSemDialogo : public sql::WaitFollower {
+public:
+    bool waiting(qint64) override
+    {
+        ++chamadas;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    }
+    long chamadas = 0;
+};
+
 double cpuSegundos()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    struct rusage uso {};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_utime.tv_sec + uso.ru_utime.tv_usec / 1e6 + uso.ru_stime.tv_sec + uso.ru_stime.tv_usec / 1e6;
 }
 
 } // namespace
@@ -95,6 +112,37 @@ int main(int argc, char** argv)
     const bool daInstrucao = opcao(args, QStringLiteral("--totals"), QStringLiteral("report")) == QLatin1String("statement");
     const auto totais = daInstrucao ? materia_prima::TotaisAnaliticos::DaInstrucao : materia_prima::TotaisAnaliticos::DoRelatorio;
 
+    const int rodadas = opcao(args, QStringLiteral("--read-rounds"), QStringLiteral("0")).toInt();
+    for (int r = 0; r < rodadas; ++r) {
+        for (const bool seguido : {false, true}) {
+            SegueSemDialogo segue;
+            std::unique_ptr<sql::FollowedWaits> seguidas;
+            if (seguido)
+                seguidas = std::make_unique<sql::FollowedWaits>(sessao.database(), segue);
+            materia_prima::ExecucaoRelatorio so(sessao.database(), materia_prima::EstiloRelatorio::Analitico, p);
+            so.abrir();
+            QElapsedTimer t;
+            t.start();
+            const double cpu0 = cpuSegundos();
+            std::unique_ptr<sql::RowStream> fluxo = so.abrirLinhasAnaliticas();
+            const double primeira = t.nsecsElapsed() / 1e9;
+            const double cpuPrimeira = cpuSegundos() - cpu0;
+            std::vector<QVariant> linha;
+            long long n = 0;
+            while (fluxo->next(linha))
+                ++n;
+            out << QStringLiteral("  read %1 %2 rows: first row %3 s (CPU %4), all %5 s (CPU %6), follower calls %7\n")
+                       .arg(seguido ? QStringLiteral("followed  ") : QStringLiteral("unfollowed"))
+                       .arg(n)
+                       .arg(primeira, 0, 'f', 3)
+                       .arg(cpuPrimeira, 0, 'f', 3)
+                       .arg(t.nsecsElapsed() / 1e9, 0, 'f', 3)
+                       .arg(cpuSegundos() - cpu0, 0, 'f', 3)
+                       .arg(segue.chamadas);
+            out.flush();
+        }
+    }
+
     // The statement the preview reads, alone: how long until its first row arrives.
     double primeiraLinha = -1, cpuPrimeiraLinha = -1;
     {
@@ -130,12 +178,14 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return true;
     };
+    forms::TF_Preview w;
+    forms::EsperaConsulta espera(&w);
+    sql::FollowedWaits seguidas(sessao.database(), espera);
     materia_prima::ExecucaoRelatorio execucao(sessao.database(), materia_prima::EstiloRelatorio::Analitico, p,
                                               std::move(opcoes));
     execucao.abrir();
     const double dadosLidos = clique.nsecsElapsed() / 1e9;   // header captions and logo
 
-    forms::TF_Preview w;
     w.resize(1280, 960);
     double primeiraPagina = -1, parada = -1;
     int paginasAoFechar = 0;
@@ -176,7 +226,8 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &uso);
     double carga[3] = {0, 0, 0};
     getloadavg(carga, 3);
-    out << "Preview of the analytic report, " << linhas << " demo lines, SQLite, pages streamed, totals "
+    out << "Preview of the analytic report, " << linhas << " demo lines, "
+        << (url.startsWith(QLatin1String("sqlite:")) ? "SQLite" : "PostgreSQL") << ", pages streamed, totals "
         << (daInstrucao ? "from the statement's columns" : "added up by the report") << "\n";
     out << QStringLiteral("  load average                   %1 %2 %3\n").arg(carga[0], 0, 'f', 2).arg(carga[1], 0, 'f', 2).arg(carga[2], 0, 'f', 2);
     out << QStringLiteral("  statement to its first row     %1 s (%2 CPU s)\n").arg(primeiraLinha, 0, 'f', 3).arg(cpuPrimeiraLinha, 0, 'f', 3);

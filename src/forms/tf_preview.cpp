@@ -6,6 +6,7 @@
 #include <platform/error/error.h>
 #include <platform/report/page_viewer.h>
 #include <platform/report/report.h>
+#include <platform/sql/sql_error.h>
 #include <platform/ui/guarded.h>
 
 #include <QAction>
@@ -319,8 +320,16 @@ void TF_Preview::NumEdit1Enter()
         ~Restore() { w->setPrintEnabled(true); }
     } restore{this};
     lastPump_ = nowMs();
-    if (ppViewer1->generate())
-        Executed = true;
+    try {
+        if (ppViewer1->generate())
+            Executed = true;
+    } catch (const sql::SqlError& e) {
+        // The user cancelled the report's statement while it waited: the
+        // run ends here, with no message, and the window with it.
+        if (!e.isCancelled())
+            throw;
+        reject();
+    }
 }
 
 void TF_Preview::NumEdit1Exit()

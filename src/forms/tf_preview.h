@@ -25,7 +25,9 @@ class TNumEdit;
 // shortcuts and a status line. The report is generated when the page field
 // first gets the focus in each showing; page 1 appears as soon as it is laid
 // out and the status line follows the generation, paging works meanwhile,
-// and closing the window (Esc, Sair, the close box) stops it at once.
+// and closing the window (Esc, Sair, the close box) stops it at once. A
+// statement of the report cancelled while it waits (sql::SqlError::isCancelled)
+// closes the window without a message.
 class TF_Preview : public QDialog {
     Q_OBJECT
 public:

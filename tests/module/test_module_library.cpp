@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTableView>
 #include <QLineEdit>
@@ -209,6 +210,79 @@ TEST_P(BibliotecaNaSuite, LanguageTwoReachesTheWindowsTwoModelessWindowsLiveUnti
     modulo.reset();
     for (const auto& w : vivas)
         EXPECT_TRUE(w.isNull());
+}
+
+// ---- a statement that waits, in the loaded library
+
+// Q_Relatorio, for a company chosen, reads the companies' table, here a view
+// that takes a minute before its first row (PostgreSQL sleeps once, SQLite
+// counts once): the wait shows over the window as a modal dialog
+// of Qt's, Esc on it stops the statement, and no box of any kind follows.
+TEST_P(BibliotecaNaSuite, EscOnTheWaitStopsAStatementNoBoxFollowsAndTheWindowStays)
+{
+    suite().exec(QStringLiteral("INSERT INTO korva_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'Frigorifico Alfa')"));
+    data::SuiteSession sessao(suite().url());
+    auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
+    modulo->DBSync(0, &sessao.connection(), 0);
+    modulo->Ex_F_RReportingMateriaPrima(0, false);
+    ASSERT_EQ(janelasRelatorio().size(), 1);
+    QWidget* janela = janelasRelatorio().first();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
+    auto* inicial = janela->findChild<QWidget*>(QStringLiteral("cxDataInicial"))->findChild<QLineEdit*>();
+    inicial->setText(QStringLiteral("01/01/2020"));
+    auto* empresas = janela->findChild<QComboBox*>(QStringLiteral("DBLookupComboEmpresa"));
+    ASSERT_GE(empresas->count(), 2);
+    empresas->setCurrentIndex(1);
+
+    suite().exec(QStringLiteral("ALTER TABLE korva_fis.empresa RENAME TO empresa_lenta"));
+    if (suite().backend() == test::TestBackend::PostgreSQL)
+        suite().exec(QStringLiteral("CREATE VIEW korva_fis.empresa AS SELECT t.* FROM korva_fis.empresa_lenta t "
+                                    "WHERE (SELECT count(*) FROM pg_sleep(60)) = 1"));
+    else
+        // The count first (CROSS JOIN keeps SQLite's join order).
+        suite().exec(QStringLiteral("CREATE VIEW korva_fis.empresa AS SELECT t.* FROM "
+                                    "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 240000000) "
+                                    "SELECT count(*) AS n FROM c) AS custo CROSS JOIN empresa_lenta t"));
+
+    QString texto;
+    QStringList outras;
+    QTimer vigia;
+    vigia.setInterval(10);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (modal->objectName() != QLatin1String("F_EsperaConsulta")) {
+            outras << modal->objectName() + QLatin1Char(' ') + QLatin1String(modal->metaObject()->className());
+            if (auto* caixa = qobject_cast<QMessageBox*>(modal))
+                outras << caixa->text();
+            modal->close();
+            return;
+        }
+        if (auto* rotulo = modal->findChild<QLabel*>())
+            texto = rotulo->text();
+        vigia.stop();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    vigia.start();
+    QElapsedTimer relogio;
+    relogio.start();
+    QTest::mouseClick(janela->findChild<QAbstractButton*>(QStringLiteral("B_Visualiza")), Qt::LeftButton);
+    const qint64 levou = relogio.elapsed();
+    vigia.stop();
+
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Consultando o banco de dados..."))) << texto.toStdString();
+    EXPECT_LT(levou, 30000);
+    // Nothing after the cancel: no error box, no warning, no preview.
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(outras.isEmpty()) << outras.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_EQ(inicial->text(), QStringLiteral("01/01/2020"));
+    EXPECT_EQ(empresas->currentIndex(), 1);
+    janela->close();
+    modulo->LibExit();
+    modulo.reset();
 }
 
 // ---- the searches of the report window in the loaded library

@@ -56,6 +56,13 @@ Database::~Database()
         r.erase(it);
 }
 
+void Database::checkNotInWait(const QString& what) const
+{
+    if (inFollower_)
+        throw SqlError(QStringLiteral("%1: a conexão \"%2\" está ocupada com outra consulta, que ainda não terminou.")
+                           .arg(what, alias_));
+}
+
 Database* Database::find(const QString& aliasName)
 {
     return registry().value(aliasName.toLower(), nullptr);
@@ -63,6 +70,8 @@ Database* Database::find(const QString& aliasName)
 
 void Database::bind(QSqlDatabase* handle)
 {
+    if (inFollower_)
+        checkNotInWait(QStringLiteral("Erro ao trocar a conexão do banco de dados"));
     close();
     if (!handle)
         return;
@@ -72,6 +81,8 @@ void Database::bind(QSqlDatabase* handle)
 
 void Database::close()
 {
+    if (inFollower_)
+        checkNotInWait(QStringLiteral("Erro ao fechar o banco de dados"));
     // A self-connection goes with the object that holds it.
     own_.reset();
     boundConnectionName_.clear();
@@ -80,6 +91,9 @@ void Database::close()
 
 QSqlDatabase Database::connection()
 {
+    // Nothing that runs while a statement waits reaches its connection.
+    if (inFollower_)
+        checkNotInWait(QStringLiteral("Erro ao usar o banco de dados"));
     switch (state_) {
     case State::Bound: {
         QSqlDatabase db = QSqlDatabase::database(boundConnectionName_, false);

@@ -10,6 +10,11 @@
 
 namespace korva::sql {
 
+class WaitFollower;
+namespace detail {
+class StatementWaits;
+}
+
 enum class Backend { SQLite, PostgreSQL, Other };
 
 Backend backendOf(const QSqlDatabase& db);
@@ -93,7 +98,19 @@ public:
     // The database object registered under an alias (null if none).
     static Database* find(const QString& aliasName);
 
+    // The follower of this object's statement waits (FollowedWaits), or null.
+    WaitFollower* waitFollower() const { return follower_; }
+    // True while the follower runs in the middle of a statement: the
+    // connection is busy and no other statement may start on it;
+    // connection(), bind() and close() throw SqlError meanwhile.
+    bool inFollowedWait() const { return inFollower_; }
+    // Throws SqlError (naming `what`) while inFollowedWait().
+    void checkNotInWait(const QString& what) const;
+
 private:
+    friend class FollowedWaits;
+    friend class detail::StatementWaits;
+
     QString alias_;
     State state_ = State::Unbound;
     ParamList params_;
@@ -101,6 +118,9 @@ private:
     AfterConnect afterConnect_;
     QString boundConnectionName_;
     std::unique_ptr<OwnConnection> own_;
+    WaitFollower* follower_ = nullptr;
+    bool inFollower_ = false;
+    detail::StatementWaits* currentWait_ = nullptr;   // the statement whose waits are followed now
 };
 
 } // namespace korva::sql

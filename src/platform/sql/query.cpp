@@ -2,6 +2,7 @@
 
 #include "server_wait.h"
 #include "driver_values.h"
+#include "statement_waits.h"
 #include "sql_error.h"
 
 #include <QDateTime>
@@ -190,7 +191,7 @@ void Query::prepare(QSqlQuery& q)
     }
 }
 
-void Query::prepararEExecutar(QSqlQuery& q, ServerWait& wait)
+void Query::prepararEExecutar(QSqlQuery& q, ServerWait& wait, detail::StatementWaits& waits)
 {
     try {
         prepare(q);   // a server round trip on PostgreSQL: watched too
@@ -199,7 +200,10 @@ void Query::prepararEExecutar(QSqlQuery& q, ServerWait& wait)
             throw SqlError(ServerWait::expiredMessage());
         throw;
     }
-    if (!q.exec()) {
+    // The statement runs and its first row comes in: the long wait, followed.
+    bool ok = false;
+    waits.run([&] { ok = q.exec(); });
+    if (!ok) {
         if (wait.expired())
             throw SqlError(ServerWait::expiredMessage());
         throw SqlError::from(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(text())), q.lastError());
@@ -208,13 +212,15 @@ void Query::prepararEExecutar(QSqlQuery& q, ServerWait& wait)
 
 DataSet Query::open()
 {
+    db_->checkNotInWait(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(text())));
     QSqlDatabase db = db_->connection();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     ServerWait wait(db);
     ServerWaitScope waiting(wait);
-    prepararEExecutar(q, wait);
+    detail::StatementWaits waits(*db_, db, firstLine(text()));
+    prepararEExecutar(q, wait, waits);
     const QSqlRecord rec = q.record();
     QList<FieldDef> fields;
     for (int i = 0; i < rec.count(); ++i) {
@@ -226,7 +232,12 @@ DataSet Query::open()
     const int cols = rec.count();
     const bool postgres = backendOf(db) == Backend::PostgreSQL;
     std::vector<detail::PgKind> pgKinds;
-    while (q.next()) {
+    for (;;) {
+        waits.beforeRow();
+        const bool more = q.next();
+        waits.afterRow();
+        if (!more)
+            break;
         wait.arm();   // each row read has the whole limit
         std::vector<QVariant> r(static_cast<size_t>(cols));
         // PostgreSQL's text forms are read as RowStream reads them (a
@@ -250,6 +261,8 @@ DataSet Query::open()
     if (q.lastError().isValid()) {
         if (wait.expired())
             throw SqlError(ServerWait::expiredMessage());
+        if (waits.cancelled())
+            waits.throwCancelled();
         throw SqlError::from(QStringLiteral("Erro ao ler o resultado de \"%1\"").arg(firstLine(text())), q.lastError());
     }
     wait.disarm();
@@ -278,12 +291,14 @@ DataSet Query::open()
 
 int Query::exec()
 {
+    db_->checkNotInWait(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(text())));
     QSqlDatabase db = db_->connection();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     ServerWait wait(db);
     ServerWaitScope waiting(wait);
-    prepararEExecutar(q, wait);
+    detail::StatementWaits waits(*db_, db, firstLine(text()));
+    prepararEExecutar(q, wait, waits);
     const int affected = q.numRowsAffected();
     q.finish();
     return affected;

@@ -10,6 +10,10 @@
 
 namespace korva::sql {
 
+namespace detail {
+class StatementWaits;
+}
+
 // A statement on a database object, with named parameters (":name", any letter
 // case, every occurrence of a name one value). The statement is a list of
 // lines. Dates bound as QDate/QDateTime travel as local ISO text
@@ -38,6 +42,8 @@ public:
     DataSet open();
     // Runs a statement that returns no rows; the number of rows affected.
     int exec();
+    // Both follow their waits when the database object has a follower
+    // (FollowedWaits) and throw SqlError::cancelled() when it cancels.
 
     Database& database() { return *db_; }
 
@@ -49,8 +55,9 @@ public:
 private:
     friend class RowStream;
     void prepare(class QSqlQuery& q);
-    // Prepares and runs `q`, watched by `wait`; a wait that expired is named as such.
-    void prepararEExecutar(class QSqlQuery& q, class ServerWait& wait);
+    // Prepares and runs `q`, watched by `wait` and followed by `waits`; a
+    // wait that expired is named as such, a cancelled statement too.
+    void prepararEExecutar(class QSqlQuery& q, class ServerWait& wait, detail::StatementWaits& waits);
 
     Database* db_;
     QStringList lines_;

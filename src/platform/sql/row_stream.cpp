@@ -3,6 +3,7 @@
 #include "driver_values.h"
 #include "server_wait.h"
 #include "sql_error.h"
+#include "statement_waits.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -32,12 +33,15 @@ void RowStream::close()
     if (q_)
         q_->finish();
     q_.reset();
+    waits_.reset();
     wait_.reset();
 }
 
 void RowStream::open()
 {
     close();
+    query_.database().checkNotInWait(
+        QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(query_.text())));
     QSqlDatabase db = query_.database().connection();
     sqlite_ = backendOf(db) == Backend::SQLite;
     auto q = std::make_unique<QSqlQuery>(db);
@@ -47,6 +51,8 @@ void RowStream::open()
     q->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     wait_ = std::make_unique<ServerWait>(db);
     ServerWaitScope waiting(*wait_);
+    // Kept while the stream is open; a failed open gives the connection back as it was.
+    auto waits = std::make_unique<detail::StatementWaits>(query_.database(), db, firstLine(query_.text()));
     try {
         query_.prepare(*q);   // a server round trip on PostgreSQL: watched too
     } catch (const SqlError&) {
@@ -54,7 +60,10 @@ void RowStream::open()
             throw SqlError(ServerWait::expiredMessage());
         throw;
     }
-    if (!q->exec()) {
+    // The statement runs and its first row comes in: the long wait, followed.
+    bool ok = false;
+    waits->run([&] { ok = q->exec(); });
+    if (!ok) {
         if (wait_->expired())
             throw SqlError(ServerWait::expiredMessage());
         throw SqlError::from(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(query_.text())), q->lastError());
@@ -76,6 +85,7 @@ void RowStream::open()
         firstRowPending_ = stmt_ && sqlite3_stmt_busy(stmt_);
     }
     q_ = std::move(q);
+    waits_ = std::move(waits);
 }
 
 int RowStream::indexOf(const QString& name) const
@@ -98,7 +108,9 @@ bool RowStream::step()
             close();   // no row at all: exec() found the end already
             return false;
         }
+        waits_->beforeRow();
         const int rc = sqlite3_step(stmt_);
+        waits_->afterRow();
         if (rc == SQLITE_ROW)
             return true;
         if (rc == SQLITE_DONE) {
@@ -107,21 +119,29 @@ bool RowStream::step()
         }
         const QString text = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
         const QSqlError e(text, text, QSqlError::StatementError, QString::number(rc));
+        const bool cancelled = waits_->cancelled();
         close();
+        if (cancelled)
+            throw SqlError::cancelled(firstLine(query_.text()));
         throw SqlError::from(QStringLiteral("Erro ao ler o resultado de \"%1\"").arg(firstLine(query_.text())), e);
     }
     bool more = false;
     {
         ServerWaitScope waiting(*wait_);
+        waits_->beforeRow();
         more = q_->next();
+        waits_->afterRow();
     }
     if (!more) {
         if (q_->lastError().isValid()) {
             const QSqlError e = q_->lastError();
             const bool expired = wait_->expired();
+            const bool cancelled = waits_->cancelled();
             close();
             if (expired)
                 throw SqlError(ServerWait::expiredMessage());
+            if (cancelled)
+                throw SqlError::cancelled(firstLine(query_.text()));
             throw SqlError::from(QStringLiteral("Erro ao ler o resultado de \"%1\"").arg(firstLine(query_.text())), e);
         }
         close();
@@ -134,6 +154,9 @@ bool RowStream::next(std::vector<QVariant>& row)
 {
     if (!q_)
         return false;
+    if (query_.database().inFollowedWait())
+        query_.database().checkNotInWait(
+            QStringLiteral("Erro ao ler o resultado de \"%1\"").arg(firstLine(query_.text())));
     if (!step())
         return false;
     row.resize(size_t(fields_.size()));

@@ -16,6 +16,9 @@ struct pg_result;
 namespace korva::sql {
 
 class ServerWait;
+namespace detail {
+class StatementWaits;
+}
 
 // Steps through the rows of a query one at a time, holding none of them:
 // SQLite steps natively; PostgreSQL sends a forward-only statement in
@@ -28,7 +31,10 @@ class ServerWait;
 // `timestamp` as its wall-clock reading held in UTC: no time-zone look-up per
 // row); other types go through the driver.
 // While a stream is open its connection runs no other statement: open the
-// data a stream needs besides its own rows first.
+// data a stream needs besides its own rows first. With a follower on the
+// database object (FollowedWaits), open() and next() follow their waits and
+// throw SqlError::cancelled() when it cancels; a row already read costs a
+// clock reading (SQLite) or a look at libpq's buffer (PostgreSQL) more.
 class RowStream {
 public:
     // The statement and parameters of `query` (copied; its database must
@@ -64,6 +70,7 @@ private:
     Query query_;
     std::unique_ptr<QSqlQuery> q_;
     std::unique_ptr<ServerWait> wait_;   // watches each wait for the server
+    std::unique_ptr<detail::StatementWaits> waits_;   // follows them
     QList<FieldDef> fields_;
     std::vector<signed char> dateColumn_;   // SQLite text columns: -1 unknown, 0 text, 1 dates
     bool sqlite_ = false;

@@ -38,8 +38,17 @@ SqlError SqlError::from(const QString& what, const QSqlError& error)
     return SqlError(what.isEmpty() ? text : QStringLiteral("%1: %2").arg(what, text), own);
 }
 
+SqlError SqlError::cancelled(const QString& statement)
+{
+    SqlError e(QStringLiteral("A consulta \"%1\" foi cancelada.").arg(statement));
+    e.cancelled_ = true;
+    return e;
+}
+
 QString SqlError::userMessage() const
 {
+    if (cancelled_)
+        return message();
     return QStringLiteral("Ocorreu um erro no banco de dados:\n") + databaseText();
 }
 

@@ -21,6 +21,11 @@ public:
     // text for databaseText(). `what` says in Portuguese what failed; it must
     // not hold a password (name a database by DatabaseUrl::redacted()).
     static SqlError from(const QString& what, const QSqlError& error);
+    // A statement its follower cancelled (WaitFollower): not a failure of
+    // the database; `statement` names it (its first line).
+    static SqlError cancelled(const QString& statement);
+    // True for a statement cancelled by its follower.
+    bool isCancelled() const { return cancelled_; }
 
     // The database's own error text (what the suite's error-message routine is asked about);
     // the driver's text when the database gave none. Never the statement.
@@ -31,6 +36,7 @@ public:
 
 private:
     QString databaseText_;
+    bool cancelled_ = false;
 };
 
 // What a user is told when SQLite's write lock held by another program

@@ -5,6 +5,7 @@
 #include "mensagens_presenter.h"
 
 #include <data/query_helpers.h>
+#include <forms/espera_consulta.h>
 #include <forms/form_look.h>
 #include <forms/tf_preview.h>
 #include <lookup/tf_pesquisaglobal5.h>
@@ -13,6 +14,7 @@
 #include <platform/sql/database.h>
 #include <platform/sql/query.h>
 #include <platform/sql/sql_error.h>
+#include <platform/sql/wait_follower.h>
 #include <platform/ui/guarded.h>
 #include <platform/ui/language_dispatcher.h>
 #include <platform/ui/message_presenter.h>
@@ -611,19 +613,30 @@ void TF_RReportingMateriaPrima::B_VisualizaClick(QObject* Sender)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return true;
     };
-    auto execucao = std::make_shared<ExecucaoRelatorio>(
-        banco(), estilo == 0 ? EstiloRelatorio::Analitico : EstiloRelatorio::Sintetico, parametros(),
-        std::move(opcoes));
-    bool temDados = false;
-    {
-        ui::WaitCursor cursor(ui::WaitCursor::Kind::SqlWait);
-        temDados = execucao->abrir();
-    }
-    if (!temDados) {
-        mensagem(MensagemSemDados(), ui::MessageKind::Warning, ui::MessageButtons::Ok);
+    // While a statement of the run waits (here, in the preview, while
+    // printing), the user sees it and can cancel it; cancelling ends the run
+    // without a message and leaves the window as it was.
+    forms::EsperaConsulta espera(this);
+    sql::FollowedWaits seguidas(banco(), espera);
+    try {
+        auto execucao = std::make_shared<ExecucaoRelatorio>(
+            banco(), estilo == 0 ? EstiloRelatorio::Analitico : EstiloRelatorio::Sintetico, parametros(),
+            std::move(opcoes));
+        bool temDados = false;
+        {
+            ui::WaitCursor cursor(ui::WaitCursor::Kind::SqlWait);
+            temDados = execucao->abrir();
+        }
+        if (!temDados) {
+            mensagem(MensagemSemDados(), ui::MessageKind::Warning, ui::MessageButtons::Ok);
+            ui::silentAbort();
+        }
+        enviar(std::move(execucao), imprimir);
+    } catch (const sql::SqlError& e) {
+        if (!e.isCancelled())
+            throw;
         ui::silentAbort();
     }
-    enviar(std::move(execucao), imprimir);
 }
 
 void TF_RReportingMateriaPrima::seguirIdioma(ui::LanguageDispatcher* dispatcher)
