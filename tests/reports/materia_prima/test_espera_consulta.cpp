@@ -279,7 +279,7 @@ TEST_P(EsperaDaConsulta, AWaitNotCancelledGivesTheSamePages)
             analitico();
         const PaginasVistas antes = visualizar();
         ASSERT_GE(antes.paginas, 1);
-        lentificar(QString::fromLatin1(c.schema), QString::fromLatin1(c.tabela), 2);
+        lentificar(QString::fromLatin1(c.schema), QString::fromLatin1(c.tabela), 1);
         Espera espera;
         ACadaTique vigia([&] {
             if (QProgressDialog* d = dialogoDeEspera())
