@@ -3,7 +3,7 @@
 #include <platform/sql/query.h>
 #include <platform/sql/row_stream.h>
 #include <platform/sql/sql_error.h>
-#include <support/scratch_database.h>
+#include <support/bound_database_test.h>
 
 #include <QSqlQuery>
 #include <QUuid>
@@ -15,37 +15,16 @@ using korva::test::TestBackend;
 
 namespace {
 
-class QueryOnBackend : public ::testing::TestWithParam<TestBackend> {
+class QueryOnBackend : public test::BoundDatabaseTest {
 protected:
-    void SetUp() override
+    void prepareHost(QSqlDatabase& host) override
     {
-        if (!test::backendAvailable(GetParam()))
-            GTEST_SKIP() << "no PostgreSQL test cluster";
-        scratch_ = std::make_unique<test::ScratchDatabase>(GetParam());
-        connName_ = QStringLiteral("host-") + QUuid::createUuid().toString(QUuid::Id128);
-        host_ = test::openPlainConnection(scratch_->url(), connName_);
-        QSqlQuery q(host_);
+        QSqlQuery q(host);
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE t (id INTEGER, nome VARCHAR(40), valor NUMERIC(12,2), dia TIMESTAMP)")));
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO t VALUES (1, 'Ana', 10.5, '2024-03-01 00:00:00')")));
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO t VALUES (2, 'Bia', 20.25, '2024-03-02 13:45:00')")));
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO t VALUES (3, NULL, NULL, NULL)")));
-        db_ = std::make_unique<sql::Database>(QStringLiteral("Test_Alias"));
-        db_->bind(&host_);
     }
-    void TearDown() override
-    {
-        db_.reset();
-        if (host_.isValid()) {
-            host_.close();
-            host_ = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connName_);
-        }
-    }
-
-    std::unique_ptr<test::ScratchDatabase> scratch_;
-    QString connName_;
-    QSqlDatabase host_;
-    std::unique_ptr<sql::Database> db_;
 };
 
 TEST_P(QueryOnBackend, NamedParametersAnyCaseEveryOccurrenceOneValue)

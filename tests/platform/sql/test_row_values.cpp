@@ -4,7 +4,7 @@
 #include <platform/sql/database.h>
 #include <platform/sql/query.h>
 #include <platform/sql/row_stream.h>
-#include <support/scratch_database.h>
+#include <support/bound_database_test.h>
 
 #include <QSqlQuery>
 #include <QUuid>
@@ -40,27 +40,8 @@ private:
     QByteArray old_;
 };
 
-class RowValues : public ::testing::TestWithParam<TestBackend> {
+class RowValues : public test::BoundDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        if (!test::backendAvailable(GetParam()))
-            GTEST_SKIP() << "no PostgreSQL test cluster";
-        scratch_ = std::make_unique<test::ScratchDatabase>(GetParam());
-        connName_ = QStringLiteral("rows-") + QUuid::createUuid().toString(QUuid::Id128);
-        host_ = test::openPlainConnection(scratch_->url(), connName_);
-        db_ = std::make_unique<sql::Database>(QStringLiteral("Rows_Alias"));
-        db_->bind(&host_);
-    }
-    void TearDown() override
-    {
-        db_.reset();
-        if (host_.isValid()) {
-            host_.close();
-            host_ = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connName_);
-        }
-    }
     void exec(const QString& sql)
     {
         QSqlQuery q(host_);
@@ -86,10 +67,6 @@ protected:
         return q.open();
     }
 
-    std::unique_ptr<test::ScratchDatabase> scratch_;
-    QString connName_;
-    QSqlDatabase host_;
-    std::unique_ptr<sql::Database> db_;
 };
 
 struct DateCase {

@@ -7,7 +7,7 @@
 #include <platform/sql/row_stream.h>
 #include <platform/sql/sql_error.h>
 #include <platform/sql/wait_follower.h>
-#include <support/scratch_database.h>
+#include <support/bound_database_test.h>
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -42,28 +42,8 @@ private:
     qint64 cancelAfterMs_;
 };
 
-class FollowedStatements : public ::testing::TestWithParam<TestBackend> {
+class FollowedStatements : public test::BoundDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        if (!test::backendAvailable(GetParam()))
-            GTEST_SKIP() << "no PostgreSQL test cluster";
-        scratch_ = std::make_unique<test::ScratchDatabase>(GetParam());
-        connName_ = QStringLiteral("waits-") + QUuid::createUuid().toString(QUuid::Id128);
-        host_ = test::openPlainConnection(scratch_->url(), connName_);
-        db_ = std::make_unique<sql::Database>(QStringLiteral("Waits_Alias"));
-        db_->bind(&host_);
-    }
-    void TearDown() override
-    {
-        db_.reset();
-        if (host_.isValid()) {
-            host_.close();
-            host_ = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connName_);
-        }
-    }
-    bool postgres() const { return GetParam() == TestBackend::PostgreSQL; }
 
     // One row after about `seconds` of the server's time (PostgreSQL
     // sleeps; SQLite counts through a recursive CTE).
@@ -99,10 +79,6 @@ protected:
     // a few: a statement meant to last 30 s lasts at least several.
     static constexpr qint64 kSqliteRowsPerSecond = 4'000'000;
 
-    std::unique_ptr<test::ScratchDatabase> scratch_;
-    QString connName_;
-    QSqlDatabase host_;
-    std::unique_ptr<sql::Database> db_;
 };
 
 enum class Way { QueryOpen, QueryExec, StreamOpen, StreamNext };
