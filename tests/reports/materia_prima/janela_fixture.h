@@ -20,7 +20,9 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -94,6 +96,20 @@ protected:
     }
     void marco() { periodo(QDate(2026, 3, 1), QDate(2026, 3, 31)); }
     void analitico() { QTest::mouseClick(janela->rbAnalitico, Qt::LeftButton); }
+
+    // Edits the description of row `linha` of the ranges grid as a user does
+    // (a click on the cell, the text typed over, Tab); not saved.
+    void descricaoDaFaixa(int linha, const QString& texto)
+    {
+        QTableView* g = janela->gridPrazoPagamento;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(linha, 0)).center());
+        QApplication::processEvents();
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, texto);
+        QTest::keyClick(editor, Qt::Key_Tab);
+    }
 
     // Types a code into a numeric edit and leaves it with Tab.
     void codigo(forms::TNumEdit* edit, const QString& texto)

@@ -106,17 +106,7 @@ protected:
     }
 
     // An edit of the ranges grid the user has not saved.
-    void editarFaixa()
-    {
-        QTableView* g = janela->gridPrazoPagamento;
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, 0)).center());
-        QApplication::processEvents();
-        QWidget* editor = QApplication::focusWidget();
-        ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, QStringLiteral("Cinco dias"));
-        QTest::keyClick(editor, Qt::Key_Tab);
-    }
+    void editarFaixa() { descricaoDaFaixa(1, QStringLiteral("Cinco dias")); }
 
     // What happened while the dialog stood: its texts and the window under it.
     struct Espera {

@@ -355,13 +355,7 @@ TEST_P(Janela, ASecondClickWhileTheFirstRunsIsIgnored)
 TEST_P(Janela, SavingTheRangesAsksFirstNoWritesNothingYesReplacesTheTable)
 {
     QTableView* g = janela->gridPrazoPagamento;
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 0)).center());
-    QApplication::processEvents();
-    QWidget* editor = QApplication::focusWidget();
-    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, QStringLiteral("Na hora"));
-    QTest::keyClick(editor, Qt::Key_Tab);
+    descricaoDaFaixa(0, QStringLiteral("Na hora"));
 
     presenter->answer(MessageResult::No);
     QTest::mouseClick(janela->btnAlterar, Qt::LeftButton);
@@ -384,14 +378,7 @@ TEST_P(Janela, SavingTheRangesAsksFirstNoWritesNothingYesReplacesTheTable)
 
 TEST_P(Janela, UnsavedRangesCountInTheSummaryAndClosingDropsThem)
 {
-    QTableView* g = janela->gridPrazoPagamento;
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(4, 0)).center());
-    QApplication::processEvents();
-    QWidget* editor = QApplication::focusWidget();
-    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, QStringLiteral("Mais de um mes"));
-    QTest::keyClick(editor, Qt::Key_Tab);
+    descricaoDaFaixa(4, QStringLiteral("Mais de um mes"));
     marco();
     const PaginasVistas v = visualizar();
     EXPECT_TRUE(v.mostra(QStringLiteral("Mais de um mes"))) << qPrintable(v.todas());
@@ -443,13 +430,7 @@ TEST_P(Janela, AnErrorWhileRunningReachesTheErrorHandlerAndTheNextClickRuns)
 TEST_P(Janela, EscKeepsTheWindowWithItsParametersAndUnsavedRanges)
 {
     QTableView* g = janela->gridPrazoPagamento;
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, 0)).center());
-    QApplication::processEvents();
-    QWidget* editor = QApplication::focusWidget();
-    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, QStringLiteral("Cinco dias"));
-    QTest::keyClick(editor, Qt::Key_Tab);   // posted in the grid's copy, not saved
+    descricaoDaFaixa(1, QStringLiteral("Cinco dias"));   // posted in the grid's copy, not saved
     analitico();
     codigo(janela->NumEdit4, QStringLiteral("101"));
     marco();
@@ -473,7 +454,7 @@ TEST_P(Janela, EscKeepsTheWindowWithItsParametersAndUnsavedRanges)
     QTest::mouseClick(janela->rbSintetico, Qt::LeftButton);
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(2, 0)).center());
     QApplication::processEvents();
-    editor = QApplication::focusWidget();
+    QWidget* editor = QApplication::focusWidget();
     ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
     QTest::keyClicks(editor, QStringLiteral(" e mais"));
     QTest::keyClick(editor, Qt::Key_Escape);
