@@ -137,6 +137,22 @@ QList<QWidget*> janelasRelatorio()
     return out;
 }
 
+// The library loaded as korva-host loads it, bound to the session's
+// connection, with its report window open and shown; null (a failure noted)
+// when the window does not show.
+QWidget* abrirJanelaDoRelatorio(data::SuiteSession& sessao, std::unique_ptr<host::ModuloCarregado>& modulo)
+{
+    modulo = std::make_unique<host::ModuloCarregado>(kModulo);
+    modulo->DBSync(0, &sessao.connection(), 0);
+    modulo->Ex_F_RReportingMateriaPrima(0, false);
+    const QList<QWidget*> janelas = janelasRelatorio();
+    if (janelas.size() != 1 || !QTest::qWaitForWindowExposed(janelas.first())) {
+        ADD_FAILURE() << "the report window did not show (" << janelas.size() << " windows)";
+        return nullptr;
+    }
+    return janelas.first();
+}
+
 QString textoBotao(QWidget* janela, const char* nome)
 {
     auto* b = janela->findChild<QAbstractButton*>(QString::fromLatin1(nome));
@@ -222,12 +238,9 @@ TEST_P(BibliotecaNaSuite, EscOnTheWaitStopsAStatementNoBoxFollowsAndTheWindowSta
 {
     suite().exec(QStringLiteral("INSERT INTO korva_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'Frigorifico Alfa')"));
     data::SuiteSession sessao(suite().url());
-    auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
-    modulo->DBSync(0, &sessao.connection(), 0);
-    modulo->Ex_F_RReportingMateriaPrima(0, false);
-    ASSERT_EQ(janelasRelatorio().size(), 1);
-    QWidget* janela = janelasRelatorio().first();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
+    std::unique_ptr<host::ModuloCarregado> modulo;
+    QWidget* janela = abrirJanelaDoRelatorio(sessao, modulo);
+    ASSERT_NE(janela, nullptr);
     auto* inicial = janela->findChild<QWidget*>(QStringLiteral("cxDataInicial"))->findChild<QLineEdit*>();
     inicial->setText(QStringLiteral("01/01/2020"));
     auto* empresas = janela->findChild<QComboBox*>(QStringLiteral("DBLookupComboEmpresa"));
@@ -373,12 +386,9 @@ TEST_P(BibliotecaNaSuite, EachSearchOfTheWindowFindsWhatTheUserTypesWithItsDefau
 
     data::SuiteSession sessao(suite().url());
     data::gravarEntregaSessao(sessao.database(), data::parametrosEntrega(suite().url(), 1, 1));
-    auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
-    modulo->DBSync(0, &sessao.connection(), 0);
-    modulo->Ex_F_RReportingMateriaPrima(0, false);
-    ASSERT_EQ(janelasRelatorio().size(), 1);
-    QWidget* janela = janelasRelatorio().first();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
+    std::unique_ptr<host::ModuloCarregado> modulo;
+    QWidget* janela = abrirJanelaDoRelatorio(sessao, modulo);
+    ASSERT_NE(janela, nullptr);
     // The filters with a search live in the analytic style.
     auto* analitico = janela->findChild<QAbstractButton*>(QStringLiteral("rbAnalitico"));
     ASSERT_NE(analitico, nullptr);
