@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <iterator>
 #include <tuple>
 #include <gtest/gtest.h>
 
@@ -94,14 +95,21 @@ TEST(CliConnectTimeout, AServerThatNeverAnswersEndsTheRunWithAClearMessage)
     ASSERT_EQ(::listen(fd, 8), 0); // accepted by the kernel, never answered
     ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
     const QString url = QStringLiteral("host=127.0.0.1 port=%1 dbname=korva connect_timeout=2").arg(ntohs(a.sin_port));
-    for (const QStringList& args : {QStringList{"init-db", "--db", url}, QStringList{"data", "--db", url} + kDataArgs}) {
-        SCOPED_TRACE(args.first().toStdString());
-        QElapsedTimer timer;
-        timer.start();
-        const CliRun r = korvaReport(args);
+    // The two commands wait side by side.
+    const QStringList commands[] = {{"init-db", "--db", url}, QStringList{"data", "--db", url} + kDataArgs};
+    QProcess runs[std::size(commands)];
+    QElapsedTimer timer;
+    timer.start();
+    for (size_t i = 0; i < std::size(commands); ++i)
+        runs[i].start(QStringLiteral(KORVA_REPORT_EXE), commands[i]);
+    for (size_t i = 0; i < std::size(commands); ++i) {
+        SCOPED_TRACE(commands[i].first().toStdString());
+        EXPECT_TRUE(runs[i].waitForFinished(60000));
         EXPECT_LT(timer.elapsed(), 60000);
-        EXPECT_EQ(r.status, 1) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("o servidor não respondeu em 2 s"))) << r.err.toStdString();
+        const QString err = QString::fromUtf8(runs[i].readAllStandardError());
+        EXPECT_EQ(runs[i].exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(runs[i].exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("o servidor não respondeu em 2 s"))) << err.toStdString();
     }
     ::close(fd);
 }

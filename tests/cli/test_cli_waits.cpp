@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iterator>
 
 namespace {
 
@@ -27,93 +28,116 @@ TEST_P(StoppedServer, ARunWhoseServerStopsAnsweringEndsAfterTheTimeout)
 {
     if (GetParam() != TestBackend::PostgreSQL)
         GTEST_SKIP() << "a server process that stops answering is a PostgreSQL fault; SQLite has none";
-    struct Case {
+    struct Caso {
         const char* command;
         QStringList extra;
     };
-    const Case cases[] = {
+    const Caso casos[] = {
         {"data", {"--json"}},
         {"render", {"--pdf", arquivo("r.pdf")}},
         {"export", {"--xlsx", arquivo("r.xlsx")}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
-        const QString name = QStringLiteral("waits-admin-") + QUuid::createUuid().toString(QUuid::Id128);
-        {
-            QSqlDatabase admin = korva::test::openPlainConnection(suite().url(), name);
-            ASSERT_TRUE(admin.isOpen()) << admin.lastError().text().toStdString();
-            QSqlQuery q(admin);
-            // The run's first look at the companies waits on this lock: its
-            // backend is then found, stopped, and the lock let go.
-            ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
-            ASSERT_TRUE(q.exec(QStringLiteral("LOCK TABLE korva_fis.empresa IN ACCESS EXCLUSIVE MODE")))
-                << q.lastError().text().toStdString();
+    constexpr int kRuns = int(std::size(casos));
+    const QString name = QStringLiteral("waits-admin-") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase admin = korva::test::openPlainConnection(suite().url(), name);
+        ASSERT_TRUE(admin.isOpen()) << admin.lastError().text().toStdString();
+        QSqlQuery q(admin);
+        // Each run's first look at the companies waits on this lock: the
+        // three runs wait side by side, their backends are then found,
+        // stopped, and the lock let go.
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(q.exec(QStringLiteral("LOCK TABLE korva_fis.empresa IN ACCESS EXCLUSIVE MODE")))
+            << q.lastError().text().toStdString();
 
-            QProcess run;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("KORVA_STATEMENT_TIMEOUT"), QStringLiteral("3"));
-            run.setProcessEnvironment(env);
-            QElapsedTimer timer;
-            timer.start();
-            // The server's own statement timeout is set far off: the client
-            // alone must notice a server that no longer answers.
-            QStringList args = base("summary");
-            args[1] = suite().url() + QStringLiteral(" options='-c statement_timeout=600s'");
-            run.start(QStringLiteral(KORVA_REPORT_EXE), QStringList{QString::fromLatin1(c.command)} + args + c.extra);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Counted from each run's statement, the lock's wait included: long
+        // enough for all three to be found waiting on a busy machine.
+        env.insert(QStringLiteral("KORVA_STATEMENT_TIMEOUT"), QStringLiteral("4"));
+        // The server's own statement timeout is set far off: the client
+        // alone must notice a server that no longer answers.
+        QStringList args = base("summary");
+        args[1] = suite().url() + QStringLiteral(" options='-c statement_timeout=600s'");
+        QProcess runs[kRuns];
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kRuns; ++i) {
+            runs[i].setProcessEnvironment(env);
+            runs[i].start(QStringLiteral(KORVA_REPORT_EXE),
+                          QStringList{QString::fromLatin1(casos[i].command)} + args + casos[i].extra);
+        }
+        const auto anyFinished = [&] {
+            for (QProcess& r : runs)
+                if (r.waitForFinished(0))
+                    return true;
+            return false;
+        };
 
-            qint64 backend = 0;
-            while (backend == 0 && timer.elapsed() < 60000 && !run.waitForFinished(0)) {
-                QSqlQuery find(admin);
-                // A fresh look each time: inside a transaction the activity
-                // view is otherwise read once.
-                find.exec(QStringLiteral("select pg_stat_clear_snapshot()"));
-                find.exec(QStringLiteral("select pid from pg_stat_activity where wait_event_type = 'Lock' "
-                                         "and datname = current_database() and pid <> pg_backend_pid()"));
-                if (find.next())
-                    backend = find.value(0).toLongLong();
-                else
-                    QThread::msleep(50);
+        QList<qint64> backends;
+        while (backends.size() < kRuns && timer.elapsed() < 60000 && !anyFinished()) {
+            QSqlQuery find(admin);
+            // A fresh look each time: inside a transaction the activity
+            // view is otherwise read once.
+            find.exec(QStringLiteral("select pg_stat_clear_snapshot()"));
+            find.exec(QStringLiteral("select pid from pg_stat_activity where wait_event_type = 'Lock' "
+                                     "and datname = current_database() and pid <> pg_backend_pid()"));
+            backends.clear();
+            while (find.next())
+                backends << find.value(0).toLongLong();
+            if (backends.size() < kRuns)
+                QThread::msleep(50);
+        }
+        if (backends.size() < kRuns) {
+            QSqlQuery all(admin);
+            all.exec(QStringLiteral("select pid, state, wait_event_type, wait_event, left(query, 80) from pg_stat_activity"));
+            QString seen;
+            while (all.next())
+                seen += all.value(0).toString() + QLatin1Char(' ') + all.value(1).toString() + QLatin1Char(' ')
+                    + all.value(2).toString() + QLatin1Char(' ') + all.value(3).toString() + QLatin1Char(' ')
+                    + all.value(4).toString() + QLatin1Char('\n');
+            QString errs;
+            for (QProcess& r : runs) {
+                r.kill();
+                r.waitForFinished();
+                errs += QString::fromUtf8(r.readAllStandardError());
             }
-            if (backend == 0) {
-                QSqlQuery all(admin);
-                all.exec(QStringLiteral("select pid, state, wait_event_type, wait_event, left(query, 80) from pg_stat_activity"));
-                QString seen;
-                while (all.next())
-                    seen += all.value(0).toString() + QLatin1Char(' ') + all.value(1).toString() + QLatin1Char(' ')
-                        + all.value(2).toString() + QLatin1Char(' ') + all.value(3).toString() + QLatin1Char(' ')
-                        + all.value(4).toString() + QLatin1Char('\n');
-                run.kill();
-                run.waitForFinished();
-                FAIL() << "the run never waited on the lock: " << run.readAllStandardError().toStdString() << "\n"
-                       << seen.toStdString();
-            }
-            ASSERT_EQ(::kill(pid_t(backend), SIGSTOP), 0);
-            ASSERT_TRUE(q.exec(QStringLiteral("COMMIT")));
+            FAIL() << "not every run waited on the lock: " << errs.toStdString() << "\n" << seen.toStdString();
+        }
+        for (qint64 b : backends)
+            ASSERT_EQ(::kill(pid_t(b), SIGSTOP), 0);
+        ASSERT_TRUE(q.exec(QStringLiteral("COMMIT")));
 
-            const bool finished = run.waitForFinished(90000);
-            const qint64 took = timer.elapsed();
-            ::kill(pid_t(backend), SIGCONT);
+        bool finished[kRuns];
+        for (int i = 0; i < kRuns; ++i)
+            finished[i] = runs[i].waitForFinished(90000);
+        const qint64 took = timer.elapsed();
+        for (qint64 b : backends) {
+            ::kill(pid_t(b), SIGCONT);
             QSqlQuery end(admin);
-            end.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(backend));
-            if (!finished) {
+            end.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(b));
+        }
+        for (int i = 0; i < kRuns; ++i) {
+            SCOPED_TRACE(casos[i].command);
+            QProcess& run = runs[i];
+            if (!finished[i]) {
                 run.kill();
                 run.waitForFinished();
             }
-            ASSERT_TRUE(finished) << "still waiting after 90 s: " << run.readAllStandardError().toStdString();
+            ASSERT_TRUE(finished[i]) << "still waiting after 90 s: " << run.readAllStandardError().toStdString();
             const QString err = QString::fromUtf8(run.readAllStandardError());
             EXPECT_EQ(run.exitCode(), 1) << err.toStdString();
-            EXPECT_TRUE(err.contains(QStringLiteral("não respondeu em 3 s"))) << err.toStdString();
+            EXPECT_TRUE(err.contains(QStringLiteral("não respondeu em 4 s"))) << err.toStdString();
             // One line, ours: nothing of the driver's or the server's own.
             EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
-            EXPECT_TRUE(err.startsWith(QStringLiteral("korva-report %1: ").arg(QString::fromLatin1(c.command))))
+            EXPECT_TRUE(err.startsWith(QStringLiteral("korva-report %1: ").arg(QString::fromLatin1(casos[i].command))))
                 << err.toStdString();
-            EXPECT_GE(took, 3000);
-            EXPECT_TRUE(arquivos().filter(QStringLiteral(".korva-")).isEmpty()) << arquivos().join(' ').toStdString();
-            EXPECT_FALSE(arquivos().contains(QStringLiteral("r.pdf")) || arquivos().contains(QStringLiteral("r.xlsx")));
-            admin.close();
         }
-        QSqlDatabase::removeDatabase(name);
+        EXPECT_GE(took, 4000);
+        EXPECT_TRUE(arquivos().filter(QStringLiteral(".korva-")).isEmpty()) << arquivos().join(' ').toStdString();
+        EXPECT_FALSE(arquivos().contains(QStringLiteral("r.pdf")) || arquivos().contains(QStringLiteral("r.xlsx")));
+        admin.close();
     }
+    QSqlDatabase::removeDatabase(name);
 }
 
 INSTANTIATE_TEST_SUITE_P(B, StoppedServer, ::testing::ValuesIn(korva::test::allBackends()), korva::test::BackendParamName());

@@ -47,18 +47,18 @@ protected:
 
     // One row after about `seconds` of the server's time (PostgreSQL
     // sleeps; SQLite counts through a recursive CTE).
-    QString slowRow(int seconds) const
+    QString slowRow(double seconds) const
     {
         if (postgres())
             return QStringLiteral("SELECT 7 AS n FROM pg_sleep(%1)").arg(seconds);
         return QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
                               "SELECT count(*) - count(*) + 7 AS n FROM c")
-            .arg(qint64(seconds) * kSqliteRowsPerSecond);
+            .arg(qint64(seconds * kSqliteRowsPerSecond));
     }
     // Ten rows "x..." at once, then "y" after about `seconds`. (PostgreSQL
     // runs a prepared statement to its end before it sends the first row:
     // there the wait is the first row's.)
-    QString fastThenSlow(int seconds) const
+    QString fastThenSlow(double seconds) const
     {
         if (postgres())
             return QStringLiteral("SELECT repeat('x', 2000) AS t FROM generate_series(1, 10) "
@@ -173,10 +173,11 @@ TEST_P(FollowedStatements, AWaitNotCancelledGivesItsRowsAndIsFollowedUntilItEnds
     EXPECT_EQ(follower.ends, 1);
 
     // The streamed rows (SQLite: the fast ones unfollowed, the slow one
-    // followed; PostgreSQL: the first row's wait).
+    // followed; PostgreSQL: the first row's wait). Half a second is several
+    // of the follower's beats.
     follower.waited.clear();
     follower.ends = 0;
-    q.setSql(fastThenSlow(1));
+    q.setSql(fastThenSlow(0.5));
     sql::RowStream s(q);
     s.open();
     std::vector<QVariant> row;
@@ -222,7 +223,7 @@ TEST_P(FollowedStatements, AStatementStartedWhileAnotherWaitsIsRefusedAndTheWait
     };
     sql::FollowedWaits followed(*db_, follower);
     sql::Query q(*db_);
-    q.setSql(slowRow(1));
+    q.setSql(slowRow(0.5));
     const sql::DataSet rows = q.open();
     EXPECT_EQ(refused, 5);
     ASSERT_EQ(rows.rowCount(), 1);

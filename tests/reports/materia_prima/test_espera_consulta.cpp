@@ -258,9 +258,12 @@ TEST_P(EsperaDaConsulta, AWaitNotCancelledGivesTheSamePages)
         const char* tabela;
         const char* previaSob;   // the window the wait stands over
     };
+    // The weighing classes are read once by the summary's slaughter statement
+    // and once by the analytic lines, so each run waits about one second
+    // (a table that several statements read would make it several).
     const Caso casos[] = {
-        {false, "korva_pec", "lote_abate", "F_RReportingMateriaPrima"},
-        {true, "korva_mat", "fornecedor", "F_Preview"},
+        {false, "korva_pec", "classificacao_pesagem", "F_RReportingMateriaPrima"},
+        {true, "korva_pec", "classificacao_pesagem", "F_Preview"},
     };
     marco();
     for (const Caso& c : casos) {
