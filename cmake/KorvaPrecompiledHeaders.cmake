@@ -8,7 +8,10 @@
 # (measured on korva_platform_sql, 8 units: its units' compile time fell by
 # 40%, 22% with the header's own build counted; docs/build.md).
 #
-#   korva_precompile_headers(TARGET [SQL] [GUI] [WIDGETS] [TEST] [QTEST])
+#   korva_precompile_headers(TARGET [SQL] [GUI] [WIDGETS])
+#
+# The test executables use none: they are unity builds of one to four units,
+# where making the header cost more than it saved (docs/build.md).
 #
 # -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them, which shows a unit
 # that forgot an include of its own.
@@ -21,21 +24,17 @@ set(KORVA_PCH_GUI <QColor> <QFont> <QImage> <QPainter> <QRectF>)
 set(KORVA_PCH_WIDGETS
   <QApplication> <QDialog> <QHBoxLayout> <QHeaderView> <QKeyEvent> <QLabel> <QLineEdit>
   <QTableView> <QToolButton> <QVBoxLayout> <QWidget>)
-set(KORVA_PCH_TEST <gtest/gtest.h> <QDir> <QFile> <QProcess> <QTemporaryDir>)
 
 function(korva_precompile_headers target)
-  cmake_parse_arguments(P "SQL;GUI;WIDGETS;TEST;QTEST" "" "" ${ARGN})
+  cmake_parse_arguments(P "SQL;GUI;WIDGETS" "" "" ${ARGN})
   if(P_WIDGETS)
     set(P_GUI ON)
   endif()
   set(headers ${KORVA_PCH_CORE})
-  foreach(part SQL GUI WIDGETS TEST)
+  foreach(part SQL GUI WIDGETS)
     if(P_${part})
       list(APPEND headers ${KORVA_PCH_${part}})
     endif()
   endforeach()
-  if(P_QTEST)
-    list(APPEND headers <QTest>)
-  endif()
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
