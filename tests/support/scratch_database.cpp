@@ -33,7 +33,9 @@ bool backendAvailable(TestBackend b)
     if (b == TestBackend::SQLite || !testClusterConninfo().isEmpty())
         return true;
     if (qEnvironmentVariable("KORVA_REQUIRE_PG") == QLatin1String("1")) {
-        ADD_FAILURE() << "KORVA_TEST_PG is not set but KORVA_REQUIRE_PG=1";
+        // A fatal failure: a fixture's SetUp that then skips would otherwise
+        // still run the body (a skip does not count once a case has failed).
+        [] { FAIL() << "KORVA_TEST_PG is not set but KORVA_REQUIRE_PG=1"; }();
         return false;
     }
     return false;
