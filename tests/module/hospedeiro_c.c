@@ -13,7 +13,14 @@ int main(int argc, char** argv)
         fprintf(stderr, "uso: %s BIBLIOTECA\n", argv[0]);
         return 2;
     }
-    void* h = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    int flags = RTLD_NOW | RTLD_LOCAL;
+#if defined(__SANITIZE_ADDRESS__)
+    /* Under the leak checker the library stays mapped after dlclose: what its
+       statics, and those of the Qt libraries it brought in, still hold at exit
+       is then seen as held, not as lost from a module that is gone. */
+    flags |= RTLD_NODELETE;
+#endif
+    void* h = dlopen(argv[1], flags);
     if (!h) {
         fprintf(stderr, "dlopen: %s\n", dlerror());
         return 3;
