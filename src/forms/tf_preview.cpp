@@ -8,6 +8,7 @@
 #include <platform/report/report.h>
 #include <platform/sql/sql_error.h>
 #include <platform/ui/guarded.h>
+#include <platform/ui/never_destroyed.h>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -33,8 +34,8 @@ QPointer<TF_Preview>& F_Preview()
 {
     // Never destroyed: windows that go at unload, after the library's
     // statics, still clear it.
-    static auto* janela = new QPointer<TF_Preview>();
-    return *janela;
+    static ui::NeverDestroyed<QPointer<TF_Preview>> janela;
+    return janela.get();
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <platform/ui/language_dispatcher.h>
 #include <platform/ui/message_presenter.h>
 #include <platform/ui/module_application.h>
+#include <platform/ui/never_destroyed.h>
 #include <platform/ui/silent_abort.h>
 #include <platform/ui/wait_cursor.h>
 #include <platform/xlsx/workbook.h>
@@ -39,8 +40,8 @@ QPointer<TF_Print_Form5>& F_Print_Form5()
 {
     // Never destroyed: windows that go at unload, after the library's
     // statics, still clear it.
-    static auto* janela = new QPointer<TF_Print_Form5>();
-    return *janela;
+    static ui::NeverDestroyed<QPointer<TF_Print_Form5>> janela;
+    return janela.get();
 }
 
 namespace {

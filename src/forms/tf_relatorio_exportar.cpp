@@ -7,6 +7,7 @@
 #include <platform/ui/guarded.h>
 #include <platform/ui/message_presenter.h>
 #include <platform/ui/module_application.h>
+#include <platform/ui/never_destroyed.h>
 
 #include <QComboBox>
 #include <QLabel>
@@ -19,8 +20,8 @@ QPointer<TF_RelatorioExportar>& F_RelatorioExportar()
 {
     // Never destroyed: windows that go at unload, after the library's
     // statics, still clear it.
-    static auto* janela = new QPointer<TF_RelatorioExportar>();
-    return *janela;
+    static ui::NeverDestroyed<QPointer<TF_RelatorioExportar>> janela;
+    return janela.get();
 }
 
 TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : TF_Consult_Form5(parent)
