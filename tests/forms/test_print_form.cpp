@@ -137,6 +137,13 @@ public:
         connect(code, &TNumEdit::OnExit, this, [this] { log << QStringLiteral("exit"); });
         EventoImprimeFilho = EventoVisualizaFilho;
     }
+    ~ReportWindow() override
+    {
+        // As the report windows do: the dialog's destructor takes the focus
+        // from the field, after `log` has gone.
+        for (QObject* child : findChildren<QObject*>())
+            child->disconnect(this);
+    }
     void B_VisualizaClick(QObject* sender) override
     {
         log << (sender == B_Visualiza ? QStringLiteral("visualiza") : QStringLiteral("imprime"));

@@ -424,6 +424,31 @@ TEST_P(Janela, AnErrorWhileRunningReachesTheErrorHandlerAndTheNextClickRuns)
     EXPECT_GE(visualizar().paginas, 1);
 }
 
+// The window goes (the host's LibExit) while a filter field has the focus:
+// the dialog's own destructor hides it, which takes the focus away, and the
+// field's exit handler, which reads the window's data, must not run then.
+TEST_P(Janela, AWindowDestroyedWithTheFocusInAFieldRunsNoExitHandler)
+{
+    QStringList erros;
+    app->setErrorHandler([&](QObject*, const ui::CaughtError& e) { erros << e.message; });
+    analitico();
+    // With the suppliers gone, the supplier field's exit handler fails.
+    suite().exec(QStringLiteral("ALTER TABLE korva_mat.fornecedor RENAME TO fornecedor_fora"));
+    codigo(janela->NumEdit4, QStringLiteral("101"));
+    ASSERT_EQ(erros.size(), 1) << "leaving the field ran its handler";
+
+    janela->NumEdit4->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), janela->NumEdit4);
+    janela->NumEdit4->selectAll();
+    QTest::keyClicks(janela->NumEdit4, QStringLiteral("102"));
+    delete janela;
+    janela = nullptr;
+    QApplication::processEvents();
+    EXPECT_EQ(erros.size(), 1) << erros.join(QLatin1Char('\n')).toStdString();
+    suite().exec(QStringLiteral("ALTER TABLE korva_mat.fornecedor_fora RENAME TO fornecedor"));
+}
+
 // Esc has no action in the report window: wherever it is pressed, the
 // window stays with the parameters typed and the ranges edited; inside the
 // ranges grid it still drops the cell's edit.
