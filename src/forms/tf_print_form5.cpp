@@ -157,6 +157,12 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent) : QDialog(parent)
     FormCreate();
 }
 
+void TF_Print_Form5::disconnectChildren()
+{
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+}
+
 TF_Print_Form5::~TF_Print_Form5()
 {
     if (F_Print_Form5() == this)

@@ -117,6 +117,11 @@ protected:
     bool AbrirNoOpenOffice(const QString& fileName);
     // The overwrite question: true when the file may be written.
     bool mayWrite(const QString& caminho);
+    // For a derived window's destructor, first: the dialog's own destructor
+    // hides the window, which takes the focus from the field that has it, and
+    // no handler of the derived window may run then, on data already gone.
+    // Detaches every child's signals from this window.
+    void disconnectChildren();
 
     ToolbarStrip strip_;
     QWidget* client_;

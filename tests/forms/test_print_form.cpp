@@ -137,13 +137,9 @@ public:
         connect(code, &TNumEdit::OnExit, this, [this] { log << QStringLiteral("exit"); });
         EventoImprimeFilho = EventoVisualizaFilho;
     }
-    ~ReportWindow() override
-    {
-        // As the report windows do: the dialog's destructor takes the focus
-        // from the field, after `log` has gone.
-        for (QObject* child : findChildren<QObject*>())
-            child->disconnect(this);
-    }
+    // As the report windows do: the dialog's destructor takes the focus from
+    // the field, after `log` has gone.
+    ~ReportWindow() override { disconnectChildren(); }
     void B_VisualizaClick(QObject* sender) override
     {
         log << (sender == B_Visualiza ? QStringLiteral("visualiza") : QStringLiteral("imprime"));

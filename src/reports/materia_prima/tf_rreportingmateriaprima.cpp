@@ -184,11 +184,7 @@ ui::MessageResult TF_RReportingMateriaPrima::mensagem(const QString& texto, ui::
 
 TF_RReportingMateriaPrima::~TF_RReportingMateriaPrima()
 {
-    // The dialog's own destructor hides the window, which takes the focus
-    // from the field that has it: no handler of this window may run then, on
-    // data already gone.
-    for (QObject* filho : findChildren<QObject*>())
-        filho->disconnect(this);
+    disconnectChildren();
     // The preview shows a report of this window and the grid edits its
     // ranges: both go before the window's data.
     qDeleteAll(findChildren<forms::TF_Preview*>(Qt::FindDirectChildrenOnly));
