@@ -5,7 +5,7 @@
 #include "pdf_pages.h"
 #include "report_fixture.h"
 
-#include <platform/report/cairo_pdf_renderer.h>
+#include <support/cairo_pdf_renderer.h>
 #include <platform/report/item_container.h>
 #include <platform/report/report_output.h>
 #include <platform/report/pdf_renderer.h>

@@ -2,7 +2,7 @@
 // read back with poppler-utils (pdftotext -layout, pdfinfo, pdftoppm).
 #include <support/fixture_materia_prima.h>
 
-#include <platform/report/cairo_pdf_renderer.h>
+#include <support/cairo_pdf_renderer.h>
 #include <platform/report/pdf_renderer.h>
 #include <reports/materia_prima/execucao_relatorio.h>
 #include <reports/materia_prima/relatorio_pdf.h>
