@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -152,6 +153,8 @@ TEST_P(RelatorioPdfTest, BothStylesReadBackAsTheReferenceRenderer)
             report::CairoPdfRenderer pdf(cairo);
             EXPECT_GE(execucao.renderizar(pdf), 1);
         }
+        // No bigger than the reference's file for the same pages.
+        EXPECT_LE(QFileInfo(escrito).size(), QFileInfo(cairo).size());
         QProcess check;
         check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), escrito});
         ASSERT_TRUE(check.waitForFinished(60000));
