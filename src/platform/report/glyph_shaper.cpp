@@ -119,6 +119,14 @@ const GlyphShaper::Line& GlyphShaper::shape(const ReportFont& font, const QStrin
     return *e.cache.emplace(text, std::move(line));
 }
 
+QRawFont GlyphShaper::primaryFont(const ReportFont& font)
+{
+    FontEntry& e = entry(font);
+    if (!e.metricsKnown)
+        charInfo(e, u'0');
+    return e.primary;
+}
+
 GlyphShaper::Line GlyphShaper::shapeWithLayout(const ReportFont& font, const QString& text)
 {
     Line line;
@@ -130,8 +138,13 @@ namespace {
 
 bool sameFont(const QRawFont& a, const QRawFont& b)
 {
-    return a == b
-        || (a.familyName() == b.familyName() && a.styleName() == b.styleName() && a.pixelSize() == b.pixelSize()
+    // A run drawn from no font file (Qt's box for a missing character) has
+    // no family to compare.
+    if (a == b)
+        return true;
+    if (a.fontTable("maxp").isEmpty() || b.fontTable("maxp").isEmpty())
+        return false;
+    return (a.familyName() == b.familyName() && a.styleName() == b.styleName() && a.pixelSize() == b.pixelSize()
             && a.weight() == b.weight() && a.style() == b.style());
 }
 

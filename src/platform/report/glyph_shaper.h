@@ -69,6 +69,9 @@ public:
     const Line& shape(const ReportFont& font, const QString& text);
     // The same, always through QTextLayout (what shape() must agree with).
     Line shapeWithLayout(const ReportFont& font, const QString& text);
+    // The font file the family of `font` resolves to at the reference's size
+    // (where a character it lacks is not taken from another font).
+    QRawFont primaryFont(const ReportFont& font);
     // Whether the last shape() put its line together from characters and pairs.
     bool lastFromPairs() const { return lastFromPairs_; }
 

@@ -1,9 +1,10 @@
-#include "font_files.h"
 #include "pdf_renderer.h"
 
 #include <platform/file/output_file.h>
 
 #include "glyph_shaper.h"
+#include "pdf_content.h"
+#include "pdf_font.h"
 #include "pdf_writer.h"
 #include "text_fit.h"
 
@@ -13,10 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-
-#include <hb-ot.h>
-#include <hb-subset.h>
-#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -48,19 +45,26 @@ double sheetPoints(double mm)
     return std::round(mm * kPointsPerMm);
 }
 
-quint16 be16(const char* p)
+// The text as the file shows it: a control character (other than a tab or a
+// line break, which print as a blank) becomes U+FFFD, visibly, rather than
+// reaching the page or the document's properties raw.
+QString visibleText(const QString& text)
 {
-    return quint16((uchar(p[0]) << 8) | uchar(p[1]));
-}
-
-QByteArray faceTable(hb_face_t* face, hb_tag_t tag)
-{
-    hb_blob_t* blob = hb_face_reference_table(face, tag);
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(blob, &length);
-    QByteArray copy(data, qsizetype(length));
-    hb_blob_destroy(blob);
-    return copy;
+    auto control = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7F;
+    };
+    qsizetype i = 0;
+    while (i < text.size() && !control(text.at(i)))
+        ++i;
+    if (i == text.size())
+        return text;
+    QString out = text;
+    for (; i < out.size(); ++i) {
+        if (control(out.at(i)))
+            out[i] = QChar(0xFFFD);
+    }
+    return out;
 }
 
 // UTF-8 bytes to UTF-16 code units, into a buffer kept by the caller.
@@ -97,106 +101,6 @@ void utf8To16(const char* s, int n, std::u16string& out)
     }
 }
 
-// A font file embedded in the document: the glyphs used so far, what each
-// shows, and its widths from the font's own metrics.
-struct EmbeddedFont {
-    ~EmbeddedFont()
-    {
-        if (font)
-            hb_font_destroy(font);
-        if (face)
-            hb_face_destroy(face);
-    }
-
-    hb_face_t* face = nullptr;
-    hb_font_t* font = nullptr;  // scaled to the font's units per em
-    unsigned upem = 1000;
-    int resource = 0;  // /F<resource>
-    int object = 0;    // the Type0 font
-    std::vector<qint32> widths;  // in millionths of an em; -1: not read yet
-    std::vector<bool> used;
-    std::vector<std::u16string> text;  // what each glyph shows (empty: not known)
-
-    qint32 width(quint32 glyph)
-    {
-        qint32& w = widths[glyph];
-        if (w < 0)
-            w = qint32(std::llround(double(hb_font_get_glyph_h_advance(font, glyph)) * 1e6 / upem));
-        return w;
-    }
-};
-
-// The font file a glyph run of Qt's comes from: found through fontconfig by
-// family and style and checked to be the very file Qt shaped with (same
-// 'head' table: version, checksum, dates), so the glyph indexes mean the same
-// glyphs. Null when no file is found (the glyphs are then drawn as outlines).
-std::unique_ptr<EmbeddedFont> openFont(const QRawFont& raw)
-{
-    const QByteArray head = raw.fontTable("head");
-    const std::vector<std::pair<QByteArray, int>> files = fontFileCandidates(raw);
-    if (files.empty())
-        return nullptr;
-
-    for (const auto& [file, index] : files) {
-        hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.constData());
-        if (!blob)
-            continue;
-        hb_face_t* face = hb_face_create(blob, unsigned(index));
-        hb_blob_destroy(blob);
-        const QByteArray fileHead = faceTable(face, HB_TAG('h', 'e', 'a', 'd'));
-        const unsigned glyphs = hb_face_get_glyph_count(face);
-        const bool same = head.isEmpty() ? (fileHead.isEmpty() && glyphs > 0) : fileHead == head;
-        if (!same || glyphs == 0) {
-            hb_face_destroy(face);
-            continue;
-        }
-        auto f = std::make_unique<EmbeddedFont>();
-        f->face = face;
-        f->font = hb_font_create(face);
-        f->upem = std::max(1u, hb_face_get_upem(face));
-        hb_font_set_scale(f->font, int(f->upem), int(f->upem));
-        f->widths.assign(glyphs, -1);
-        f->used.assign(glyphs, false);
-        f->text.resize(glyphs);
-        return f;
-    }
-    return nullptr;
-}
-
-// How a run of one of Qt's fonts is written: from an embedded file, with the
-// bold or slant Qt adds to an upright or regular file.
-struct FontUse {
-    EmbeddedFont* font = nullptr;  // null: drawn as outlines
-    bool bold = false;
-    bool oblique = false;
-};
-
-// The glyph set of a font as a subset with the glyph ids kept (so the ids
-// the shaper gave stay valid in the file); empty when HarfBuzz cannot cut it.
-QByteArray subset(EmbeddedFont& f)
-{
-    hb_subset_input_t* input = hb_subset_input_create_or_fail();
-    if (!input)
-        return {};
-    hb_set_t* glyphs = hb_subset_input_glyph_set(input);
-    for (size_t g = 0; g < f.used.size(); ++g) {
-        if (f.used[g])
-            hb_set_add(glyphs, hb_codepoint_t(g));
-    }
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
-    hb_face_t* cut = hb_subset_or_fail(f.face, input);
-    hb_subset_input_destroy(input);
-    if (!cut)
-        return {};
-    hb_blob_t* blob = hb_face_reference_blob(cut);
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(blob, &length);
-    QByteArray out(data, qsizetype(length));
-    hb_blob_destroy(blob);
-    hb_face_destroy(cut);
-    return out;
-}
-
 } // namespace
 
 struct PdfRenderer::Document {
@@ -207,26 +111,16 @@ struct PdfRenderer::Document {
     void writePage(const Page& page);
     void finish();
 
-    // Content of the page being made.
+    // Each primitive onto the page's content.
     void drawText(const TextPrimitive& t);
-    void drawRun(const GlyphShaper::Run& run, double originX, double top, double scaleX);
-    void drawOutlines(const GlyphShaper::Run& run, double originX, double top);
+    void drawRun(const GlyphShaper::Run& run, const ReportFont& font, double originX, double top, double scaleX);
+    void drawGlyphs(const GlyphShaper::Run& run, PdfFontUse u, double originX, double top, double scaleX,
+                    bool invisible = false);
+    void drawOutlines(const GlyphShaper::Run& run, double originX, double top, double scaleX);
     void drawLine(const LinePrimitive& l);
     void drawRect(const RectPrimitive& r);
     void drawImage(const ImagePrimitive& i);
-    void beginText();
-    void endText();
-    void flushLines();
-    void setFill(QRgb color);
-    void setStroke(QRgb color);
-    void setAlpha(int alpha);
-    void setLineWidth(double width);
-    void resetState();
-    void appendColor(QRgb color, const char* op);
-
-    FontUse use(const QRawFont& raw);
     int image(const QImage& img);
-    void writeFont(EmbeddedFont& f, int index);
 
     file::OutputFile file;
     std::unique_ptr<PdfWriter> pdf;
@@ -234,25 +128,10 @@ struct PdfRenderer::Document {
     std::vector<int> pageObjects;
     PageSetup setup;  // of the first page, for a document without any
     GlyphShaper shaper;
-    std::string content;  // the page's content stream, its storage kept
+    PdfContent content;
+    PdfFonts fonts;
     std::u16string chars;
-
-    std::vector<std::unique_ptr<EmbeddedFont>> fonts;
-    QHash<QString, FontUse> uses;
-    std::vector<std::pair<QRawFont, FontUse>> recentUses;
     QHash<qint64, std::pair<int, int>> images;  // cache key -> (name, object)
-    std::vector<bool> alphas = std::vector<bool>(256, false);
-
-    // Graphics state of the content written so far on the page.
-    struct {
-        bool inText = false;
-        EmbeddedFont* font = nullptr;
-        QRgb fill = 0, stroke = 0;
-        int alpha = 255;
-        double lineWidth = -1.0;
-        int renderMode = 0;
-        int lines = 0;  // lines in the path waiting to be stroked
-    } state;
 };
 
 void PdfRenderer::Document::start(int compression, const QString& title)
@@ -272,195 +151,66 @@ void PdfRenderer::Document::start(int compression, const QString& title)
     o.append("<</Creator (Korva) /Producer (Korva)");
     if (!title.isEmpty()) {
         o.append(" /Title ");
-        appendUtf16Hex(o, title.toStdU16String());
+        appendUtf16Hex(o, visibleText(title).toStdU16String());
     }
     o.append(">>");
     pdf->endObject();
-    content.reserve(256 * 1024);
 }
 
-void PdfRenderer::Document::resetState()
+void PdfRenderer::Document::drawRun(const GlyphShaper::Run& run, const ReportFont& font, double originX, double top,
+                                    double scaleX)
 {
-    state.inText = false;
-    state.font = nullptr;
-    state.fill = qRgba(0, 0, 0, 255);
-    state.stroke = qRgba(0, 0, 0, 255);
-    state.alpha = 255;
-    state.lineWidth = -1.0;
-    state.renderMode = 0;
-    state.lines = 0;
-}
-
-void PdfRenderer::Document::appendColor(QRgb color, const char* op)
-{
-    appendNumber(content, qRed(color) / 255.0);
-    content.push_back(' ');
-    appendNumber(content, qGreen(color) / 255.0);
-    content.push_back(' ');
-    appendNumber(content, qBlue(color) / 255.0);
-    content.append(op);
-}
-
-void PdfRenderer::Document::setAlpha(int alpha)
-{
-    if (alpha == state.alpha)
+    if (run.glyphs.empty())
         return;
-    alphas[size_t(alpha)] = true;
-    content.append("/A");
-    appendInteger(content, alpha);
-    content.append(" gs\n");
-    state.alpha = alpha;
-}
-
-void PdfRenderer::Document::setFill(QRgb color)
-{
-    setAlpha(qAlpha(color));
-    if ((color & 0xFFFFFF) == (state.fill & 0xFFFFFF))
-        return;
-    appendColor(color, " rg\n");
-    state.fill = color;
-}
-
-void PdfRenderer::Document::setStroke(QRgb color)
-{
-    setAlpha(qAlpha(color));
-    if ((color & 0xFFFFFF) == (state.stroke & 0xFFFFFF))
-        return;
-    appendColor(color, " RG\n");
-    state.stroke = color;
-}
-
-void PdfRenderer::Document::setLineWidth(double width)
-{
-    if (width == state.lineWidth)
-        return;
-    appendNumber(content, width, 4);
-    content.append(" w\n");
-    state.lineWidth = width;
-}
-
-void PdfRenderer::Document::beginText()
-{
-    flushLines();
-    if (state.inText)
-        return;
-    content.append("BT\n");
-    state.inText = true;
-}
-
-void PdfRenderer::Document::endText()
-{
-    if (!state.inText)
-        return;
-    content.append("ET\n");
-    state.inText = false;
-}
-
-void PdfRenderer::Document::flushLines()
-{
-    if (state.lines == 0)
-        return;
-    content.append("S\n");
-    state.lines = 0;
-}
-
-FontUse PdfRenderer::Document::use(const QRawFont& raw)
-{
-    // Fonts already seen by this very QRawFont: a pointer comparison.
-    for (const auto& [r, u] : recentUses) {
-        if (r == raw)
-            return u;
-    }
-    const QString key = raw.familyName() + QLatin1Char('|') + raw.styleName() + QLatin1Char('|')
-        + QString::number(raw.weight()) + QLatin1Char('|') + QString::number(int(raw.style()));
-    auto it = uses.find(key);
-    if (it == uses.end()) {
-        FontUse u;
-        std::unique_ptr<EmbeddedFont> opened = openFont(raw);
-        if (opened) {
-            // One file, one font in the document, whatever styles Qt draws from it.
-            const QByteArray head = faceTable(opened->face, HB_TAG('h', 'e', 'a', 'd'));
-            for (const auto& f : fonts) {
-                if (hb_face_get_glyph_count(f->face) == hb_face_get_glyph_count(opened->face)
-                    && faceTable(f->face, HB_TAG('h', 'e', 'a', 'd')) == head) {
-                    u.font = f.get();
-                    break;
-                }
-            }
-            if (!u.font) {
-                opened->resource = int(fonts.size()) + 1;
-                opened->object = pdf->reserve();
-                fonts.push_back(std::move(opened));
-                u.font = fonts.back().get();
-            }
-            const QByteArray os2 = faceTable(u.font->face, HB_TAG('O', 'S', '/', '2'));
-            const QByteArray fileHead = faceTable(u.font->face, HB_TAG('h', 'e', 'a', 'd'));
-            const int weight = os2.size() >= 6 ? be16(os2.constData() + 4) : 400;
-            const quint16 macStyle = fileHead.size() >= 46 ? be16(fileHead.constData() + 44) : 0;
-            u.bold = raw.weight() >= QFont::DemiBold && weight < 600 && !(macStyle & 1);
-            u.oblique = raw.style() != QFont::StyleNormal && !(macStyle & 2);
-        }
-        it = uses.insert(key, u);
-    }
-    if (recentUses.size() >= 64)
-        recentUses.clear();
-    recentUses.emplace_back(raw, *it);
-    return *it;
-}
-
-void PdfRenderer::Document::drawRun(const GlyphShaper::Run& run, double originX, double top, double scaleX)
-{
-    const size_t n = run.glyphs.size();
-    if (n == 0)
-        return;
-    FontUse u = use(run.font);
+    PdfFontUse u = fonts.use(run.font, *pdf);
     // A glyph id the file does not have (never from the file Qt shaped
-    // with): outlines rather than a wrong glyph.
-    for (size_t i = 0; u.font && i < n; ++i) {
-        if (run.glyphs[i] >= u.font->used.size())
+    // with): not a wrong glyph.
+    for (size_t i = 0; u.font && i < run.glyphs.size(); ++i) {
+        if (run.glyphs[i] >= u.font->glyphCount())
             u.font = nullptr;
     }
-    if (!u.font) {
-        endText();
-        flushLines();
-        if (scaleX != 1.0) {
-            content.append("q ");
-            appendNumber(content, scaleX, 5);
-            content.append(" 0 0 1 ");
-            appendNumber(content, originX);
-            content.append(" 0 cm\n");
-            drawOutlines(run, 0.0, top);
-            content.append("Q\n");
-            const QRgb fill = state.fill;
-            const int alpha = state.alpha;
-            resetState();
-            state.fill = fill;
-            state.alpha = alpha;
-        } else {
-            drawOutlines(run, originX, top);
-        }
+    if (u.font) {
+        drawGlyphs(run, u, originX, top, scaleX);
         return;
     }
-    EmbeddedFont& f = *u.font;
-    beginText();
-    if (state.font != &f) {
-        content.append("/F");
-        appendInteger(content, f.resource);
-        content.append(" 1 Tf\n");
-        state.font = &f;
+    if (hasFontFile(run.font)) {
+        // A font Qt has that is no file fontconfig lists: its outlines.
+        drawOutlines(run, originX, top, scaleX);
+        return;
     }
+    // No font file has these characters (or none with outlines): drawn as Qt
+    // draws them (the fallback box), with the run's text laid over them
+    // invisibly in the report font, so that copying or searching still finds it.
+    drawOutlines(run, originX, top, scaleX);
+    const QRawFont primary = shaper.primaryFont(font);
+    const PdfFontUse textUse = primary.isValid() ? fonts.use(primary, *pdf) : PdfFontUse{};
+    if (!textUse.font || run.utf8.isEmpty())
+        return;
+    GlyphShaper::Run hidden;
+    hidden.font = primary;
+    hidden.glyphs.assign(run.glyphs.size(), 0);
+    hidden.positions = run.positions;
+    hidden.utf8 = run.utf8;
+    drawGlyphs(hidden, textUse, originX, top, scaleX, true);
+}
+
+void PdfRenderer::Document::drawGlyphs(const GlyphShaper::Run& run, PdfFontUse u, double originX, double top,
+                                       double scaleX, bool invisible)
+{
+    const size_t n = run.glyphs.size();
+    PdfFont& f = *u.font;
     const double px = run.font.pixelSize();
     const double em = px * kMmPerPx;
-    if (u.bold) {
-        if (state.renderMode != 2) {
-            content.append("2 Tr\n");
-            state.renderMode = 2;
-        }
-        setStroke(state.fill);
-        setLineWidth(em * kBoldStroke);
-    } else if (state.renderMode != 0) {
-        content.append("0 Tr\n");
-        state.renderMode = 0;
+    content.beginText();
+    content.setFont(f.resource);
+    if (invisible) {
+        content.setRenderMode(3);
+    } else if (u.bold) {
+        content.setRenderMode(2);
+        content.setStroke(content.fill());
+        content.setLineWidth(em * kBoldStroke);
+    } else {
+        content.setRenderMode(0);
     }
 
     // What the glyphs show: each glyph of a one-glyph cluster gets its text in
@@ -471,12 +221,12 @@ void PdfRenderer::Document::drawRun(const GlyphShaper::Run& run, double originX,
     const int utf8Size = int(run.utf8.size());
     auto note = [&](size_t first, int glyphs, const char* s, int bytes) {
         for (int k = 0; k < glyphs; ++k)
-            f.used[run.glyphs[first + size_t(k)]] = true;
+            f.markUsed(run.glyphs[first + size_t(k)]);
         if (glyphs != 1 || bytes == 0)
             carryText = true;
         if (glyphs == 0 || bytes == 0)
             return;
-        std::u16string& known = f.text[run.glyphs[first]];
+        std::u16string& known = f.text(run.glyphs[first]);
         if (bytes == 1 && known.size() == 1 && known[0] == char16_t(uchar(s[0])))
             return;
         utf8To16(s, bytes, chars);
@@ -487,7 +237,7 @@ void PdfRenderer::Document::drawRun(const GlyphShaper::Run& run, double originX,
     };
     if (run.utf8.isEmpty()) {
         for (size_t i = 0; i < n; ++i)
-            f.used[run.glyphs[i]] = true;
+            f.markUsed(run.glyphs[i]);
     } else if (run.clusters.empty()) {
         note(0, int(n), utf8, utf8Size);
     } else {
@@ -500,82 +250,83 @@ void PdfRenderer::Document::drawRun(const GlyphShaper::Run& run, double originX,
         }
     }
     if (carryText) {
-        content.append("/Span <</ActualText ");
         utf8To16(utf8, utf8Size, chars);
-        appendUtf16Hex(content, chars);
-        content.append(">> BDC\n");
+        content.beginActualText(chars);
     }
 
+    // The pen in thousandths of the em from where the glyphs started; a glyph
+    // further than the tolerance from it is moved there.
     const double tolerance = kPositionTolerancePx / px * 1000.0;
+    const double slant = u.oblique ? kObliqueSlant : 0.0;
     double pen = 0.0;
     double startX = 0.0;
-    auto setMatrix = [&](const QPointF& p) {
-        appendNumber(content, em * scaleX, 5);
-        content.append(" 0 ");
-        appendNumber(content, u.oblique ? em * kObliqueSlant : 0.0, 5);
-        content.push_back(' ');
-        appendNumber(content, -em, 5);
-        content.push_back(' ');
-        appendNumber(content, originX + scaleX * p.x() * kMmPerPx, 4);
-        content.push_back(' ');
-        appendNumber(content, top + p.y() * kMmPerPx, 4);
-        content.append(" Tm\n[<");
+    auto startAt = [&](const QPointF& p) {
+        content.beginGlyphs(originX + scaleX * p.x() * kMmPerPx, top + p.y() * kMmPerPx, em, scaleX, slant);
         startX = p.x();
         pen = 0.0;
     };
-    setMatrix(run.positions[0]);
+    startAt(run.positions[0]);
     double baseline = run.positions[0].y();
     for (size_t i = 0; i < n; ++i) {
         const QPointF& p = run.positions[i];
         if (i > 0) {
             if (p.y() != baseline) {
-                content.append(">]TJ\n");
+                content.endGlyphs();
                 baseline = p.y();
-                setMatrix(p);
+                startAt(p);
             } else {
                 const double target = (p.x() - startX) / px * 1000.0;
                 const double diff = pen - target;
                 if (std::fabs(diff) > tolerance) {
                     const double moved = std::round(diff * 100.0) / 100.0;
-                    content.push_back('>');
-                    appendNumber(content, moved, 2);
-                    content.push_back('<');
+                    content.adjust(moved);
                     pen -= moved;
                 }
             }
         }
         const quint32 g = run.glyphs[i];
-        appendHex4(content, g);
+        content.glyph(g);
         pen += f.width(g) / 1000.0;
     }
-    content.append(">]TJ\n");
+    content.endGlyphs();
     if (carryText)
-        content.append("EMC\n");
+        content.endActualText();
 }
 
 // A font that is not a file fontconfig knows: the glyphs' outlines, filled.
-void PdfRenderer::Document::drawOutlines(const GlyphShaper::Run& run, double x, double y)
+void PdfRenderer::Document::drawOutlines(const GlyphShaper::Run& run, double x, double y, double scaleX)
 {
+    content.endText();
+    content.flushLines();
+    std::string& out = content.raw();
+    if (scaleX != 1.0) {
+        content.save();
+        appendCompactNumber(out, scaleX, 5);
+        out.append(" 0 0 1 ");
+        appendCompactNumber(out, x);
+        out.append(" 0 cm\n");
+        x = 0.0;
+    }
     for (size_t i = 0; i < run.glyphs.size(); ++i) {
         const QPainterPath path = run.font.pathForGlyph(run.glyphs[i]);
         const double ox = x + run.positions[i].x() * kMmPerPx;
         const double oy = y + run.positions[i].y() * kMmPerPx;
         auto point = [&](double px, double py) {
-            appendNumber(content, ox + px * kMmPerPx, 4);
-            content.push_back(' ');
-            appendNumber(content, oy + py * kMmPerPx, 4);
-            content.push_back(' ');
+            appendCompactNumber(out, ox + px * kMmPerPx, 4);
+            out.push_back(' ');
+            appendCompactNumber(out, oy + py * kMmPerPx, 4);
+            out.push_back(' ');
         };
         for (int k = 0; k < path.elementCount(); ++k) {
             const QPainterPath::Element e = path.elementAt(k);
             switch (e.type) {
             case QPainterPath::MoveToElement:
                 point(e.x, e.y);
-                content.append("m\n");
+                out.append("m\n");
                 break;
             case QPainterPath::LineToElement:
                 point(e.x, e.y);
-                content.append("l\n");
+                out.append("l\n");
                 break;
             case QPainterPath::CurveToElement: {
                 const QPainterPath::Element c2 = path.elementAt(k + 1);
@@ -583,7 +334,7 @@ void PdfRenderer::Document::drawOutlines(const GlyphShaper::Run& run, double x, 
                 point(e.x, e.y);
                 point(c2.x, c2.y);
                 point(end.x, end.y);
-                content.append("c\n");
+                out.append("c\n");
                 k += 2;
                 break;
             }
@@ -592,32 +343,28 @@ void PdfRenderer::Document::drawOutlines(const GlyphShaper::Run& run, double x, 
             }
         }
     }
-    content.append("f\n");
+    out.append("f\n");
+    if (scaleX != 1.0)
+        content.restore();
 }
 
 void PdfRenderer::Document::drawText(const TextPrimitive& t)
 {
-    flushLines();
+    content.flushLines();
     const QRectF& box = t.boxMm;
     if (t.background.alpha() > 0) {
-        endText();
-        setFill(t.background.rgba());
-        appendNumber(content, box.x());
-        content.push_back(' ');
-        appendNumber(content, box.y());
-        content.push_back(' ');
-        appendNumber(content, box.width());
-        content.push_back(' ');
-        appendNumber(content, box.height());
-        content.append(" re f\n");
+        content.endText();
+        content.setFill(t.background.rgba());
+        content.rect(box, "f");
     }
     if (t.text.isEmpty() || t.font.color.alpha() == 0)
         return;
-    const GlyphShaper::Line& line = shaper.shape(t.font, t.text);
+    const QString text = visibleText(t.text);
+    const GlyphShaper::Line& line = shaper.shape(t.font, text);
     if (line.runs.empty())
         return;
     const double width = line.advance * kMmPerPx;
-    const TextFit fit = fitText(t.text, t.displayFormat, width, box.width(), 0.5 * kMmPerPx, t.keepWhole);
+    const TextFit fit = fitText(text, t.displayFormat, width, box.width(), 0.5 * kMmPerPx, t.keepWhole);
     double x = box.left();
     if (t.align == HAlign::Right)
         x += box.width() - width;
@@ -625,85 +372,43 @@ void PdfRenderer::Document::drawText(const TextPrimitive& t)
         x += (box.width() - width) / 2;
     const QRgb color = t.font.color.rgba();
     if (fit.kind == TextFit::Kind::Condensed) {
-        setFill(color);
+        content.setFill(color);
         for (const GlyphShaper::Run& run : line.runs)
-            drawRun(run, box.left(), box.top(), fit.scaleX);
+            drawRun(run, t.font, box.left(), box.top(), fit.scaleX);
         return;
     }
     if (fit.kind == TextFit::Kind::Clipped) {
-        endText();
-        content.append("q ");
-        appendNumber(content, box.left());
-        content.push_back(' ');
-        appendNumber(content, box.top());
-        content.push_back(' ');
-        appendNumber(content, box.width());
-        content.push_back(' ');
-        appendNumber(content, std::max(box.height(), line.height * kMmPerPx));
-        content.append(" re W n\n");
-        const auto saved = state;
-        setFill(color);
+        content.save();
+        content.rect(QRectF(box.left(), box.top(), box.width(), std::max(box.height(), line.height * kMmPerPx)), "W n");
+        content.setFill(color);
         for (const GlyphShaper::Run& run : line.runs)
-            drawRun(run, x, box.top(), 1.0);
-        endText();
-        content.append("Q\n");
-        state = saved;
+            drawRun(run, t.font, x, box.top(), 1.0);
+        content.restore();
         return;
     }
-    setFill(color);
+    content.setFill(color);
     for (const GlyphShaper::Run& run : line.runs)
-        drawRun(run, x, box.top(), 1.0);
+        drawRun(run, t.font, x, box.top(), 1.0);
 }
 
 void PdfRenderer::Document::drawLine(const LinePrimitive& l)
 {
     if (l.color.alpha() == 0)
         return;
-    endText();
     // A weight of 0 is the thinnest line the device draws.
-    const double width = std::max(l.weightPt * kMmPerPoint, kMmPerPx);
-    const QRgb color = l.color.rgba();
-    if (state.lines > 0
-        && (width != state.lineWidth || (color & 0xFFFFFF) != (state.stroke & 0xFFFFFF) || qAlpha(color) != state.alpha))
-        flushLines();
-    if (state.lines == 0) {
-        setStroke(color);
-        setLineWidth(width);
-    }
-    appendNumber(content, l.lineMm.x1());
-    content.push_back(' ');
-    appendNumber(content, l.lineMm.y1());
-    content.append(" m ");
-    appendNumber(content, l.lineMm.x2());
-    content.push_back(' ');
-    appendNumber(content, l.lineMm.y2());
-    content.append(" l\n");
-    ++state.lines;
+    content.line(l.lineMm, std::max(l.weightPt * kMmPerPoint, kMmPerPx), l.color.rgba());
 }
 
 void PdfRenderer::Document::drawRect(const RectPrimitive& r)
 {
-    endText();
-    flushLines();
-    auto rect = [&] {
-        appendNumber(content, r.rectMm.x());
-        content.push_back(' ');
-        appendNumber(content, r.rectMm.y());
-        content.push_back(' ');
-        appendNumber(content, r.rectMm.width());
-        content.push_back(' ');
-        appendNumber(content, r.rectMm.height());
-    };
     if (r.fill.alpha() > 0) {
-        setFill(r.fill.rgba());
-        rect();
-        content.append(" re f\n");
+        content.setFill(r.fill.rgba());
+        content.rect(r.rectMm, "f");
     }
     if (r.penWeightPt > 0 && r.penColor.alpha() > 0) {
-        setStroke(r.penColor.rgba());
-        setLineWidth(r.penWeightPt * kMmPerPoint);
-        rect();
-        content.append(" re S\n");
+        content.setStroke(r.penColor.rgba());
+        content.setLineWidth(r.penWeightPt * kMmPerPoint);
+        content.rect(r.rectMm, "S");
     }
 }
 
@@ -764,20 +469,20 @@ void PdfRenderer::Document::drawImage(const ImagePrimitive& i)
     const QImage& img = i.image;
     if (img.isNull() || i.rectMm.width() <= 0 || i.rectMm.height() <= 0)
         return;
-    endText();
-    flushLines();
     const int name = image(img);
-    content.append("q ");
-    appendNumber(content, i.rectMm.width(), 4);
-    content.append(" 0 0 ");
-    appendNumber(content, -i.rectMm.height(), 4);
-    content.push_back(' ');
-    appendNumber(content, i.rectMm.x(), 4);
-    content.push_back(' ');
-    appendNumber(content, i.rectMm.bottom(), 4);
-    content.append(" cm /I");
-    appendInteger(content, name);
-    content.append(" Do Q\n");
+    content.save();
+    std::string& out = content.raw();
+    appendCompactNumber(out, i.rectMm.width(), 4);
+    out.append(" 0 0 ");
+    appendCompactNumber(out, -i.rectMm.height(), 4);
+    out.push_back(' ');
+    appendCompactNumber(out, i.rectMm.x(), 4);
+    out.push_back(' ');
+    appendCompactNumber(out, i.rectMm.bottom(), 4);
+    out.append(" cm /I");
+    appendInteger(out, name);
+    out.append(" Do\n");
+    content.restore();
 }
 
 void PdfRenderer::Document::writePage(const Page& page)
@@ -785,15 +490,7 @@ void PdfRenderer::Document::writePage(const Page& page)
     const QSizeF size = page.sizeMm();
     const double w = sheetPoints(size.width());
     const double h = sheetPoints(size.height());
-    content.clear();
-    resetState();
-    // Drawing in mm from the sheet's top-left corner.
-    appendNumber(content, kPointsPerMm, 6);
-    content.append(" 0 0 ");
-    appendNumber(content, -kPointsPerMm, 6);
-    content.append(" 0 ");
-    appendNumber(content, h);
-    content.append(" cm\n");
+    content.startPage(h);
     for (const Primitive& prim : page.primitives) {
         if (const auto* t = std::get_if<TextPrimitive>(&prim))
             drawText(*t);
@@ -804,11 +501,11 @@ void PdfRenderer::Document::writePage(const Page& page)
         else if (const auto* i = std::get_if<ImagePrimitive>(&prim))
             drawImage(*i);
     }
-    endText();
-    flushLines();
+    content.endText();
+    content.flushLines();
 
     const int stream = pdf->reserve();
-    pdf->writeStream(stream, {}, content);
+    pdf->writeStream(stream, {}, content.bytes());
     const int object = pdf->reserve();
     pdf->beginObject(object);
     std::string& o = pdf->out();
@@ -827,179 +524,14 @@ void PdfRenderer::Document::writePage(const Page& page)
     pageObjects.push_back(object);
 }
 
-void PdfRenderer::Document::writeFont(EmbeddedFont& f, int index)
-{
-    QByteArray program = subset(f);
-    if (program.isEmpty()) {
-        // No subset: the whole file.
-        hb_blob_t* blob = hb_face_reference_blob(f.face);
-        unsigned length = 0;
-        const char* data = hb_blob_get_data(blob, &length);
-        program = QByteArray(data, qsizetype(length));
-        hb_blob_destroy(blob);
-    }
-    // The PostScript name, with a tag of its own in this document.
-    char name[128];
-    unsigned nameSize = sizeof name;
-    hb_ot_name_get_utf8(f.face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &nameSize, name);
-    std::string baseName;
-    {
-        unsigned tag = 0x9E3779B9u * unsigned(index + 1);
-        for (int k = 0; k < 6; ++k) {
-            baseName.push_back(char('A' + tag % 26));
-            tag /= 26;
-        }
-        baseName.push_back('+');
-        bool any = false;
-        for (unsigned k = 0; k < nameSize && name[k]; ++k) {
-            const char c = name[k];
-            if (c > ' ' && c < 127 && !std::strchr("()<>[]{}/%#", c)) {
-                baseName.push_back(c);
-                any = true;
-            }
-        }
-        if (!any)
-            baseName.append("Font");
-    }
-
-    auto scaled = [&](int units) { return units * 1000.0 / f.upem; };
-    const QByteArray head = faceTable(f.face, HB_TAG('h', 'e', 'a', 'd'));
-    const QByteArray post = faceTable(f.face, HB_TAG('p', 'o', 's', 't'));
-    const int xMin = head.size() >= 54 ? qint16(be16(head.constData() + 36)) : 0;
-    const int yMin = head.size() >= 54 ? qint16(be16(head.constData() + 38)) : 0;
-    const int xMax = head.size() >= 54 ? qint16(be16(head.constData() + 40)) : int(f.upem);
-    const int yMax = head.size() >= 54 ? qint16(be16(head.constData() + 42)) : int(f.upem);
-    const double italicAngle = post.size() >= 8 ? qint16(be16(post.constData() + 4)) + be16(post.constData() + 6) / 65536.0 : 0.0;
-    hb_position_t ascent = 0, descent = 0, capHeight = 0;
-    hb_ot_metrics_get_position_with_fallback(f.font, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &ascent);
-    hb_ot_metrics_get_position_with_fallback(f.font, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &descent);
-    hb_ot_metrics_get_position_with_fallback(f.font, HB_OT_METRICS_TAG_CAP_HEIGHT, &capHeight);
-
-    const int fontFile = pdf->reserve();
-    const int descriptor = pdf->reserve();
-    const int cidFont = pdf->reserve();
-    const int toUnicode = pdf->reserve();
-
-    // TrueType outlines go in as FontFile2 of a CIDFontType2; PostScript
-    // (CFF) outlines as an OpenType FontFile3 of a CIDFontType0, whose CIDs
-    // are the glyph ids as well.
-    const bool cff = !faceTable(f.face, HB_TAG('C', 'F', 'F', ' ')).isEmpty();
-    std::string dict;
-    if (cff) {
-        dict = "/Subtype /OpenType";
-    } else {
-        dict = "/Length1 ";
-        appendInteger(dict, program.size());
-    }
-    pdf->writeStream(fontFile, dict, std::string_view(program.constData(), size_t(program.size())));
-
-    pdf->beginObject(descriptor);
-    std::string& o = pdf->out();
-    o.append("<</Type /FontDescriptor /FontName /");
-    o.append(baseName);
-    o.append(" /Flags ");
-    appendInteger(o, italicAngle != 0.0 ? 32 + 64 : 32);
-    o.append(" /FontBBox [");
-    appendNumber(o, scaled(xMin), 0);
-    o.push_back(' ');
-    appendNumber(o, scaled(yMin), 0);
-    o.push_back(' ');
-    appendNumber(o, scaled(xMax), 0);
-    o.push_back(' ');
-    appendNumber(o, scaled(yMax), 0);
-    o.append("] /ItalicAngle ");
-    appendNumber(o, italicAngle, 2);
-    o.append(" /Ascent ");
-    appendNumber(o, scaled(ascent), 0);
-    o.append(" /Descent ");
-    appendNumber(o, scaled(descent), 0);
-    o.append(" /CapHeight ");
-    appendNumber(o, scaled(capHeight), 0);
-    o.append(cff ? " /StemV 80 /FontFile3 " : " /StemV 80 /FontFile2 ");
-    appendInteger(o, fontFile);
-    o.append(" 0 R>>");
-    pdf->endObject();
-
-    pdf->beginObject(cidFont);
-    o.append(cff ? "<</Type /Font /Subtype /CIDFontType0 /BaseFont /" : "<</Type /Font /Subtype /CIDFontType2 /BaseFont /");
-    o.append(baseName);
-    o.append(" /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor ");
-    appendInteger(o, descriptor);
-    o.append(cff ? " 0 R /W [" : " 0 R /CIDToGIDMap /Identity /W [");
-    for (size_t g = 0; g < f.used.size();) {
-        if (!f.used[g]) {
-            ++g;
-            continue;
-        }
-        appendInteger(o, (long long)g);
-        o.append(" [");
-        for (bool first = true; g < f.used.size() && f.used[g]; ++g, first = false) {
-            if (!first)
-                o.push_back(' ');
-            appendNumber(o, f.width(quint32(g)) / 1000.0, 3);
-        }
-        o.append("] ");
-    }
-    o.append("]>>");
-    pdf->endObject();
-
-    std::string cmap =
-        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-        "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
-        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<size_t> mapped;
-    for (size_t g = 0; g < f.text.size(); ++g) {
-        if (f.used[g] && !f.text[g].empty())
-            mapped.push_back(g);
-    }
-    for (size_t i = 0; i < mapped.size(); i += 100) {
-        const size_t count = std::min<size_t>(100, mapped.size() - i);
-        appendInteger(cmap, (long long)count);
-        cmap.append(" beginbfchar\n");
-        for (size_t k = i; k < i + count; ++k) {
-            cmap.push_back('<');
-            appendHex4(cmap, unsigned(mapped[k]));
-            cmap.append("> <");
-            for (char16_t c : f.text[mapped[k]])
-                appendHex4(cmap, c);
-            cmap.append(">\n");
-        }
-        cmap.append("endbfchar\n");
-    }
-    cmap.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
-    pdf->writeStream(toUnicode, {}, cmap);
-
-    pdf->beginObject(f.object);
-    o.append("<</Type /Font /Subtype /Type0 /BaseFont /");
-    o.append(baseName);
-    o.append(" /Encoding /Identity-H /DescendantFonts [");
-    appendInteger(o, cidFont);
-    o.append(" 0 R] /ToUnicode ");
-    appendInteger(o, toUnicode);
-    o.append(" 0 R>>");
-    pdf->endObject();
-}
-
 void PdfRenderer::Document::finish()
 {
-    for (size_t i = 0; i < fonts.size(); ++i)
-        writeFont(*fonts[i], int(i));
+    fonts.write(*pdf);
 
     pdf->beginObject(resources);
     std::string& o = pdf->out();
     o.append("<</ProcSet [/PDF /Text /ImageB /ImageC]");
-    if (!fonts.empty()) {
-        o.append(" /Font <<");
-        for (const auto& f : fonts) {
-            o.append("/F");
-            appendInteger(o, f->resource);
-            o.push_back(' ');
-            appendInteger(o, f->object);
-            o.append(" 0 R ");
-        }
-        o.append(">>");
-    }
+    fonts.appendResources(o);
     if (!images.isEmpty()) {
         o.append(" /XObject <<");
         for (auto it = images.constBegin(); it != images.constEnd(); ++it) {
@@ -1013,7 +545,7 @@ void PdfRenderer::Document::finish()
     }
     o.append(" /ExtGState <<");
     for (int a = 0; a < 256; ++a) {
-        if (!alphas[size_t(a)])
+        if (!content.alphas()[size_t(a)])
             continue;
         o.append("/A");
         appendInteger(o, a);

@@ -6,9 +6,9 @@
 
 #include <platform/report/glyph_shaper.h>
 #include <platform/report/item_container.h>
-#include <platform/report/cairo_pdf_renderer.h>
+#include <support/cairo_pdf_renderer.h>
 #include <platform/report/pdf_renderer.h>
-#include <platform/report/qt_pdf_renderer.h>
+#include <support/qt_pdf_renderer.h>
 #include <platform/report/report_output.h>
 #include <platform/report/text_fit.h>
 

@@ -5,14 +5,17 @@
 #include "pdf_pages.h"
 #include "report_fixture.h"
 
-#include <platform/report/cairo_pdf_renderer.h>
+#include <support/cairo_pdf_renderer.h>
 #include <platform/report/item_container.h>
 #include <platform/report/report_output.h>
 #include <platform/report/pdf_renderer.h>
 #include <platform/report/pdf_writer.h>
+#include <platform/report/pdf_content.h>
+#include <platform/report/text_metrics.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -397,6 +400,202 @@ TEST(PdfWriterAgainstCairo, PeerSheetReadsBackAsCairos)
         const auto [mean, strong] = greyDifference(ours[i], theirs[i]);
         EXPECT_LT(mean, 1.5) << "page " << i + 1;
         EXPECT_LT(strong, 0.004) << "page " << i + 1;
+    }
+}
+
+// The file's structure as an independent reader sees it.
+
+// Every entry of the cross-reference table points at its object's "n 0 obj",
+// also for objects written after a stream bigger than the writer's buffer
+// (a big logo of noise, which deflate cannot shrink), and startxref at the
+// table.
+TEST(PdfWriterStructure, CrossReferenceOffsetsAfterABigStream)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage noise(700, 700, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    }
+    std::vector<Page> pages;
+    for (int i = 1; i <= 3; ++i) {
+        Page page = emptyPage(i);
+        addText(page, QStringLiteral("Página %1 depois do logotipo").arg(i), {10, 100, 150, 0}, font(10));
+        page.primitives.emplace_back(ImagePrimitive{QRectF(10, 10, 80, 80), noise});
+        pages.push_back(page);
+    }
+    const QString file = dir.filePath(QStringLiteral("big.pdf"));
+    render<PdfRenderer>(file, pages);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_GT(bytes.size(), 1000000);  // the logo's stream alone is over a megabyte
+
+    const qsizetype startxref = bytes.lastIndexOf("startxref\n");
+    ASSERT_GT(startxref, 0);
+    const long long xref = bytes.mid(startxref + 10, 20).split('\n').front().toLongLong();
+    ASSERT_EQ(bytes.mid(xref, 5), QByteArray("xref\n"));
+    const QList<QByteArray> head = bytes.mid(xref + 5, 40).split('\n');
+    ASSERT_GE(head.size(), 2);
+    const int count = head.front().split(' ').value(1).toInt();
+    ASSERT_GT(count, 8);
+    const qsizetype entries = xref + 5 + head.front().size() + 1;
+    int inUse = 0;
+    for (int n = 1; n < count; ++n) {
+        const QByteArray entry = bytes.mid(entries + 20 * n, 20);
+        if (entry.at(17) != 'n')
+            continue;
+        ++inUse;
+        const long long at = entry.left(10).toLongLong();
+        const QByteArray object = QByteArray::number(n) + " 0 obj";
+        EXPECT_EQ(bytes.mid(at, object.size()), object) << "object " << n << " at " << at;
+    }
+    EXPECT_GT(inUse, 8);
+    const Output check = runProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+    EXPECT_EQ(check.exitCode, 0) << check.text.toStdString();
+    EXPECT_FALSE(check.text.contains(QLatin1String("WARNING"))) << check.text.toStdString();
+    EXPECT_EQ(runProgram(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).text.count(QStringLiteral("depois do logotipo")), 3);
+}
+
+// The glyph widths (/W) are the font's advances: a reader that places words
+// by them (pdftotext -bbox) finds each word as wide as the layout measured it.
+TEST(PdfWriterStructure, GlyphWidthsAreTheFontsAdvances)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Word {
+        const char* text;
+        ReportFont font;
+    };
+    const Word words[] = {
+        {"WWWW", font(20)}, {"iiiiiiii", font(20)}, {"Ação", font(20, true)},
+        {"mmmm", ReportFont{QStringLiteral("Verdana"), 20}}, {"0123456789", font(20)},
+    };
+    Page page = emptyPage(1);
+    double y = 20;
+    for (const Word& w : words) {
+        addText(page, QString::fromUtf8(w.text), {10, y, 190, 0}, w.font);
+        y += 15;
+    }
+    const QString file = dir.filePath(QStringLiteral("w.pdf"));
+    render<PdfRenderer>(file, {page});
+    const QString bbox = runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")}).text;
+    TextMetrics metrics;
+    for (const Word& w : words) {
+        SCOPED_TRACE(w.text);
+        const QRegularExpression re(QStringLiteral("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>%1</word>")
+                                        .arg(QRegularExpression::escape(QString::fromUtf8(w.text))));
+        const QRegularExpressionMatch m = re.match(bbox);
+        ASSERT_TRUE(m.hasMatch()) << bbox.toStdString();
+        const double widthPt = m.captured(2).toDouble() - m.captured(1).toDouble();
+        const double expectedPt = mmToPoints(metrics.widthMm(w.font, QString::fromUtf8(w.text)));
+        EXPECT_NEAR(widthPt, expectedPt, 0.1);
+    }
+}
+
+// A picture with one transparent pixel anywhere gets a soft mask; a wholly
+// opaque one none (pdfimages lists a mask as an "smask" image).
+TEST(PdfWriterStructure, TransparencyAnywhereInThePictureGetsAMask)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        QPoint transparent;  // (-1, -1): none
+        int masks;
+    } cases[] = {
+        {"first pixel", {0, 0}, 1},
+        {"middle pixel", {20, 10}, 1},
+        {"last pixel", {39, 19}, 1},
+        {"opaque", {-1, -1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage img(40, 20, QImage::Format_ARGB32);
+        img.fill(QColor(200, 30, 30));
+        if (c.transparent.x() >= 0)
+            img.setPixel(c.transparent, qRgba(0, 0, 0, 0));
+        Page page = emptyPage(1);
+        page.primitives.emplace_back(ImagePrimitive{QRectF(10, 10, 40, 20), img});
+        const QString file = dir.filePath(QStringLiteral("%1.pdf").arg(QString::fromLatin1(c.name)));
+        render<PdfRenderer>(file, {page});
+        const QString list = runProgram(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}).text;
+        EXPECT_EQ(int(list.count(QStringLiteral(" smask "))), c.masks) << list.toStdString();
+        EXPECT_EQ(int(list.count(QStringLiteral(" image "))), 1) << list.toStdString();
+    }
+}
+
+// Level 0 writes every stream as it is (no filter), and the page still reads
+// back; any other level deflates them.
+TEST(PdfWriterStructure, StreamsStoredWithoutCompressionWhenAsked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const int level : {0, 3}) {
+        SCOPED_TRACE(level);
+        const QString file = dir.filePath(QStringLiteral("l%1.pdf").arg(level));
+        {
+            PdfRenderer pdf(file);
+            pdf.setCompression(level);
+            const Page page = richPage(1, translucentLogo());
+            pdf.begin(page.setup);
+            pdf.renderPage(page);
+            pdf.end();
+        }
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_EQ(bytes.contains("/FlateDecode"), level != 0);
+        EXPECT_EQ(bytes.contains("\nBT\n"), level == 0);  // the page's text operators, readable
+        EXPECT_EQ(runProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}).exitCode, 0);
+        EXPECT_TRUE(runProgram(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).text.contains(QStringLiteral("Matéria-Prima")));
+    }
+}
+
+// Control characters other than a tab or a line break print as U+FFFD, in
+// the page and in the document's title.
+TEST(PdfWriterStructure, ControlCharactersShowAsReplacement)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Page page = emptyPage(1);
+    addText(page, QStringLiteral("FRIGO\u000BKORVA"), {10, 10, 150, 0}, font(10));
+    addText(page, QStringLiteral("Sino\u0007 fim\u007F."), {10, 20, 150, 0}, font(10));
+    addText(page, QStringLiteral("Peso\tVivo"), {10, 30, 150, 0}, font(10));
+    const QString file = dir.filePath(QStringLiteral("c.pdf"));
+    {
+        PdfRenderer pdf(file, QStringLiteral("Relatório\u000BMarço\u0001"));
+        pdf.begin(page.setup);
+        pdf.renderPage(page);
+        pdf.end();
+    }
+    const QString text = runProgram(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).text;
+    EXPECT_TRUE(text.contains(QStringLiteral("FRIGO\uFFFDKORVA"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Sino\uFFFD fim\uFFFD."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Peso Vivo"))) << text.toStdString();
+    const QString info = runProgram(QStringLiteral("pdfinfo"), {file}).text;
+    EXPECT_TRUE(info.contains(QStringLiteral("Title:          Relatório\uFFFDMarço\uFFFD\n"))) << info.toStdString();
+}
+
+// Content numbers: the shortest decimal of the rounded value.
+TEST(PdfNumbers, CompactNumbersDropTheLeadingZero)
+{
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {0.5, 3, ".5"}, {-0.25, 3, "-.25"}, {0.0004, 3, "0"}, {-0.0004, 3, "0"}, {0.0005, 3, ".001"},
+        {10.05, 4, "10.05"}, {-1.0, 3, "-1"}, {0.99996, 4, "1"}, {100.0, 2, "100"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        appendCompactNumber(out, c.value, c.decimals);
+        EXPECT_EQ(out, std::string("x") + c.text) << c.value;
     }
 }
 

@@ -2,7 +2,7 @@
 // read back with poppler-utils (pdftotext -layout, pdfinfo, pdftoppm).
 #include <support/fixture_materia_prima.h>
 
-#include <platform/report/cairo_pdf_renderer.h>
+#include <support/cairo_pdf_renderer.h>
 #include <platform/report/pdf_renderer.h>
 #include <reports/materia_prima/execucao_relatorio.h>
 #include <reports/materia_prima/relatorio_pdf.h>
@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -152,6 +153,8 @@ TEST_P(RelatorioPdfTest, BothStylesReadBackAsTheReferenceRenderer)
             report::CairoPdfRenderer pdf(cairo);
             EXPECT_GE(execucao.renderizar(pdf), 1);
         }
+        // No bigger than the reference's file for the same pages.
+        EXPECT_LE(QFileInfo(escrito).size(), QFileInfo(cairo).size());
         QProcess check;
         check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), escrito});
         ASSERT_TRUE(check.waitForFinished(60000));

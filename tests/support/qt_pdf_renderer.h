@@ -1,7 +1,7 @@
 #pragma once
 
-#include "page_painter.h"
-#include "page_renderer.h"
+#include <platform/report/page_painter.h>
+#include <platform/report/page_renderer.h>
 
 #include <QString>
 #include <memory>
@@ -15,7 +15,7 @@ namespace korva::report {
 
 // Writes pages into a PDF file through Qt's own PDF engine (QPdfWriter) with
 // the page painter of the screen and the printer: fonts embedded as subsets,
-// streams compressed. The report files come from PdfRenderer (cairo); this one
+// streams compressed. The report files come from PdfRenderer (our own writer); this one
 // stays to compare the two, page for page and in the benchmarks. The file
 // appears whole at end() or not at all: an error or a renderer destroyed
 // before end() leaves no file behind.

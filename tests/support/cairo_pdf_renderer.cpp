@@ -1,10 +1,9 @@
-#include "font_files.h"
 #include "cairo_pdf_renderer.h"
 
 #include <platform/file/output_file.h>
-
-#include "glyph_shaper.h"
-#include "text_fit.h"
+#include <platform/report/font_files.h>
+#include <platform/report/glyph_shaper.h>
+#include <platform/report/text_fit.h>
 
 #include <QHash>
 #include <QPainterPath>

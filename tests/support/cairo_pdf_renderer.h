@@ -1,6 +1,6 @@
 #pragma once
 
-#include "page_renderer.h"
+#include <platform/report/page_renderer.h>
 
 #include <QString>
 #include <memory>
