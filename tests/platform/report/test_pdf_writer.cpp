@@ -524,8 +524,13 @@ TEST(PdfWriterStructure, TransparencyAnywhereInThePictureGetsAMask)
         const QString file = dir.filePath(QStringLiteral("%1.pdf").arg(QString::fromLatin1(c.name)));
         render<PdfRenderer>(file, {page});
         const QString list = runProgram(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}).text;
-        EXPECT_EQ(int(list.count(QStringLiteral(" smask "))), c.masks) << list.toStdString();
-        EXPECT_EQ(int(list.count(QStringLiteral(" image "))), 1) << list.toStdString();
+        // Rows by their type column ("image" also stands in the encoding column).
+        const auto rowsOfType = [&list](const char* type) {
+            return int(list.count(QRegularExpression(QStringLiteral("^\\s*\\d+\\s+\\d+\\s+%1\\s").arg(QLatin1String(type)),
+                                                     QRegularExpression::MultilineOption)));
+        };
+        EXPECT_EQ(rowsOfType("smask"), c.masks) << list.toStdString();
+        EXPECT_EQ(rowsOfType("image"), 1) << list.toStdString();
     }
 }
 
@@ -578,7 +583,9 @@ TEST(PdfWriterStructure, ControlCharactersShowAsReplacement)
     EXPECT_TRUE(text.contains(QStringLiteral("Sino\uFFFD fim\uFFFD."))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Peso Vivo"))) << text.toStdString();
     const QString info = runProgram(QStringLiteral("pdfinfo"), {file}).text;
-    EXPECT_TRUE(info.contains(QStringLiteral("Title:          Relatório\uFFFDMarço\uFFFD\n"))) << info.toStdString();
+    // pdfinfo pads its keys to the longest one it prints.
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("^Title: +Relatório\uFFFDMarço\uFFFD$"), QRegularExpression::MultilineOption)))
+        << info.toStdString();
 }
 
 // Content numbers: the shortest decimal of the rounded value.
