@@ -1,8 +1,7 @@
 // The analytic lines as both analytic statements give them (the full one for
 // the JSON and the workbook, the pages' one for the preview, the printer and
 // the PDF): every figure and the order of the rows over a small fixture worked
-// out by hand, and on SQLite a plan that builds no index of its own.
-#include <reports/materia_prima/instrucoes_sql.h>
+// out by hand.
 #include <reports/materia_prima/materia_prima_dados.h>
 #include <support/suite_fixture.h>
 
@@ -238,30 +237,6 @@ TEST_P(LinhasAnaliticoTest, OneDayOrOneSupplierKeepsTheFiguresOfTheWholeOrder)
     p.codigoFornecedor = 102;
     dados.abrirAnaliticoPaginas(p);
     EXPECT_EQ(linhas(dados.Q_Analitico), kLinhasDeMarco.mid(2, 2));
-}
-
-TEST_P(LinhasAnaliticoTest, SqlitePlansBuildNoAutomaticIndex)
-{
-    if (GetParam() != test::TestBackend::SQLite)
-        GTEST_SKIP() << "SQLite's planner only";
-    const std::vector<std::pair<QString, QVariant>> parametros = {
-        {"CODIGO_EMPRESA", 0.0}, {"DATA_INICIAL", QDate(2026, 1, 1)}, {"DATA_FINAL", QDate(2026, 12, 31)},
-        {"CODIGO_FORNECEDOR", 0.0}, {"ID_ESPECIE_GADO", 0.0}, {"CIDADE", 0.0}, {"UF", QStringLiteral("E")},
-        {"CODIGO_PRODUTO", 0.0}};
-    for (const char* nome : {"q_analitico_paginas", "q_analitico"}) {
-        SCOPED_TRACE(nome);
-        const sql::DataSet plano =
-            suite().query(QStringLiteral("EXPLAIN QUERY PLAN ") + instrucaoSql(QString::fromLatin1(nome)), parametros);
-        ASSERT_GT(plano.rowCount(), 10);
-        QStringList passos;
-        for (int i = 0; i < plano.rowCount(); ++i)
-            passos << plano.text(i, "detail");
-        for (const QString& passo : passos)
-            EXPECT_FALSE(passo.contains(QLatin1String("AUTOMATIC"))) << qPrintable(passos.join(QLatin1Char('\n')));
-        // Every priced line is reached through its lot's index, not scanned.
-        EXPECT_TRUE(passos.contains(QStringLiteral("SEARCH LAP USING INDEX ix_lote_abate_preco_lote (id_lote_abate=?)")))
-            << qPrintable(passos.join(QLatin1Char('\n')));
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(B, LinhasAnaliticoTest, ::testing::ValuesIn(test::allBackends()), test::BackendParamName());

@@ -59,19 +59,8 @@ SELECT Z.ID_GRUPO_ESPECIE, Z.DESCRICAO_GRUPO_ESPECIE, Z.ID_GENERO, Z.SEXO, Z.DES
                    EG.DESCRICAO AS DESCRICAO_GRUPO_ESPECIE,
                    T.PESO_LOTE_ABATE_PRECO,
                    T.TIPO_NEGOCIACAO,
-                   -- the order's live and dead weight over its lots of the period, looked
-                   -- up through the lots' index (a grouped table of every order joined
-                   -- here would be scanned or indexed anew on every run)
-                   (SELECT SUM(CASE WHEN LAP.TIPO_PESO = 'V' THEN LAP.PESO END)
-                      FROM KORVA_PEC.LOTE_ABATE LA
-                      JOIN KORVA_PEC.LOTE_ABATE_PRECO LAP ON LAP.ID_LOTE_ABATE = LA.ID_LOTE_ABATE
-                     WHERE LA.ID_ORDEM_COMPRA_GADO = T.ID_ORDEM_COMPRA_GADO
-                       AND LA.DATA BETWEEN :DATA_INICIAL AND :DATA_FINAL) AS PESO_VIVO_OC,
-                   (SELECT SUM(CASE WHEN LAP.TIPO_PESO = 'M' THEN LAP.PESO END)
-                      FROM KORVA_PEC.LOTE_ABATE LA
-                      JOIN KORVA_PEC.LOTE_ABATE_PRECO LAP ON LAP.ID_LOTE_ABATE = LA.ID_LOTE_ABATE
-                     WHERE LA.ID_ORDEM_COMPRA_GADO = T.ID_ORDEM_COMPRA_GADO
-                       AND LA.DATA BETWEEN :DATA_INICIAL AND :DATA_FINAL) AS PESO_MORTO_OC,
+                   PO.PESO_VIVO AS PESO_VIVO_OC,
+                   PO.PESO_MORTO AS PESO_MORTO_OC,
                    CASE WHEN SUM(T.PESO) OVER (PARTITION BY T.ID_ORDEM_COMPRA_GADO) = 0
                         THEN 1.0 / COUNT(*) OVER (PARTITION BY T.ID_ORDEM_COMPRA_GADO)
                         ELSE T.PESO / SUM(T.PESO) OVER (PARTITION BY T.ID_ORDEM_COMPRA_GADO)
@@ -84,6 +73,15 @@ SELECT Z.ID_GRUPO_ESPECIE, Z.DESCRICAO_GRUPO_ESPECIE, Z.ID_GENERO, Z.SEXO, Z.DES
               -- lines of a species without genus are left out only below
               LEFT JOIN KORVA_PEC.GENERO G ON G.ID_GENERO = EG.ID_GENERO
               JOIN KORVA_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = T.ID_ORDEM_COMPRA_GADO
+              -- the order's live and dead weight over its lots of the period
+              LEFT JOIN (SELECT LA.ID_ORDEM_COMPRA_GADO,
+                                SUM(CASE WHEN LAP.TIPO_PESO = 'V' THEN LAP.PESO END) AS PESO_VIVO,
+                                SUM(CASE WHEN LAP.TIPO_PESO = 'M' THEN LAP.PESO END) AS PESO_MORTO
+                           FROM KORVA_PEC.LOTE_ABATE LA
+                           JOIN KORVA_PEC.LOTE_ABATE_PRECO LAP ON LAP.ID_LOTE_ABATE = LA.ID_LOTE_ABATE
+                          WHERE LA.DATA BETWEEN :DATA_INICIAL AND :DATA_FINAL
+                          GROUP BY LA.ID_ORDEM_COMPRA_GADO) PO
+                ON PO.ID_ORDEM_COMPRA_GADO = T.ID_ORDEM_COMPRA_GADO
              WHERE T.CODIGO_EMPRESA = CASE WHEN :CODIGO_EMPRESA = 0 THEN T.CODIGO_EMPRESA ELSE :CODIGO_EMPRESA END
                AND T.DATA_ABATE BETWEEN :DATA_INICIAL AND :DATA_FINAL
           ) V
