@@ -25,7 +25,13 @@
 //           way: the lines without the sums and averages per section and
 //           overall that the full statement repeats on every row
 // and, on SQLite, passo_sqlite on both statements (parameters and the one
-// suite function they call written in as literals). Query figures are CPU
+// suite function they call written in as literals), and the floor of the
+// report to PDF: passo_sqlite stepping the pages' statement plus zlib
+// deflating the page content bytes of the report's own PDF (the `stream`
+// run's file, its content streams inflated back) at the writer's level
+// (PdfRenderer::kDefaultCompression, or KORVA_PDF_COMPRESSION), one deflate
+// stream per page as the writer makes them; it prints the report's CPU
+// seconds over that floor ("stream / floor"). Query figures are CPU
 // seconds (user + system) of the reading alone, so that the machine's load
 // weighs less; wall seconds follow. The report runs (stream, full, held) give
 // the CPU seconds of the whole run. The load average is printed with every run.
@@ -60,6 +66,8 @@
 
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <time.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -249,6 +257,105 @@ Floor passoSqlite(const QString& dir, bool lean, QString* error)
     return r;
 }
 
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The page content streams of a PDF written by PdfRenderer, inflated: the
+// bytes its writer deflated. A page object names its stream ("/Contents N 0
+// R"); the stream follows "N 0 obj" and "stream" and is one zlib stream, so
+// inflating it needs no /Length.
+std::vector<std::string> contentStreams(const QByteArray& pdf, QString* error)
+{
+    std::vector<std::string> streams;
+    static const QRegularExpression contents(QStringLiteral("/Contents (\\d+) 0 R"));
+    auto it = contents.globalMatch(QString::fromLatin1(pdf));
+    std::string out(1 << 20, '\0');
+    while (it.hasNext()) {
+        const QByteArray object = "\n" + it.next().captured(1).toLatin1() + " 0 obj\n";
+        const qsizetype at = pdf.indexOf(object);
+        const qsizetype data = at < 0 ? -1 : pdf.indexOf(">>\nstream\n", at);
+        if (data < 0) {
+            *error = QStringLiteral("content stream %1 not found").arg(QString::fromLatin1(object.trimmed()));
+            return {};
+        }
+        z_stream z{};
+        inflateInit(&z);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pdf.constData() + data + 10));
+        z.avail_in = uInt(pdf.size() - (data + 10));
+        std::string page;
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = uInt(out.size());
+            rc = inflate(&z, Z_NO_FLUSH);
+            page.append(out.data(), out.size() - z.avail_out);
+        }
+        inflateEnd(&z);
+        if (rc != Z_STREAM_END) {
+            *error = QStringLiteral("content stream %1 does not inflate (zlib %2)").arg(QString::fromLatin1(object.trimmed())).arg(rc);
+            return {};
+        }
+        streams.push_back(std::move(page));
+    }
+    if (streams.empty())
+        *error = QStringLiteral("no page content in the PDF");
+    return streams;
+}
+
+struct Deflated {
+    double cpu = -1;   // best of the rounds
+    long long in = 0, out = 0;
+};
+
+// Deflates the streams as the writer does: one deflate state, reset before
+// each page, Z_FINISH into a buffer of deflateBound's size.
+Deflated deflateLikeTheWriter(const std::vector<std::string>& streams, int level, int rounds)
+{
+    Deflated d;
+    z_stream z{};
+    if (deflateInit(&z, level) != Z_OK)
+        return d;
+    std::string packed;
+    for (int r = 0; r < rounds; ++r) {
+        long long in = 0, out = 0;
+        const double t0 = processCpuSeconds();
+        for (const std::string& s : streams) {
+            deflateReset(&z);
+            const uLong bound = deflateBound(&z, uLong(s.size()));
+            if (packed.size() < bound)
+                packed.resize(bound);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
+            z.avail_in = uInt(s.size());
+            z.next_out = reinterpret_cast<Bytef*>(packed.data());
+            z.avail_out = uInt(packed.size());
+            if (deflate(&z, Z_FINISH) != Z_STREAM_END) {
+                deflateEnd(&z);
+                return Deflated{};
+            }
+            in += (long long)s.size();
+            out += (long long)z.total_out;
+        }
+        const double cpu = processCpuSeconds() - t0;
+        if (d.cpu < 0 || cpu < d.cpu)
+            d.cpu = cpu;
+        d.in = in;
+        d.out = out;
+    }
+    deflateEnd(&z);
+    return d;
+}
+
+int writerLevel()
+{
+    bool ok = false;
+    const int level = qEnvironmentVariableIntValue("KORVA_PDF_COMPRESSION", &ok);
+    return ok ? std::clamp(level, 0, 9) : report::PdfRenderer::kDefaultCompression;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -327,6 +434,7 @@ int main(int argc, char** argv)
             if (!kept && !opcao(args, QStringLiteral("--keep")).isEmpty() && b == QLatin1String("SQLite"))
                 QFile(url.mid(7) + QStringLiteral("/.done")).open(QIODevice::WriteOnly);
             const QString pdfDir = opcao(args, QStringLiteral("--keep-pdf"));
+            QString streamPdf;
             QStringList modes = opcao(args, QStringLiteral("--modes"), QStringLiteral("query,lean,stream,full"))
                                     .split(QLatin1Char(','), Qt::SkipEmptyParts);
             if (held.contains(n) && !modes.contains(QStringLiteral("held")))
@@ -335,7 +443,12 @@ int main(int argc, char** argv)
                 // --keep-pdf DIR keeps each report as DIR/<backend>-<lines>-<run>.pdf (to compare their texts).
                 const QString pdf = pdfDir.isEmpty() ? dir.filePath(QStringLiteral("r.pdf"))
                                                      : QDir(pdfDir).filePath(QStringLiteral("%1-%2-%3.pdf").arg(b).arg(n).arg(mode));
-                const Run r = measure(url, mode, pdf, pdfDir.isEmpty());
+                // The stream run's file stays until the floor has read its page content.
+                const QString kept = pdfDir.isEmpty() && mode == QLatin1String("stream")
+                                         ? dir.filePath(QStringLiteral("stream.pdf")) : pdf;
+                const Run r = measure(url, mode, kept, pdfDir.isEmpty() && mode != QLatin1String("stream"));
+                if (mode == QLatin1String("stream"))
+                    streamPdf = kept;
                 if (!r.ok) {
                     out << b << " " << n << " " << mode << " failed: " << r.error << "\n";
                     continue;
@@ -359,6 +472,30 @@ int main(int argc, char** argv)
                 for (const bool lean : {false, true}) {
                     QString err;
                     const Floor f = passoSqlite(url.mid(7), lean, &err);
+                    if (lean && f.cpu >= 0 && streamed.count(n) && !streamPdf.isEmpty()) {
+                        // The floor of the report to PDF: the pages' statement stepped through
+                        // the C API plus its page content deflated at the writer's level.
+                        QFile file(streamPdf);
+                        QString why;
+                        std::vector<std::string> pages;
+                        if (file.open(QIODevice::ReadOnly))
+                            pages = contentStreams(file.readAll(), &why);
+                        else
+                            why = file.errorString();
+                        const Deflated z = pages.empty() ? Deflated{} : deflateLikeTheWriter(pages, writerLevel(), 2);
+                        if (z.cpu < 0) {
+                            out << "deflate floor failed: " << why << "\n";
+                        } else {
+                            const double floor = f.cpu + z.cpu;
+                            out << QStringLiteral("%1 %2 floor   statement (C API) %3 cpu s + deflate %4 cpu s (%5 pages, %6 MB -> %7 MB, level %8) = %9 cpu s; stream / floor = %10\n")
+                                       .arg(b, -11).arg(n, 7).arg(f.cpu, 0, 'f', 2).arg(z.cpu, 0, 'f', 2).arg(pages.size())
+                                       .arg(z.in / 1e6, 0, 'f', 1).arg(z.out / 1e6, 0, 'f', 1).arg(writerLevel())
+                                       .arg(floor, 0, 'f', 2).arg(streamed[n].cpu / floor, 0, 'f', 2);
+                            summary << QStringLiteral("%1 %2 lines: report to PDF %3 cpu s, statement-and-deflate floor %4 cpu s (C API %5 + deflate %6): x%7")
+                                           .arg(b).arg(n).arg(streamed[n].cpu, 0, 'f', 2).arg(floor, 0, 'f', 2)
+                                           .arg(f.cpu, 0, 'f', 2).arg(z.cpu, 0, 'f', 2).arg(streamed[n].cpu / floor, 0, 'f', 2);
+                        }
+                    }
                     const QString name = lean ? QStringLiteral("C lean") : QStringLiteral("C");
                     auto& mine = lean ? leanRuns : queries;
                     if (f.cpu < 0) {
@@ -383,6 +520,8 @@ int main(int argc, char** argv)
                 summary << QStringLiteral("%1 %2 lines: report to PDF with the full statement %3 cpu s, with the pages' statement %4 cpu s: x%5")
                                .arg(b).arg(n).arg(fullRuns[n].cpu, 0, 'f', 2).arg(streamed[n].cpu, 0, 'f', 2)
                                .arg(streamed[n].cpu / fullRuns[n].cpu, 0, 'f', 2);
+            if (pdfDir.isEmpty() && !streamPdf.isEmpty())
+                QFile::remove(streamPdf);
             if (!pgName.isEmpty())
                 bench::removerBasePostgres(pgName);
         }

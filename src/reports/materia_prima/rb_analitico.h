@@ -32,7 +32,10 @@ struct CabecalhoAnalitico {
     std::optional<QImage> logotipo;   // the session company's logo, if any
 };
 
-// Where the section and grand totals of the analytic layout come from.
+// Where the section and grand totals of the analytic layout come from. The
+// report ships DoRelatorio (the preview, the printer and the PDF read the
+// pages' statement); DaInstrucao stays to check, page for page, that the
+// layout's figures are the full statement's own.
 enum class TotaisAnaliticos {
     // The statement's sums and averages repeated on every row
     // (QUANTIDADE_TOTAL_SEXO ... MEDIA_VALOR_KG_TOTAL_GERAL; sql/q_analitico.sql),
@@ -65,10 +68,10 @@ public:
     // The layout asks `logotipo` once per run (a window whose session company
     // may change between runs); without it the header shows no logo.
     explicit RB_Analitico(const sql::DataSet& qAnalitico, FonteLogotipo logotipo = {},
-                          TotaisAnaliticos totais = TotaisAnaliticos::DaInstrucao);
+                          TotaisAnaliticos totais = TotaisAnaliticos::DoRelatorio);
     // Captions and logo read beforehand: the same logo on every run.
     RB_Analitico(const sql::DataSet& qAnalitico, const CabecalhoAnalitico& cabecalho,
-                 TotaisAnaliticos totais = TotaisAnaliticos::DaInstrucao);
+                 TotaisAnaliticos totais = TotaisAnaliticos::DoRelatorio);
     RB_Analitico(const RB_Analitico&) = delete;
     RB_Analitico& operator=(const RB_Analitico&) = delete;
 

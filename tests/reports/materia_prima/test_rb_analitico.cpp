@@ -15,11 +15,13 @@ using namespace korva::materia_prima::test;
 
 namespace {
 
+// The columns of the pages' statement (the layout adds its totals up).
 const QStringList kCamposLinha = {"SEXO", "QUEBRA", "DATA", "CODIGO_FORNECEDOR", "NOME_FORNECEDOR",
                                   "CIDADE_FORNECEDOR", "UF_FORNECEDOR", "RASTREADO", "QTDE_NOTA", "PESO_NOTA",
                                   "DESCRICAO_PRODUTO", "VALOR_UNITARIO", "PRAZO_MEDIO", "ARROBA_CABECA",
                                   "VALOR_COMPRA_BRUTO", "VALOR_ICMS", "KM_NEGOCIADO", "VALOR_FRETE", "ASSESSOR",
-                                  "COMISSAO", "TOTAL", "VALOR_CABECA", "VALOR_ARROBA", "VALOR_KG", "P_USUARIO"};
+                                  "COMISSAO", "TOTAL", "VALOR_CABECA", "VALOR_ARROBA", "VALOR_KG", "P_USUARIO", "TIPO"};
+// The full statement's totals repeated on every row (TotaisAnaliticos::DaInstrucao).
 const QStringList kCamposTotais = {
     "QUANTIDADE_TOTAL_SEXO", "PESO_TOTAL_SEXO", "ARROBA_CABECA_TOTAL_SEXO", "VALOR_COMPRA_BRUTO_TOTAL_SEXO",
     "VALOR_ICMS_TOTAL_SEXO", "VALOR_FRETE_TOTAL_SEXO", "COMISSAO_TOTAL_SEXO", "TOTAL_TOTAL_SEXO",
@@ -51,17 +53,23 @@ std::vector<QVariant> linha(const Linha& l)
             compra ? QVariant() : QVariant(QStringLiteral("S")), l.qtde, l.peso, QString::fromUtf8(l.produto),
             compra ? 2.5 : 250.0, l.prazo, compra ? 0.0 : l.peso / l.qtde / 15, l.bruto, l.icms, l.km, l.frete,
             compra ? QVariant() : QVariant(QStringLiteral("PEDRO ASSESSOR")), l.comissao, l.total,
-            l.qtde ? l.total / l.qtde : 0.0, l.total / (l.peso / 15), l.total / l.peso, QStringLiteral("korva")};
+            l.qtde ? l.total / l.qtde : 0.0, l.total / (l.peso / 15), l.total / l.peso, QStringLiteral("korva"),
+            compra ? QStringLiteral("C") : QStringLiteral("A")};
 }
 
 // The section and overall figures of the fixture below, worked out by hand:
 //   F: heads 10 + 12 = 22, weight 2,400 + 2,880 = 5,280, @/head 5,280/22/15 = 16.00,
 //      gross 40,000 + 48,000, ICMS 4,800 + 5,760, freight 500 + 600, commission 200 + 240,
-//      total 35,900 + 43,080; terms 30 and empty -> average (30 + 0) / 2 = 15
-//   M: heads 20, weight 5,400, @/head 18.00, term 28
-//   C: quantity 0 + 5, weight 1,000 + 250.5; terms 10 and 20 -> 15
-//   all: 47 heads, 11,930.5 kg, terms (30 + 0 + 28 + 10 + 20) / 5 = 17.6 -> 18
-// The averages per head/arroba/kg are the data set's and printed as delivered.
+//      total 35,900 + 43,080; terms 30 and empty -> average (30 + 0) / 2 = 15;
+//      S = gross + freight + commission = 89,540: per head 89,540 / 22 = 4,070.00,
+//      per arroba 89,540 / (5,280 / 15) = 254.375 -> 254.38, per kg 16.958.. -> 16.96
+//   M: heads 20, weight 5,400, @/head 18.00, term 28; S = 98,600: 4,930.00, 273.89, 18.26
+//   C: quantity 0 + 5, weight 1,000 + 250.5; terms 10 and 20 -> 15; @/head 0 (no
+//      slaughter row); S = 3,126.25: 625.25, 37.50, 2.50
+//   all: 47 heads, 11,930.5 kg, terms (30 + 0 + 28 + 10 + 20) / 5 = 17.6 -> 18;
+//      S = 191,266.25: 4,069.49, 240.48, 16.03
+// The full statement's columns below carry other averages on purpose (4,020.01 ...):
+// with TotaisAnaliticos::DaInstrucao the layout prints them as delivered.
 const std::map<QString, std::vector<QVariant>> kTotaisSecao = {
     {"F", {22.0, 5280.0, 16.0, 88000.0, 10560.0, 1100.0, 440.0, 78980.0, 4020.01, 251.25, 16.75}},
     {"M", {20.0, 5400.0, 18.0, 97200.0, 11664.0, 1000.0, 400.0, 86936.0, 4930.02, 273.89, 18.26}},
@@ -70,7 +78,19 @@ const std::map<QString, std::vector<QVariant>> kTotaisSecao = {
 const std::vector<QVariant> kTotaisGerais = {47.0,      11930.5, 17.0,   188326.25, 22524.0, 2100.0,
                                              840.0,     168742.25, 4007.28, 236.94,    15.80};
 
+// The pages' statement: the line columns alone.
 sql::DataSet analitico(const std::vector<Linha>& linhas)
+{
+    sql::DataSet ds;
+    for (const QString& c : kCamposLinha)
+        ds.addField(c);
+    for (const Linha& l : linhas)
+        ds.appendRow(linha(l));
+    return ds;
+}
+
+// The full statement: the line columns and the totals on every row.
+sql::DataSet analiticoComTotais(const std::vector<Linha>& linhas)
 {
     QStringList campos = kCamposLinha;
     campos += kCamposTotais;
@@ -245,8 +265,8 @@ TEST_F(AnaliticoLayout, SectionsInOrderWithTheirFootersAndTheGrandTotal)
         {196.1, {"Assessor", "PEDRO ASSESSOR", "PEDRO ASSESSOR", "PEDRO ASSESSOR"}},
         {208.6, {"200,00", "240,00", "440,00", "400,00", "400,00", "0,00", "0,00", "0,00", "840,00"}},
         {220.6, {"168.742,25"}},                                            // grand total cost
-        {242.4, {"4.007,28"}},
-        {259.3, {"236,94"}},
+        {242.4, {"4.069,49"}},
+        {259.3, {"240,48"}},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(textosDe(coluna(rec, kMargem + c.left)), c.textos) << "column at " << c.left;
@@ -280,7 +300,8 @@ TEST_F(AnaliticoLayout, OnlyPurchasesGiveOneSection)
     EXPECT_FALSE(rec.first(QStringLiteral("FÊMEAS ABATIDAS")));
     EXPECT_FALSE(rec.first(QStringLiteral("MACHOS ABATIDOS")));
     EXPECT_EQ(rec.find(QStringLiteral("COMPRAS")).size(), 1u);
-    EXPECT_EQ(textosDe(coluna(rec, kMargem + 66.7)), (QStringList{"5", "47"}));
+    // The section's and the grand total's quantity: the purchases' 0 + 5 both times.
+    EXPECT_EQ(textosDe(coluna(rec, kMargem + 66.7)), (QStringList{"5", "5"}));
     // Purchase rows: empty "Rastr." and "Assessor", zero km and commission.
     EXPECT_EQ(textosDe(coluna(rec, kMargem + 67.9)), (QStringList{"Rastr."}));
     EXPECT_EQ(textosDe(coluna(rec, kMargem + 177.6)), (QStringList{"0", "0"}));
@@ -458,8 +479,8 @@ TEST_F(AnaliticoLayout, EveryFigureOfASectionFooterAndOfTheGrandTotalInItsBox)
                      {"15", 133.0, 5.8, 0.5, false},        {"16,00", 139.9, 8.7, 0.5, true},
                      {"88.000,00", 149.1, 19.2, 0.5, true}, {"10.560,00", 169.7, 6.3, 0.5, false},
                      {"1.100,00", 182.1, 11.6, 0.5, true},  {"440,00", 208.6, 11.1, 0.5, true},
-                     {"78.980,00", 222.7, 18.4, 0.5, true}, {"4.020,01", 243.0, 15.3, 0.5, true},
-                     {"251,25", 259.8, 9.3, 0.5, true},     {"16,75", 270.1, 7.4, 0.5, true}},
+                     {"78.980,00", 222.7, 18.4, 0.5, true}, {"4.070,00", 243.0, 15.3, 0.5, true},
+                     {"254,38", 259.8, 9.3, 0.5, true},     {"16,96", 270.1, 7.4, 0.5, true}},
                     yRodape);
 
     // The grand total, under the "Total" caption; nothing under "@ / Cab".
@@ -475,9 +496,28 @@ TEST_F(AnaliticoLayout, EveryFigureOfASectionFooterAndOfTheGrandTotalInItsBox)
                      {"18", 133.0, 5.8, 2.6, false},         {"188.326,25", 149.1, 19.2, 2.6, true},
                      {"22.524,00", 169.7, 6.3, 2.6, false},  {"2.100,00", 182.1, 11.6, 2.6, true},
                      {"840,00", 208.6, 11.1, 2.6, true},     {"168.742,25", 220.6, 20.3, 2.6, true},
-                     {"4.007,28", 242.4, 16.1, 2.9, true},   {"236,94", 259.3, 9.8, 2.6, true},
-                     {"15,80", 270.1, 7.4, 2.6, true}},
+                     {"4.069,49", 242.4, 16.1, 2.9, true},   {"240,48", 259.3, 9.8, 2.6, true},
+                     {"16,03", 270.1, 7.4, 2.6, true}},
                     yTotal);
+}
+
+TEST_F(AnaliticoLayout, TotalsFromTheStatementsColumnsOnlyWhenAskedFor)
+{
+    // What ships adds the totals up; the full statement's columns print only
+    // with DaInstrucao, as delivered (their averages differ from the lines' on purpose).
+    EXPECT_EQ(RB_Analitico(ds, logo.fonte()).totais(), TotaisAnaliticos::DoRelatorio);
+    EXPECT_EQ(RB_Analitico(ds, CabecalhoAnalitico{}).totais(), TotaisAnaliticos::DoRelatorio);
+    ds = analiticoComTotais({kF1, kF2, kM1, kC1, kC2});
+    RB_Analitico rb(ds, logo.fonte(), TotaisAnaliticos::DaInstrucao);
+    const auto rec = gerar(rb);
+    const auto peso = rec.first(QStringLiteral("5.280,000"));
+    ASSERT_TRUE(peso);
+    const double yRodape = peso->text.boxMm.top() - 0.5;
+    EXPECT_EQ(textosDe(linhaEm(rec, yRodape + 0.5)),
+              (QStringList{"22", "5.280,000", "15", "16,00", "88.000,00", "10.560,00", "1.100,00", "440,00",
+                           "78.980,00", "4.020,01", "251,25", "16,75"}));
+    EXPECT_EQ(textosDe(coluna(rec, kMargem + 242.4)), (QStringList{"4.007,28"}));
+    EXPECT_EQ(textosDe(coluna(rec, kMargem + 259.3)), (QStringList{"236,94"}));
 }
 
 } // namespace
