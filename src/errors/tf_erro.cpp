@@ -83,7 +83,7 @@ bool ehEnter(QEvent* e)
 sql::Database& TF_Erro::banco() const
 {
     if (!banco_)
-        throw sql::SqlError(QStringLiteral("O diálogo de erro não tem banco de dados: o módulo foi liberado."));
+        throw ModuleError(QStringLiteral("O diálogo de erro não tem banco de dados: o módulo foi liberado."));
     return *banco_;
 }
 

@@ -1,4 +1,5 @@
 #include <data/deployment_settings.h>
+#include <data/entrega_sessao.h>
 #include <data/query_helpers.h>
 #include <data/session_parameters.h>
 #include <platform/sql/sql_error.h>
@@ -80,11 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- hand-over lines and the design defaults
 
-TEST(HandOverLine, RemovesEveryPrefixAndKeepsTheValueWhole)
+TEST(LinhaEntrega, RemovesEveryPrefixAndKeepsTheValueWhole)
 {
-    EXPECT_EQ(data::handOverLine(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3")), QStringLiteral("LANGUAGE=3"));
-    EXPECT_EQ(data::handOverLine(QStringLiteral("*BDE*A*BDE*B"), QStringLiteral("x=y")), QStringLiteral("AB=x=y"));
-    EXPECT_EQ(data::handOverLine(QStringLiteral("*BDE*x*bde*"), QString()), QStringLiteral("x*bde*="));
+    EXPECT_EQ(data::linhaEntrega(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3")), QStringLiteral("LANGUAGE=3"));
+    EXPECT_EQ(data::linhaEntrega(QStringLiteral("*BDE*A*BDE*B"), QStringLiteral("x=y")), QStringLiteral("AB=x=y"));
+    EXPECT_EQ(data::linhaEntrega(QStringLiteral("*BDE*x*bde*"), QString()), QStringLiteral("x*bde*="));
 }
 
 TEST(DesignDefaults, CarryTheDeploymentLoginAndCompanyOne)
