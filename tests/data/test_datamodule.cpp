@@ -336,7 +336,7 @@ TEST_P(DataModuleOnSuite, AHandOverRowIsOneParameterOrRefused)
         try {
             module->AssumirSessao(&suite().connection());
             ADD_FAILURE() << "accepted";
-        } catch (const sql::SqlError& e) {
+        } catch (const korva::OptionError& e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("a passagem de sessão foi recusada"))) << e.message().toStdString();
             EXPECT_FALSE(e.message().contains(QStringLiteral("LANGUAGE=")) || e.message().contains(QStringLiteral("ppp"))
                          || e.message().contains(QStringLiteral("PASSWORD=")))

@@ -287,7 +287,7 @@ TEST(KorvaHost, OnADisplayAFailureAtStartAlsoShowsABox)
     QString erro;
     bool caixa = false;
     for (int i = 0; i < 300 && !caixa && host.state() == QProcess::Running; ++i) {
-        host.waitForReadyReadStandardError(100);
+        host.waitForReadyRead(100);
         erro += QString::fromUtf8(host.readAllStandardError());
         QProcess janelas;
         janelas.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), tela, QStringLiteral("-root"),
@@ -332,7 +332,7 @@ TEST_P(KorvaHostSuite, AHandOverValueWithALineBreakIsRefusedBeforeAnyRowIsWritte
                                  QString(5000, QLatin1Char('p'))}) {
         EXPECT_THROW(data::gravarEntregaSessao(sessao.database(), {{QStringLiteral("SERVER NAME"), valor},
                                                                    {QStringLiteral("LANGUAGE"), QStringLiteral("1")}}),
-                     sql::SqlError);
+                     korva::OptionError);
         // The rows belong to the host's session: read on its connection.
         QSqlQuery q(sessao.connection());
         ASSERT_TRUE(q.exec(QStringLiteral("select c_value from korva.korva_session where substr(name, 1, 5) = '*BDE*'")));

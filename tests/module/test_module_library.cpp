@@ -489,6 +489,43 @@ TEST_P(BibliotecaNaSuite, CallsAfterLibExitDoNothingButSaySoOnTheLog)
     EXPECT_TRUE(sessao.connection().isOpen());
 }
 
+// A modeless window outlives LibExit (it goes with the unload). Asked for a
+// report then, it has no database any more, and says so as what it is, the
+// module released, not as a database error without a text.
+TEST_P(BibliotecaNaSuite, AWindowLeftOpenAfterLibExitSaysTheModuleWasReleased)
+{
+    data::SuiteSession sessao(suite().url());
+    data::gravarEntregaSessao(sessao.database(), data::parametrosEntrega(suite().url(), 1, 1));
+    std::unique_ptr<host::ModuloCarregado> modulo;
+    QWidget* janela = abrirJanelaDoRelatorio(sessao, modulo);
+    ASSERT_NE(janela, nullptr);
+    for (const char* campo : {"cxDataInicial", "cxDataFinal"}) {
+        auto* data = janela->findChild<QWidget*>(QString::fromLatin1(campo));
+        ASSERT_NE(data, nullptr) << campo;
+        data->findChild<QLineEdit*>()->setText(QStringLiteral("01/01/2026"));
+    }
+    modulo->LibExit();
+
+    QStringList textos, titulos;
+    QTimer vigia;
+    vigia.setInterval(10);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caixa)
+            return;
+        textos << caixa->text();
+        titulos << caixa->windowTitle();
+        QTest::mouseClick(caixa->buttons().first(), Qt::LeftButton);
+    });
+    vigia.start();
+    QTest::mouseClick(janela->findChild<QAbstractButton*>(QStringLiteral("B_Visualiza")), Qt::LeftButton);
+    vigia.stop();
+    EXPECT_EQ(textos, QStringList{QStringLiteral("O módulo foi liberado: a janela não tem mais banco de dados.")});
+    EXPECT_EQ(titulos, QStringList{QStringLiteral("Erro")});
+    EXPECT_TRUE(janela->isVisible());
+    modulo.reset();
+}
+
 // Runs `corpo` on a thread of its own and waits for it at most `limite`
 // milliseconds; false (the thread left behind) when it did not return.
 bool emOutraLinha(const std::function<void()>& corpo, int limite = 20000)
@@ -545,7 +582,7 @@ TEST_P(BibliotecaNaSuite, EachExportCalledFromAnotherThreadRefusesWithOneLogLine
     ASSERT_TRUE(voltou) << "an export called from another thread did not return";
     QStringList chamadas;
     for (const QString& a : avisos) {
-        EXPECT_TRUE(a.contains(QLatin1String("fora da linha de execução da interface"))) << a.toStdString();
+        EXPECT_TRUE(a.contains(QStringLiteral("fora da linha de execução da interface"))) << a.toStdString();
         chamadas << a.section(QStringLiteral(": "), 1, 1);
     }
     EXPECT_EQ(chamadas, (QStringList{"DBSync", "Ex_F_RReportingMateriaPrima", "Ex_F_RReportingMateriaPrima", "LibExit"}));
