@@ -7,6 +7,7 @@
 
 #include <QSqlError>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace korva;
 
@@ -22,7 +23,7 @@ struct Caso {
 void conferir(const Caso& c)
 {
     const QString url = QString::fromUtf8(c.url);
-    EXPECT_EQ(sql::maskConnectionSecrets(QString::fromUtf8(c.mensagem), url), QString::fromUtf8(c.esperada))
+    EXPECT_EQ(sql::maskConnectionSecrets(QString::fromUtf8(c.mensagem), url).toStdString(), std::string(c.esperada))
         << c.oque << "\n  url: " << c.url;
 }
 
