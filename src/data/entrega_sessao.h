@@ -14,8 +14,31 @@ namespace korva::data {
 // the module reads and deletes them on the same connection. Both ends live
 // here.
 
-// One hand-over parameter: its name (without the prefix) and its value.
+// The prefix of the hand-over rows' names.
+inline constexpr const char* kPrefixoEntrega = "*BDE*";
+
+// Longest value of a hand-over row (characters, as the PostgreSQL suite's
+// c_value column holds): a larger one is refused at once rather than carried
+// into a login.
+inline constexpr int kMaxValorEntrega = 4000;
+// Longest name of a hand-over row (characters).
+inline constexpr int kMaxNomeEntrega = 256;
+
+// One hand-over parameter: its name (without the prefix) and its value, kept
+// as a pair from the table to the parameter list.
 using ParametroEntrega = std::pair<QString, QString>;
+
+// The parameter of one hand-over row: the row's name with every "*BDE*"
+// removed (case-sensitive), and its value. A parameter line is "name=value"
+// ended by a line break, so a name that is empty or holds '=' or a line
+// break, and a value that holds a line break, could not arrive as one
+// parameter: refused (korva::OptionError naming the parameter, never the
+// value: what the host handed over is wrong, not the database), as is a name
+// or a value longer than the limits above.
+ParametroEntrega parametroEntrega(const QString& nomeLinha, const QString& valor);
+
+// The parameter line of one hand-over row (checked as parametroEntrega()).
+QString linhaEntrega(const QString& nomeLinha, const QString& valor);
 
 // The parameters the host hands over for a connection URL: the connection a
 // self-connection of the module would use ("SERVER NAME" = the URL without
@@ -26,16 +49,16 @@ using ParametroEntrega = std::pair<QString, QString>;
 QList<ParametroEntrega> parametrosEntrega(const QString& url, int idioma, int empresa);
 
 // Writes the hand-over rows on `db`'s connection, numbered from 1 in list
-// order, replacing hand-over rows nobody read, in one transaction. Throws
-// sql::SqlError naming the parameter that failed.
+// order, replacing hand-over rows nobody read, in one transaction. A
+// parameter parametroEntrega() refuses is refused before any row is written
+// (korva::OptionError); a failing statement throws sql::SqlError naming the
+// parameter.
 void gravarEntregaSessao(sql::Database& db, const QList<ParametroEntrega>& parametros);
 
 // Reads the hand-over rows on `db`'s connection (in n_value order, rows
 // without one last), deletes them and returns them as parameter lines
-// ("NAME=value"), each row one line or refused (handOverParameter()).
-// Throws sql::SqlError.
+// ("NAME=value"), each row one line or refused (parametroEntrega(), the rows
+// then kept). A failing statement throws sql::SqlError.
 QStringList lerLinhasEntregaSessao(sql::Database& db);
-// The same as a parameter list text.
-QString lerEntregaSessao(sql::Database& db);
 
 } // namespace korva::data

@@ -1,47 +1,8 @@
 #include "session_parameters.h"
 
-#include <platform/sql/sql_error.h>
+#include <platform/error/error.h>
 
 namespace korva::data {
-
-namespace {
-bool hasLineBreak(const QString& text)
-{
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-}
-} // namespace
-
-HandOverParameter handOverParameter(const QString& rowName, const QString& value)
-{
-    QString name = rowName;
-    name.remove(QLatin1String(kHandOverPrefix), Qt::CaseSensitive);
-    // What may be shown of a name that is refused: its first line, cut short.
-    QString shown = name.left(64);
-    for (const QChar stop : {QLatin1Char('\n'), QLatin1Char('\r'), QLatin1Char('=')})
-        shown = shown.section(stop, 0, 0);
-    const auto refuse = [&shown](const QString& why) {
-        return sql::SqlError(QStringLiteral("O parâmetro de sessão \"%1\" entregue pelo programa principal %2: "
-                                            "a passagem de sessão foi recusada.")
-                                 .arg(shown, why));
-    };
-    if (name.trimmed().isEmpty())
-        throw refuse(QStringLiteral("não tem nome"));
-    if (name.size() > kMaxHandOverName)
-        throw refuse(QStringLiteral("tem um nome de mais de %1 caracteres").arg(kMaxHandOverName));
-    if (hasLineBreak(name) || name.contains(QLatin1Char('=')))
-        throw refuse(QStringLiteral("tem uma quebra de linha ou '=' no nome"));
-    if (hasLineBreak(value))
-        throw refuse(QStringLiteral("tem uma quebra de linha no valor"));
-    if (value.size() > kMaxHandOverValue)
-        throw refuse(QStringLiteral("tem um valor de mais de %1 caracteres").arg(kMaxHandOverValue));
-    return {name, value};
-}
-
-QString handOverLine(const QString& name, const QString& value)
-{
-    const HandOverParameter p = handOverParameter(name, value);
-    return p.name + QLatin1Char('=') + p.value;
-}
 
 QStringList designDefaultParameters(const DeploymentSettings& settings)
 {

@@ -46,7 +46,9 @@ TDataModule_Library::TDataModule_Library(QObject* parent, DataModuleOptions opti
     Database1->setAfterConnect([this](sql::Database& db) { Database1AfterConnect(db); });
 
     DataModuleCreate(options.executableFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                        : options.executableFolder);
+                                                        : options.executableFolder,
+                     options.systemFolder.isEmpty() ? QString::fromLatin1(kSystemTranslationFolder)
+                                                    : options.systemFolder);
 }
 
 TDataModule_Library::~TDataModule_Library()
@@ -55,11 +57,16 @@ TDataModule_Library::~TDataModule_Library()
     Database1->close();
 }
 
-void TDataModule_Library::DataModuleCreate(const QString& folder)
+void TDataModule_Library::DataModuleCreate(const QString& folder, const QString& systemFolder)
 {
-    const QString path = QDir(folder).filePath(translationFileName());
-    if (!QFileInfo::exists(path))
-        return;
+    QString path = QDir(folder).filePath(translationFileName());
+    if (!QFileInfo::exists(path)) {
+        if (systemFolder.isEmpty())
+            return;
+        path = QDir(systemFolder).filePath(translationFileName());
+        if (!QFileInfo::exists(path))
+            return;
+    }
     QString error;
     if (!cxLocalizer->loadIni(path, &error)) {
         qWarning("korva: the translation file %s cannot be read (%s); the built-in texts stay",

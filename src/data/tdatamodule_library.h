@@ -21,7 +21,15 @@ struct DataModuleOptions {
     // Folder searched for the translation file; by default the folder of the
     // process's executable (the host's, not the library's).
     QString executableFolder;
+    // Folder searched when the first holds no translation file; by default
+    // kSystemTranslationFolder.
+    QString systemFolder;
 };
+
+// Where an installation keeps the translation file for every host: a package
+// installs the host in /usr/bin, which belongs to the package manager, so an
+// administrator puts the file here instead.
+inline constexpr const char* kSystemTranslationFolder = "/etc/korva";
 
 // The module's shared, non-visual container: the database every query of the
 // module's windows runs on (named "Data_Base"; the module's start block hands
@@ -45,11 +53,13 @@ public:
     static QString translationFileName() { return QStringLiteral("traducaodevexpress.ini"); }
 
     // Creation handler (run by the constructor): loads the translation file
-    // from `folder`, selects its language at index 1 (limited to the last one
-    // it holds; none when it holds none) and activates the translator. No file:
-    // built-in texts, not an error. A file that cannot be read: a warning on
-    // the log, built-in texts.
-    void DataModuleCreate(const QString& folder);
+    // from `folder` or, when there is none there, from `systemFolder`; selects
+    // its language at index 1 (limited to the last one it holds; none when it
+    // holds none) and activates the translator. No file in either: built-in
+    // texts, not an error. A file that cannot be read: a warning on the log,
+    // built-in texts (the second folder is read only when the first has no
+    // file at all).
+    void DataModuleCreate(const QString& folder, const QString& systemFolder = {});
 
     // Runs after Database1 has logged in by itself: enables the role
     // KORVA_USER with its password from the deployment settings, sets the
@@ -61,7 +71,8 @@ public:
     // with "*BDE*", in n_value order), deletes them and returns them as
     // parameter lines, each ended by CR LF. A row whose name or value a line
     // cannot hold (a line break, '=' in the name, a value over
-    // kMaxHandOverValue) is refused with sql::SqlError and the rows are kept.
+    // kMaxValorEntrega) is refused with korva::OptionError and the rows are
+    // kept; a failing statement is an sql::SqlError.
     QString LerParametrosSessao();
 
     // Makes `empresa` the current company of the database session.
@@ -81,7 +92,7 @@ public:
 
 private:
     // The hand-over rows as parameter lines (see LerParametrosSessao()), each
-    // checked by handOverParameter(), never joined into one text on the way.
+    // checked by parametroEntrega(), never joined into one text on the way.
     QStringList lerLinhasEntrega();
     std::unique_ptr<sql::OwnConnection> connectSelf(const sql::ParamList& params);
 

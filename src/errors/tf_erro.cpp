@@ -83,7 +83,7 @@ bool ehEnter(QEvent* e)
 sql::Database& TF_Erro::banco() const
 {
     if (!banco_)
-        throw sql::SqlError(QStringLiteral("O diálogo de erro não tem banco de dados: o módulo foi liberado."));
+        throw ModuleError(QStringLiteral("O diálogo de erro não tem banco de dados: o módulo foi liberado."));
     return *banco_;
 }
 
@@ -235,9 +235,9 @@ void TF_Erro::listarInconsistencias()
     QPointer<TF_ProcessarContabilizacaoInconsistencia> listagem;
     std::exception_ptr falha;
     try {
-        ui::ModuleApplication* app = ui::ModuleApplication::instance();
-        listagem = app ? app->create<TF_ProcessarContabilizacaoInconsistencia>(db)
-                       : new TF_ProcessarContabilizacaoInconsistencia(db);
+        // Owned by this dialog (which the module owns): released below, or
+        // with the dialog at the latest.
+        listagem = new TF_ProcessarContabilizacaoInconsistencia(db, this);
         listagem->abrirInconsistencias();
         if (listagem->Q_Inconsistencia().rowCount() > 0)
             listagem->exec();

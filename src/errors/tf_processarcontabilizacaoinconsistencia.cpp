@@ -39,7 +39,7 @@ QString TF_ProcessarContabilizacaoInconsistencia::instrucaoInconsistencia()
 sql::Database& TF_ProcessarContabilizacaoInconsistencia::banco() const
 {
     if (!banco_)
-        throw sql::SqlError(QStringLiteral("O módulo foi liberado: a listagem não tem mais banco de dados."));
+        throw ModuleError(QStringLiteral("O módulo foi liberado: a listagem não tem mais banco de dados."));
     return *banco_;
 }
 

@@ -428,9 +428,8 @@ void TF_Print_Form5::exportar_pdf(report::Report* ppRelatorio, const QString& ca
 void TF_Print_Form5::exportar_relatorio(const sql::DataSet* Q_Registro, report::Report* ppRelatorio,
                                         int NumeroTotalColunas)
 {
-    auto* dlg = new TF_RelatorioExportar();
-    if (auto* app = ui::ModuleApplication::instance())
-        app->adopt(dlg);
+    // Owned by this window (which the module owns), released when it closes.
+    auto* dlg = new TF_RelatorioExportar(this);
     F_RelatorioExportar() = dlg;
     struct Release {
         TF_RelatorioExportar* w;

@@ -66,10 +66,9 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : TF_Consult_Form5(p
 
     connect(b_arquivo, &QToolButton::clicked, this, ui::guarded(this, &TF_RelatorioExportar::b_arquivoClick));
 
-    // FormCreate: the auxiliary print window, owned by the application, never shown.
-    printForm_ = new TF_Print_Form5();
-    if (auto* app = ui::ModuleApplication::instance())
-        app->adopt(printForm_);
+    // FormCreate: the auxiliary print window, never shown, owned by this
+    // dialog (FormDestroy releases it first).
+    printForm_ = new TF_Print_Form5(this);
     F_Print_Form5() = printForm_;
     // Its messages (done, overwrite?, open the sheet?) belong over this dialog.
     printForm_->setMessageOwner(this);

@@ -10,11 +10,14 @@
 #include <platform/error/error.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTextStream>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -32,7 +35,7 @@ const char* const kUso =
     "              ou em ../lib/korva a partir da pasta do executável)\n";
 
 // Wrong arguments: the message, the usage text and exit status 2.
-class ErroUso : public korva::OptionError {
+class UsageError : public korva::OptionError {
 public:
     using korva::OptionError::OptionError;
 };
@@ -51,7 +54,7 @@ int inteiro(const QString& opcao, const QString& texto, int min, int max)
     bool ok = false;
     const int v = texto.toInt(&ok);
     if (!ok || v < min || v > max)
-        throw ErroUso(QStringLiteral("%1 deve ser um número de %2 a %3: %4").arg(opcao).arg(min).arg(max).arg(texto));
+        throw UsageError(QStringLiteral("%1 deve ser um número de %2 a %3: %4").arg(opcao).arg(min).arg(max).arg(texto));
     return v;
 }
 
@@ -71,25 +74,25 @@ Opcoes lerOpcoes(const QStringList& args)
             continue;
         }
         if (vistas.contains(nome))
-            throw ErroUso(QStringLiteral("opção repetida: %1").arg(nome));
+            throw UsageError(QStringLiteral("opção repetida: %1").arg(nome));
         vistas << nome;
         if (nome == QLatin1String("--modeless")) {
             if (valor)
-                throw ErroUso(QStringLiteral("--modeless não leva valor"));
+                throw UsageError(QStringLiteral("--modeless não leva valor"));
             o.modeless = true;
             continue;
         }
         const QStringList comValor{QStringLiteral("--db"), QStringLiteral("--language"), QStringLiteral("--company"),
                                    QStringLiteral("--library")};
         if (!comValor.contains(nome))
-            throw ErroUso(QStringLiteral("opção desconhecida: %1").arg(nome));
+            throw UsageError(QStringLiteral("opção desconhecida: %1").arg(nome));
         if (!valor) {
             if (i + 1 >= args.size())
-                throw ErroUso(QStringLiteral("falta o valor de %1").arg(nome));
+                throw UsageError(QStringLiteral("falta o valor de %1").arg(nome));
             valor = args[++i];
         }
         if (valor->isEmpty())
-            throw ErroUso(QStringLiteral("%1 vazio").arg(nome));
+            throw UsageError(QStringLiteral("%1 vazio").arg(nome));
         if (nome == QLatin1String("--db"))
             o.db = *valor;
         else if (nome == QLatin1String("--language"))
@@ -118,6 +121,75 @@ QString bancoDaInstalacao()
     return url.backend == korva::sql::Backend::SQLite ? QStringLiteral("sqlite:") + url.sqliteDir : url.conninfo();
 }
 
+bool definida(const char* variavel)
+{
+    const char* v = std::getenv(variavel);
+    return v && *v;
+}
+
+// Why Qt could not show a window here, or empty when it can. Qt's platform
+// plugins for a desktop (xcb, wayland) end the process with abort() when they
+// find no display, before any code of ours could catch it, so this is read
+// off the platform asked for (-platform NAME, else QT_QPA_PLATFORM, a list
+// tried in order, each NAME or NAME:options) and the display variables before
+// the application object is made. Platforms that need no display server
+// (offscreen, minimal, vnc, linuxfb, eglfs...) pass.
+std::string faltaDeTela(int argc, char** argv)
+{
+    std::string plataformas;
+    if (const char* v = std::getenv("QT_QPA_PLATFORM"))
+        plataformas = v;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string_view a(argv[i]);
+        if (a == "-platform" || a == "--platform")
+            plataformas = argv[i + 1];
+    }
+    const bool x11 = definida("DISPLAY");
+    const bool wayland = definida("WAYLAND_DISPLAY");
+    if (plataformas.empty()) {
+        if (x11 || wayland)
+            return {};
+    } else {
+        std::string_view resto(plataformas);
+        while (!resto.empty()) {
+            const std::size_t fim = resto.find(';');
+            std::string_view nome = resto.substr(0, fim);
+            resto = fim == std::string_view::npos ? std::string_view() : resto.substr(fim + 1);
+            nome = nome.substr(0, nome.find(':'));
+            if (nome.empty())
+                continue;
+            if (nome == "xcb") {
+                if (x11)
+                    return {};
+            } else if (nome.substr(0, 7) == "wayland") {
+                if (wayland)
+                    return {};
+            } else {
+                return {};
+            }
+        }
+    }
+    const std::string porque = plataformas.empty()
+                                   ? std::string("DISPLAY e WAYLAND_DISPLAY vazios")
+                                   : "plataforma \"" + plataformas + "\" sem o DISPLAY ou WAYLAND_DISPLAY de que precisa";
+    return "precisa de uma tela e não encontrou nenhuma (" + porque +
+           "); sem área de trabalho, rode-o sob um servidor X virtual: xvfb-run -a korva-host ...";
+}
+
+// A failure at start (the database, the module) also goes to a message box
+// when the host runs on a real display: started from a desktop entry, nobody
+// reads its stderr. Not on the offscreen and similar platforms, where nobody
+// could answer it.
+void mostrarFalha(const QString& mensagem)
+{
+    const QString plataforma = QGuiApplication::platformName();
+    if (plataforma != QLatin1String("xcb") && !plataforma.startsWith(QLatin1String("wayland")))
+        return;
+    QMessageBox caixa(QMessageBox::Critical, QStringLiteral("korva-host"), mensagem, QMessageBox::Ok);
+    caixa.setTextFormat(Qt::PlainText);
+    caixa.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -135,13 +207,17 @@ int main(int argc, char** argv)
             return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
         }
     }
+    if (const std::string falta = faltaDeTela(argc, argv); !falta.empty()) {
+        std::fprintf(stderr, "korva-host: %s\n", falta.c_str());
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korva-host"));
 
     Opcoes opcoes;
     try {
         opcoes = lerOpcoes(QApplication::arguments());
-    } catch (const ErroUso& e) {
+    } catch (const UsageError& e) {
         std::fprintf(stderr, "korva-host: %s\n%s", qUtf8Printable(e.message()), kUso);
         return 2;
     }
@@ -175,9 +251,11 @@ int main(int argc, char** argv)
         // A database URL that cannot be read is a wrong argument (2); a
         // failed connection, a missing library or module a failed run (1).
         std::fprintf(stderr, "korva-host: %s\n", qUtf8Printable(e.message()));
+        mostrarFalha(e.message());
         return e.kind() == korva::ErrorKind::Option ? 2 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "korva-host: %s\n", e.what());
+        mostrarFalha(QString::fromUtf8(e.what()));
         return 1;
     }
     return 0;

@@ -36,10 +36,10 @@ ModuloCarregado::ModuloCarregado(const QString& caminho) : caminho_(caminho)
                              .arg(caminho, QString::fromLocal8Bit(motivo ? motivo : "erro desconhecido")));
     }
     try {
-        DBSync = exportado<DBSyncFn>(handle_, caminho, module::kExportDBSync);
+        DBSync = exportado<KorvaDBSyncFn>(handle_, caminho, KORVA_EXPORT_DBSYNC);
         Ex_F_RReportingMateriaPrima =
-            exportado<ExFRReportingMateriaPrimaFn>(handle_, caminho, module::kExportRelatorio);
-        LibExit = exportado<LibExitFn>(handle_, caminho, module::kExportLibExit);
+            exportado<KorvaExFRReportingMateriaPrimaFn>(handle_, caminho, KORVA_EXPORT_RELATORIO);
+        LibExit = exportado<KorvaLibExitFn>(handle_, caminho, KORVA_EXPORT_LIBEXIT);
     } catch (...) {
         descarregar();
         throw;
@@ -65,7 +65,7 @@ void ModuloCarregado::descarregar()
 QString caminhoPadraoModulo(const QString& pastaExecutavel)
 {
     const QDir pasta(pastaExecutavel);
-    const QString nome = QString::fromLatin1(module::kNomeBiblioteca);
+    const QString nome = QString::fromLatin1(KORVA_MATERIA_PRIMA_LIBRARY);
     const QStringList candidatos{
         pasta.filePath(nome),
         QDir::cleanPath(pasta.filePath(QStringLiteral("../module/") + nome)),

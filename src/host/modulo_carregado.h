@@ -1,6 +1,6 @@
 #pragma once
 
-#include <module/exports.h>
+#include <korva/materia_prima.h>
 
 #include <platform/error/error.h>
 
@@ -27,9 +27,9 @@ public:
 
     const QString& caminho() const { return caminho_; }
 
-    DBSyncFn DBSync = nullptr;
-    ExFRReportingMateriaPrimaFn Ex_F_RReportingMateriaPrima = nullptr;
-    LibExitFn LibExit = nullptr;
+    KorvaDBSyncFn DBSync = nullptr;
+    KorvaExFRReportingMateriaPrimaFn Ex_F_RReportingMateriaPrima = nullptr;
+    KorvaLibExitFn LibExit = nullptr;
 
     // Unloads now (the destructor then does nothing).
     void descarregar();

@@ -21,7 +21,7 @@ using ui::guarded;
 sql::Database& BancoPesquisa::operator()() const
 {
     if (!banco_)
-        throw sql::SqlError(QStringLiteral("O diálogo de pesquisa não tem banco de dados: o módulo foi liberado."));
+        throw ModuleError(QStringLiteral("O diálogo de pesquisa não tem banco de dados: o módulo foi liberado."));
     return *banco_;
 }
 

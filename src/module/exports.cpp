@@ -2,9 +2,16 @@
 //
 // No exception leaves an export: the host may be a C program, and an
 // exception unwinding through a C caller ends the process. Each export runs
-// its body inside aFronteira(), which hands a failure to the module's error
+// its body inside naFronteira(), which hands a failure to the module's error
 // dialog while the module is bound and alive, and otherwise writes one line
 // on the log.
+//
+// Every window, dialog and the data module's connection belong to the host's
+// GUI thread. An export called from another thread (or while no QApplication
+// exists) would create, show or destroy them there: it writes one line on the
+// log and returns at once, touching nothing, and the module stays as it was
+// (a LibExit refused this way leaves it usable; a later one on the GUI thread
+// releases it).
 #include "exports.h"
 #include "modulo_materia_prima.h"
 
@@ -12,6 +19,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QString>
+#include <QThread>
 #include <exception>
 #include <memory>
 
@@ -33,6 +41,12 @@ public:
             falha_ = QStringLiteral("carregado sem o QApplication do aplicativo principal; o módulo não foi iniciado");
             return;
         }
+        // Loaded from another thread: its windows would belong to that one.
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            falha_ = QStringLiteral("carregado fora da linha de execução da interface (a do QApplication); "
+                                    "o módulo não foi iniciado");
+            return;
+        }
         try {
             modulo_ = std::make_unique<ModuloMateriaPrima>();
         } catch (const std::exception& e) {
@@ -44,10 +58,19 @@ public:
 
     ~Carga()
     {
-        // Windows can only be destroyed while the application still exists;
-        // at process exit after it is gone, the module's objects are left to
-        // the operating system.
+        // Windows can only be destroyed while the application still exists
+        // and on its thread; at process exit after it is gone, or when the
+        // library is unloaded from another thread, the module's objects are
+        // left to the operating system.
+        if (!modulo_)
+            return;
         if (!QCoreApplication::instance()) {
+            (void)modulo_.release();
+            return;
+        }
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            qWarning("%s: descarregado fora da linha de execução da interface: as janelas do módulo não foram destruídas",
+                     korva::module::kNomeBiblioteca);
             (void)modulo_.release();
             return;
         }
@@ -75,6 +98,19 @@ void registrar(const char* exportacao, const QString& motivo) noexcept
     }
 }
 
+// Why a call may not run here and now: no QApplication any more, or a thread
+// other than the application's. Empty when it may.
+QString foraDaInterface()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!qobject_cast<const QApplication*>(app))
+        return QStringLiteral("chamado sem o QApplication do aplicativo principal; nada foi feito");
+    if (QThread::currentThread() != app->thread())
+        return QStringLiteral("chamado fora da linha de execução da interface (a do QApplication); nada foi feito: "
+                              "o módulo só pode ser chamado por ela");
+    return {};
+}
+
 // Runs an export's body; whatever it throws stays in the module.
 template <class Corpo>
 void naFronteira(const char* exportacao, Corpo&& corpo) noexcept
@@ -82,6 +118,15 @@ void naFronteira(const char* exportacao, Corpo&& corpo) noexcept
     ModuloMateriaPrima* modulo = carga.modulo();
     if (!modulo) {
         registrar(exportacao, carga.falha());
+        return;
+    }
+    try {
+        if (const QString motivo = foraDaInterface(); !motivo.isEmpty()) {
+            registrar(exportacao, motivo);
+            return;
+        }
+    } catch (...) {
+        registrar(exportacao, QStringLiteral("chamado fora da linha de execução da interface"));
         return;
     }
     try {

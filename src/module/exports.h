@@ -6,15 +6,11 @@
 
 #include <korva/materia_prima.h>
 
-using DBSyncFn = KorvaDBSyncFn;
-using ExFRReportingMateriaPrimaFn = KorvaExFRReportingMateriaPrimaFn;
-using LibExitFn = KorvaLibExitFn;
-
 namespace korva::module {
 // The names of the three exports, in the order the host calls them.
-inline constexpr const char* kExportDBSync = "DBSync";
-inline constexpr const char* kExportRelatorio = "Ex_F_RReportingMateriaPrima";
-inline constexpr const char* kExportLibExit = "LibExit";
+inline constexpr const char* kExportDBSync = KORVA_EXPORT_DBSYNC;
+inline constexpr const char* kExportRelatorio = KORVA_EXPORT_RELATORIO;
+inline constexpr const char* kExportLibExit = KORVA_EXPORT_LIBEXIT;
 // The library's file name.
-inline constexpr const char* kNomeBiblioteca = "libkorva_materia_prima.so";
+inline constexpr const char* kNomeBiblioteca = KORVA_MATERIA_PRIMA_LIBRARY;
 } // namespace korva::module

@@ -98,7 +98,7 @@ void ModuloMateriaPrima::Ex_F_RReportingMateriaPrima(bool modal)
     const QDateTime servidor = data::DataHoraServidor(*DataModule_Library->Database1);
     const QDateTime local = opcoes_.relogioLocal();
     if (!relogiosConferem(servidor, local)) {
-        ui::messageBox(MensagemRelogio(), ui::MessageKind::Warning, ui::MessageButtons::Ok, nullptr);
+        contexto_.mensagens().show(MensagemRelogio(), ui::MessageKind::Warning, ui::MessageButtons::Ok, nullptr);
         return;
     }
     janela->exec();

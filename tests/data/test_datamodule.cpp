@@ -1,3 +1,4 @@
+#include <data/entrega_sessao.h>
 #include <data/query_helpers.h>
 #include <data/session_parameters.h>
 #include <data/tdatamodule_library.h>
@@ -26,11 +27,16 @@ namespace {
 
 const QString kRolePassword = QStringLiteral("K0RVAUSERR0LEPASSW0RD12345678");
 
-DataModuleOptions optionsWith(const DeploymentSettings& settings, const QString& folder = {})
+// With a folder, the translation file is looked for there only: the system
+// folder is one that does not exist, whatever the machine keeps in its own.
+DataModuleOptions optionsWith(const DeploymentSettings& settings, const QString& folder = {},
+                              const QString& systemFolder = QStringLiteral("/nonexistent/etc/korva"))
 {
     DataModuleOptions o;
     o.settings = settings;
     o.executableFolder = folder;
+    if (!folder.isEmpty())
+        o.systemFolder = systemFolder;
     return o;
 }
 
@@ -82,6 +88,49 @@ TEST(TranslationFile, AFileThatCannotBeReadLeavesTheBuiltInTexts)
     TDataModule_Library module(nullptr, optionsWith({}, dir.path()));
     EXPECT_FALSE(module.cxLocalizer->isActive());
     EXPECT_EQ(QCoreApplication::translate("QPushButton", "Cancel"), QStringLiteral("Cancel"));
+}
+
+// The file next to the executable comes first; only when there is none
+// there, the installation's folder (/etc/korva) is read. A file next to the
+// executable that cannot be read is not absent: it leaves the built-in texts
+// and the other folder unread.
+TEST(TranslationFile, TheSystemFolderIsReadOnlyWhenNoFileIsNextToTheExecutable)
+{
+    enum class Ao { Nada, Arquivo, Pasta };
+    struct Caso {
+        const char* oque;
+        Ao executavel;
+        bool sistema;
+        const char* cancel;
+    };
+    const Caso casos[] = {
+        {"none anywhere", Ao::Nada, false, "Cancel"},
+        {"only in the system folder", Ao::Nada, true, "Cancelar (etc)"},
+        {"both: the executable's wins", Ao::Arquivo, true, "Anular"},
+        {"only next to the executable", Ao::Arquivo, false, "Anular"},
+        {"an unreadable one next to the executable", Ao::Pasta, true, "Cancel"},
+    };
+    for (const Caso& c : casos) {
+        QTemporaryDir executavel, sistema;
+        const QString nome = TDataModule_Library::translationFileName();
+        if (c.executavel == Ao::Arquivo) {
+            QFile f(QDir(executavel.path()).filePath(nome));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Português]\nCancel=Cancelar\n[Español]\nCancel=Anular\n");
+        } else if (c.executavel == Ao::Pasta) {
+            ASSERT_TRUE(QDir(executavel.path()).mkdir(nome));
+        }
+        if (c.sistema) {
+            QFile f(QDir(sistema.path()).filePath(nome));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Português]\nCancel=Cancelar\n[Español]\nCancel=Cancelar (etc)\n");
+        }
+        {
+            TDataModule_Library module(nullptr, optionsWith({}, executavel.path(), sistema.path()));
+            EXPECT_EQ(QCoreApplication::translate("QPushButton", "Cancel"), QString::fromUtf8(c.cancel)) << c.oque;
+        }
+        EXPECT_EQ(QCoreApplication::translate("QPushButton", "Cancel"), QStringLiteral("Cancel")) << c.oque;
+    }
 }
 
 TEST(TranslationFile, ByDefaultLooksNextToTheExecutable)
@@ -261,14 +310,14 @@ TEST_P(DataModuleOnSuite, AHandOverRowIsOneParameterOrRefused)
         {"'=' in a name", QStringLiteral("*BDE*LANGUAGE=3"), QStringLiteral("x"), false},
         {"LF in a name", QStringLiteral("*BDE*X\nLANGUAGE"), QStringLiteral("3"), false},
         {"an empty name", QStringLiteral("*BDE*"), QStringLiteral("3"), false},
-        {"a value one over the limit", QStringLiteral("*BDE*PASSWORD"), QString(data::kMaxHandOverValue + 1, QLatin1Char('p')), false},
+        {"a value one over the limit", QStringLiteral("*BDE*PASSWORD"), QString(data::kMaxValorEntrega + 1, QLatin1Char('p')), false},
         {"a value of 1 MB", QStringLiteral("*BDE*PASSWORD"), QString(1 << 20, QLatin1Char('p')), false},
-        {"a value at the limit", QStringLiteral("*BDE*PASSWORD"), QString(data::kMaxHandOverValue, QLatin1Char('p')), true},
+        {"a value at the limit", QStringLiteral("*BDE*PASSWORD"), QString(data::kMaxValorEntrega, QLatin1Char('p')), true},
         {"'=' and blanks in a value", QStringLiteral("*BDE*PASSWORD"), QStringLiteral(" a=b\tc "), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.value.size() > data::kMaxHandOverValue && GetParam() == TestBackend::PostgreSQL)
+        if (c.value.size() > data::kMaxValorEntrega && GetParam() == TestBackend::PostgreSQL)
             continue;   // the PostgreSQL column itself holds no more
         suite().exec(QStringLiteral("delete from korva.korva_session"));
         handOver("*BDE*LANGUAGE", QStringLiteral("3"), 1);
@@ -287,7 +336,7 @@ TEST_P(DataModuleOnSuite, AHandOverRowIsOneParameterOrRefused)
         try {
             module->AssumirSessao(&suite().connection());
             ADD_FAILURE() << "accepted";
-        } catch (const sql::SqlError& e) {
+        } catch (const korva::OptionError& e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("a passagem de sessão foi recusada"))) << e.message().toStdString();
             EXPECT_FALSE(e.message().contains(QStringLiteral("LANGUAGE=")) || e.message().contains(QStringLiteral("ppp"))
                          || e.message().contains(QStringLiteral("PASSWORD=")))

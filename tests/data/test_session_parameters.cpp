@@ -1,4 +1,6 @@
 #include <data/deployment_settings.h>
+#include <data/entrega_sessao.h>
+#include <platform/error/error.h>
 #include <data/query_helpers.h>
 #include <data/session_parameters.h>
 #include <platform/sql/sql_error.h>
@@ -80,11 +82,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- hand-over lines and the design defaults
 
-TEST(HandOverLine, RemovesEveryPrefixAndKeepsTheValueWhole)
+TEST(LinhaEntrega, RemovesEveryPrefixAndKeepsTheValueWhole)
 {
-    EXPECT_EQ(data::handOverLine(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3")), QStringLiteral("LANGUAGE=3"));
-    EXPECT_EQ(data::handOverLine(QStringLiteral("*BDE*A*BDE*B"), QStringLiteral("x=y")), QStringLiteral("AB=x=y"));
-    EXPECT_EQ(data::handOverLine(QStringLiteral("*BDE*x*bde*"), QString()), QStringLiteral("x*bde*="));
+    EXPECT_EQ(data::linhaEntrega(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3")), QStringLiteral("LANGUAGE=3"));
+    EXPECT_EQ(data::linhaEntrega(QStringLiteral("*BDE*A*BDE*B"), QStringLiteral("x=y")), QStringLiteral("AB=x=y"));
+    EXPECT_EQ(data::linhaEntrega(QStringLiteral("*BDE*x*bde*"), QString()), QStringLiteral("x*bde*="));
+}
+
+// A refused row is named by what can be shown of its name: its first line,
+// up to the first '=', cut to 64 characters; the value never.
+TEST(LinhaEntrega, ARefusedRowIsNamedByTheFirst64CharactersOfItsFirstLine)
+{
+    struct Caso {
+        QString nome;
+        QString valor;
+        QString mostrado;
+    };
+    const QString longo = QString(200, QLatin1Char('N')) + QString(100, QLatin1Char('M'));
+    const Caso casos[] = {
+        {QStringLiteral("*BDE*") + longo, QStringLiteral("v"), QString(64, QLatin1Char('N'))},
+        {QStringLiteral("*BDE*") + QString(63, QLatin1Char('A')) + QStringLiteral("BC"), QStringLiteral("x\ny"),
+         QString(63, QLatin1Char('A')) + QLatin1Char('B')},
+        {QStringLiteral("*BDE*LANG\nUAGE=3"), QStringLiteral("1"), QStringLiteral("LANG")},
+        {QStringLiteral("*BDE*SERVER NAME"), QStringLiteral("segredo\nLANGUAGE=3"), QStringLiteral("SERVER NAME")},
+    };
+    for (const Caso& c : casos) {
+        try {
+            data::linhaEntrega(c.nome, c.valor);
+            ADD_FAILURE() << "accepted " << c.nome.left(20).toStdString();
+        } catch (const korva::OptionError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("O parâmetro de sessão \"%1\" ").arg(c.mostrado)))
+                << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("segredo")));
+        }
+    }
 }
 
 TEST(DesignDefaults, CarryTheDeploymentLoginAndCompanyOne)

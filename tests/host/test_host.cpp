@@ -209,6 +209,106 @@ TEST(KorvaHost, BadArgumentsExitTwoAMissingModuleOne)
     }
 }
 
+// The environment of a desktop-less session: no display of any kind, unless
+// the case names one.
+QProcessEnvironment semTela(const QList<QPair<const char*, const char*>>& valores = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(nome));
+    for (const auto& [nome, valor] : valores)
+        env.insert(QString::fromLatin1(nome), QString::fromUtf8(valor));
+    return env;
+}
+
+// Qt ends a desktop platform without its display with abort() (status 134
+// and a page of its own text): the host looks first and says it in one line,
+// status 1. A platform that needs no display passes the look, and the run
+// goes on to its next failure (the database here).
+TEST(KorvaHost, WithoutADisplayItSaysSoInOneLineAndExitsOne)
+{
+    struct Caso {
+        const char* oque;
+        QList<QPair<const char*, const char*>> ambiente;
+        QStringList args;
+        bool semTela;
+    };
+    const Caso casos[] = {
+        {"nothing set", {}, {}, true},
+        {"empty variables", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, {}, true},
+        {"xcb asked, only Wayland there", {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-7"}}, {}, true},
+        {"wayland asked, only X there", {{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":97"}}, {}, true},
+        {"-platform xcb over an offscreen variable", {{"QT_QPA_PLATFORM", "offscreen"}}, {"-platform", "xcb"}, true},
+        {"offscreen", {{"QT_QPA_PLATFORM", "offscreen"}}, {}, false},
+        {"-platform offscreen", {}, {"-platform", "offscreen"}, false},
+        {"a list falling back to offscreen", {{"QT_QPA_PLATFORM", "xcb;offscreen"}}, {}, false},
+        {"minimal with options", {{"QT_QPA_PLATFORM", "minimal:enable_fonts"}}, {}, false},
+    };
+    const QString semBanco = QStringLiteral("korva-host: A pasta da base SQLite não existe: /nonexistent/korva");
+    for (const Caso& c : casos) {
+        const Execucao e = executar(c.args + QStringList{"--db", "sqlite:/nonexistent/korva"}, semTela(c.ambiente));
+        EXPECT_EQ(e.status, 1) << c.oque << "\n" << qPrintable(e.erro);
+        const QStringList linhas = e.erro.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (c.semTela) {
+            ASSERT_EQ(linhas.size(), 1) << c.oque << "\n" << qPrintable(e.erro);
+            EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("korva-host: precisa de uma tela e não encontrou nenhuma (")))
+                << c.oque << ": " << qPrintable(linhas[0]);
+            EXPECT_TRUE(linhas[0].endsWith(QStringLiteral("xvfb-run -a korva-host ..."))) << qPrintable(linhas[0]);
+        } else {
+            EXPECT_TRUE(e.erro.contains(semBanco)) << c.oque << "\n" << qPrintable(e.erro);
+            EXPECT_FALSE(e.erro.contains(QStringLiteral("precisa de uma tela"))) << c.oque;
+        }
+    }
+}
+
+// On a real display (an X server of the test's own) a database that cannot
+// be opened is shown in a box as well as on stderr: the host waits on it,
+// and the box is a window of the display titled after the host.
+TEST(KorvaHost, OnADisplayAFailureAtStartAlsoShowsABox)
+{
+    QProcess x;
+    x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                     QStringLiteral("800x600x24")});
+    if (!x.waitForStarted(10000))
+        GTEST_SKIP() << "Xvfb is not installed";
+    QString tela;
+    for (int i = 0; i < 100 && tela.isEmpty(); ++i) {
+        x.waitForReadyRead(100);
+        tela = QString::fromLatin1(x.readAllStandardOutput()).trimmed();
+    }
+    ASSERT_FALSE(tela.isEmpty()) << "Xvfb gave no display number";
+    tela.prepend(QLatin1Char(':'));
+
+    QProcess host;
+    host.setProcessEnvironment(semTela({{"DISPLAY", qPrintable(tela)}}));
+    host.start(QStringLiteral(KORVA_HOST), {QStringLiteral("--db"), QStringLiteral("sqlite:/nonexistent/korva")});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    QString erro;
+    bool caixa = false;
+    for (int i = 0; i < 300 && !caixa && host.state() == QProcess::Running; ++i) {
+        host.waitForReadyRead(100);
+        erro += QString::fromUtf8(host.readAllStandardError());
+        QProcess janelas;
+        janelas.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), tela, QStringLiteral("-root"),
+                                                   QStringLiteral("-tree")});
+        janelas.waitForFinished(10000);
+        caixa = QString::fromUtf8(janelas.readAllStandardOutput()).contains(QStringLiteral("\"korva-host\": ("));
+    }
+    erro += QString::fromUtf8(host.readAllStandardError());
+    EXPECT_TRUE(caixa) << "no box on the display; stderr:\n" << qPrintable(erro);
+    EXPECT_EQ(host.state(), QProcess::Running) << "the host ended without waiting on its box";
+    EXPECT_TRUE(erro.contains(QStringLiteral("korva-host: A pasta da base SQLite não existe: /nonexistent/korva")))
+        << qPrintable(erro);
+    host.kill();
+    host.waitForFinished(10000);
+    x.terminate();
+    if (!x.waitForFinished(10000)) {
+        x.kill();
+        x.waitForFinished(10000);
+    }
+}
+
 class KorvaHostSuite : public korva::test::SuiteTest {};
 
 TEST_P(KorvaHostSuite, AModuleThatCannotBeLoadedIsNamedAndNothingOpens)
@@ -232,7 +332,7 @@ TEST_P(KorvaHostSuite, AHandOverValueWithALineBreakIsRefusedBeforeAnyRowIsWritte
                                  QString(5000, QLatin1Char('p'))}) {
         EXPECT_THROW(data::gravarEntregaSessao(sessao.database(), {{QStringLiteral("SERVER NAME"), valor},
                                                                    {QStringLiteral("LANGUAGE"), QStringLiteral("1")}}),
-                     sql::SqlError);
+                     korva::OptionError);
         // The rows belong to the host's session: read on its connection.
         QSqlQuery q(sessao.connection());
         ASSERT_TRUE(q.exec(QStringLiteral("select c_value from korva.korva_session where substr(name, 1, 5) = '*BDE*'")));

@@ -24,7 +24,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 #include <memory>
 
 using namespace korva;
@@ -484,6 +487,126 @@ TEST_P(BibliotecaNaSuite, CallsAfterLibExitDoNothingButSaySoOnTheLog)
     EXPECT_EQ(linhasDeEntrega(sessao), novas.size());
     modulo.reset();
     EXPECT_TRUE(sessao.connection().isOpen());
+}
+
+// A modeless window outlives LibExit (it goes with the unload). Asked for a
+// report then, it has no database any more, and says so as what it is, the
+// module released, not as a database error without a text.
+TEST_P(BibliotecaNaSuite, AWindowLeftOpenAfterLibExitSaysTheModuleWasReleased)
+{
+    data::SuiteSession sessao(suite().url());
+    data::gravarEntregaSessao(sessao.database(), data::parametrosEntrega(suite().url(), 1, 1));
+    std::unique_ptr<host::ModuloCarregado> modulo;
+    QWidget* janela = abrirJanelaDoRelatorio(sessao, modulo);
+    ASSERT_NE(janela, nullptr);
+    for (const char* campo : {"cxDataInicial", "cxDataFinal"}) {
+        auto* data = janela->findChild<QWidget*>(QString::fromLatin1(campo));
+        ASSERT_NE(data, nullptr) << campo;
+        data->findChild<QLineEdit*>()->setText(QStringLiteral("01/01/2026"));
+    }
+    modulo->LibExit();
+
+    QStringList textos, titulos;
+    QTimer vigia;
+    vigia.setInterval(10);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caixa)
+            return;
+        textos << caixa->text();
+        titulos << caixa->windowTitle();
+        QTest::mouseClick(caixa->buttons().first(), Qt::LeftButton);
+    });
+    vigia.start();
+    QTest::mouseClick(janela->findChild<QAbstractButton*>(QStringLiteral("B_Visualiza")), Qt::LeftButton);
+    vigia.stop();
+    EXPECT_EQ(textos, QStringList{QStringLiteral("O módulo foi liberado: a janela não tem mais banco de dados.")});
+    EXPECT_EQ(titulos, QStringList{QStringLiteral("Erro")});
+    EXPECT_TRUE(janela->isVisible());
+    modulo.reset();
+}
+
+// Runs `corpo` on a thread of its own and waits for it at most `limite`
+// milliseconds; false (the thread left behind) when it did not return.
+bool emOutraLinha(const std::function<void()>& corpo, int limite = 20000)
+{
+    auto feito = std::make_shared<std::promise<void>>();
+    std::future<void> fim = feito->get_future();
+    std::thread linha([corpo, feito] {
+        corpo();
+        feito->set_value();
+    });
+    if (fim.wait_for(std::chrono::milliseconds(limite)) != std::future_status::ready) {
+        linha.detach();
+        return false;
+    }
+    linha.join();
+    return true;
+}
+
+// Every top-level widget and every object of the module's (by address), so
+// that "nothing was created or destroyed" is read off the application.
+QSet<QObject*> objetosDaAplicacao()
+{
+    QSet<QObject*> out;
+    for (QWidget* w : QApplication::allWidgets())
+        out << w;
+    return out;
+}
+
+// A host that calls the module from a worker thread: each export writes one
+// line naming itself and returns at once, nothing is created, shown, read or
+// destroyed (the hand-over rows stay, the shared dialogs too), and the module
+// is as usable afterwards on the GUI thread as if the calls had never come.
+TEST_P(BibliotecaNaSuite, EachExportCalledFromAnotherThreadRefusesWithOneLogLineAndTouchesNothing)
+{
+    data::SuiteSession sessao(suite().url());
+    const auto linhas = data::parametrosEntrega(suite().url(), 3, 1);
+    data::gravarEntregaSessao(sessao.database(), linhas);
+    auto modulo = std::make_unique<host::ModuloCarregado>(kModulo);
+    const QStringList compartilhadas{"F_Erro", "F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5"};
+    ASSERT_EQ(janelasDoModulo(), compartilhadas);
+    const QSet<QObject*> antes = objetosDaAplicacao();
+
+    QSqlDatabase* conexao = &sessao.connection();
+    host::ModuloCarregado* m = modulo.get();
+    bool voltou = false;
+    const QStringList avisos = avisosDurante([&] {
+        voltou = emOutraLinha([m, conexao] {
+            m->DBSync(0, conexao, 0);
+            m->Ex_F_RReportingMateriaPrima(0, false);
+            m->Ex_F_RReportingMateriaPrima(0, true);
+            m->LibExit();
+        });
+    });
+    ASSERT_TRUE(voltou) << "an export called from another thread did not return";
+    QStringList chamadas;
+    for (const QString& a : avisos) {
+        EXPECT_TRUE(a.contains(QStringLiteral("fora da linha de execução da interface"))) << a.toStdString();
+        chamadas << a.section(QStringLiteral(": "), 1, 1);
+    }
+    EXPECT_EQ(chamadas, (QStringList{"DBSync", "Ex_F_RReportingMateriaPrima", "Ex_F_RReportingMateriaPrima", "LibExit"}));
+    // Nothing was made or let go: no window, the same widgets, the host's rows
+    // unread, the shared dialogs still there.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(objetosDaAplicacao(), antes);
+    EXPECT_TRUE(janelasRelatorio().isEmpty());
+    EXPECT_EQ(linhasDeEntrega(sessao), linhas.size());
+    EXPECT_EQ(janelasDoModulo(), compartilhadas);
+
+    // On the GUI thread the same module binds, opens a window in the language
+    // handed over and is released by LibExit.
+    modulo->DBSync(0, &sessao.connection(), 0);
+    EXPECT_EQ(linhasDeEntrega(sessao), 0);
+    modulo->Ex_F_RReportingMateriaPrima(0, false);
+    const QList<QWidget*> janelas = janelasRelatorio();
+    ASSERT_EQ(janelas.size(), 1);
+    EXPECT_EQ(textoBotao(janelas.first(), "B_Sair"), QStringLiteral("E&xit"));
+    janelas.first()->close();
+    modulo->LibExit();
+    EXPECT_EQ(janelasDoModulo(), QStringList{"F_RReportingMateriaPrima"});
+    modulo.reset();
+    EXPECT_TRUE(janelasDoModulo().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(B, BibliotecaNaSuite, ::testing::ValuesIn(korva::test::allBackends()),

@@ -320,7 +320,7 @@ QStringList secretsOfUnparsedText(const QString& text)
         QStringLiteral("(?i)[a-z_]*(?:pass|pwd|secret|token)[a-z_]*\\s*[=:]\\s*('(?:[^'\\\\]|\\\\.)*'?|[^\\s&;]+)"));
     for (auto it = secretValue.globalMatch(text); it.hasNext();) {
         QString v = it.next().captured(1);
-        out << v;
+        out << v << QUrl::fromPercentEncoding(v.toUtf8()); // a URI's query option, as its reader decodes it
         if (v.startsWith(QLatin1Char('\'')))
             out << v.mid(1, v.endsWith(QLatin1Char('\'')) ? v.size() - 2 : -1);
     }

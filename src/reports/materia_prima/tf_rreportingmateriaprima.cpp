@@ -57,15 +57,12 @@ QString kModuloLiberado()
     return QStringLiteral("O módulo foi liberado: a janela não tem mais banco de dados.");
 }
 
-// The context as the window keeps it: without a presenter of the module's,
-// message boxes are real ones.
+// The context as the window keeps it: the module's presenter is the one way
+// its boxes are shown, so a context without one is refused.
 forms::ContextoJanelas completo(forms::ContextoJanelas contexto)
 {
     if (!contexto.mensagens)
-        contexto.mensagens = []() -> ui::MessagePresenter& {
-            static ui::QMessageBoxPresenter caixas;
-            return caixas;
-        };
+        throw ModuleError(QStringLiteral("A janela do relatório foi criada sem o apresentador de mensagens do módulo."));
     return contexto;
 }
 
@@ -172,7 +169,7 @@ TF_RReportingMateriaPrima::TF_RReportingMateriaPrima(const forms::ContextoJanela
 sql::Database& TF_RReportingMateriaPrima::banco() const
 {
     if (!contexto_.banco)
-        throw sql::SqlError(kModuloLiberado());
+        throw ModuleError(kModuloLiberado());
     return *contexto_.banco;
 }
 
@@ -472,7 +469,7 @@ void TF_RReportingMateriaPrima::pesquisar(forms::TNumEdit* edit, const QString& 
 {
     lookup::TF_PesquisaGlobal5* dialogo = contexto_.pesquisaGlobal5.data();
     if (!dialogo)
-        throw sql::SqlError(kModuloLiberado());
+        throw ModuleError(kModuloLiberado());
     QPointer<TF_RReportingMateriaPrima> eu(this);
     const QVariant valor = dialogo->Open(sql, 1, 2, 1, lookup::pgStyle::pgWordSearch, QString());
     if (!eu)

@@ -8,9 +8,14 @@
  *    that runs the host's Qt application, after the host has made its
  *    QApplication: the library's start block (its shared search dialogs,
  *    error dialog and data module) runs while it loads and needs one. A
- *    library loaded without a QApplication stays unstarted: every export then
- *    writes one line on the log and does nothing.
- *  - Call every export from that GUI thread; none is reentrant.
+ *    library loaded without a QApplication, or loaded from another thread,
+ *    stays unstarted: every export then writes one line on the log and does
+ *    nothing.
+ *  - Call every export from that GUI thread; none is reentrant. A call from
+ *    any other thread, or after the QApplication is gone, is refused: it
+ *    writes one line on the log and returns at once, having created,
+ *    changed and destroyed nothing (a LibExit refused this way leaves the
+ *    module as it was; a later LibExit on the GUI thread releases it).
  *  - Order: DBSync (at least once, again whenever the host wrote new
  *    hand-over rows), Ex_F_RReportingMateriaPrima as often as the user asks,
  *    LibExit once, then dlclose. A report window opened before any DBSync
@@ -66,6 +71,13 @@ void Ex_F_RReportingMateriaPrima(uint32_t ignorado, bool modal);
 /* Releases the module's shared dialogs and data module before dlclose.
  * A second call does nothing. */
 void LibExit(void);
+
+/* The names to look the exports up by (dlsym), and the library's file name
+ * (installed under lib/korva/, the soname with its major version). */
+#define KORVA_EXPORT_DBSYNC "DBSync"
+#define KORVA_EXPORT_RELATORIO "Ex_F_RReportingMateriaPrima"
+#define KORVA_EXPORT_LIBEXIT "LibExit"
+#define KORVA_MATERIA_PRIMA_LIBRARY "libkorva_materia_prima.so"
 
 typedef void (*KorvaDBSyncFn)(uint32_t, QSqlDatabase*, uint32_t);
 typedef void (*KorvaExFRReportingMateriaPrimaFn)(uint32_t, bool);
