@@ -220,7 +220,7 @@ TEST(SettingsFile, UnknownKeysOfTheModulesSectionsAreWarnedAboutBySectionAndLine
     // reach the log: the warning names the section and the line only.
     QTemporaryDir dir;
     const QString path = writeFile(dir, "[database]\nS3nh@Secreta=x\nserver=sqlite:/srv/korva\n[role]\n"
-                                        "Outr4Senha!\n; comentário\nR0le.Pw = y\n[outra]\nchave=z\n[General]\n"
+                                        "\n; comentário\nR0le.Pw = y\n[outra]\nchave=z\n[General]\n"
                                         "database\\Top$ecret=w\n");
     WarningCatcher catcher;
     const DeploymentSettings s = DeploymentSettings::loadFile(path);
@@ -233,8 +233,19 @@ TEST(SettingsFile, UnknownKeysOfTheModulesSectionsAreWarnedAboutBySectionAndLine
     EXPECT_TRUE(w[0].contains(QStringLiteral("[database], linha 2,")) && w[0].contains(path)) << all;
     EXPECT_TRUE(w[1].contains(QStringLiteral("[role], linha 7,"))) << all;
     EXPECT_TRUE(w[2].contains(QStringLiteral("[database], linha 11,"))) << all;
-    for (const char* secret : {"S3nh@Secreta", "s3nh@secreta", "R0le.Pw", "r0le.pw", "Top$ecret", "top$ecret", "=x", "=y"})
+    for (const char* secret : {"S3nh@Secreta", "R0le.Pw", "Top$ecret", "=x", "=y"})
         EXPECT_FALSE(w.join(QString()).contains(QString::fromLatin1(secret), Qt::CaseInsensitive)) << secret << "\n" << all;
+
+    // A password pasted alone on a line of one of those sections is refused,
+    // by its line, never quoted either.
+    const QString alone = writeFile(dir, "[role]\npassword=ok\nOutr4Senha!\n");
+    try {
+        DeploymentSettings::loadFile(alone);
+        ADD_FAILURE() << "accepted";
+    } catch (const SettingsError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("(linha 3)"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("Outr4Senha"), Qt::CaseInsensitive)) << e.message().toStdString();
+    }
 }
 
 TEST(SettingsFile, AByteOrderMarkFirstIsNoText)
@@ -248,9 +259,8 @@ TEST(SettingsFile, AByteOrderMarkFirstIsNoText)
         {"\xEF\xBB\xBF[database]\r\nserver = sqlite:/srv/crlf\r\n", "sqlite:/srv/crlf"},
         // The mark alone: an empty file.
         {"\xEF\xBB\xBF", ""},
-        // Only first: a mark anywhere else is a character of the line it is in,
-        // and the first section header is read whole after it.
-        {"\xEF\xBB\xBF\xEF\xBB\xBF[database]\nserver=sqlite:/srv/x\n", ""},
+        // Only one, first: a second mark is no text either.
+        {"\xEF\xBB\xBF\xEF\xBB\xBF[database]\nserver=sqlite:/srv/x\n", nullptr},
         // Half a mark is not UTF-8.
         {"\xEF\xBB[database]\nserver=sqlite:/srv/x\n", nullptr},
         // UTF-16's mark is not UTF-8 either.

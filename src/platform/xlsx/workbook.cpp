@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <platform/file/output_file.h>
 
@@ -51,10 +52,16 @@ QString visibleText(const QString& text)
     return out;
 }
 
-// A cell's text: only what libxlsxwriter does not escape is replaced.
+// A cell's text: only what libxlsxwriter does not escape is replaced, and a
+// text that itself reads like an escape ("_x000B_") keeps its underscore as
+// the escape of one ("_x005F_"), or a spreadsheet program would show the
+// control character instead of the text.
 QString cellText(const QString& text)
 {
+    static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
     QString out = text;
+    if (out.contains(QLatin1String("_x")))
+        out.replace(escapeLike, QStringLiteral("_x005F_\\1"));
     for (qsizetype i = 0; i < out.size(); ++i) {
         const QChar c = out[i];
         if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)

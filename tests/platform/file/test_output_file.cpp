@@ -512,7 +512,7 @@ TEST(OutputFileStandardOutput, DashIsStandardOutputWrittenOnlyWhenComplete)
         QByteArray out;
         const char* err;
     };
-    const QByteArray big(200000, 'z');
+    const QByteArray big(100000, 'z');   // under the 128 KiB of one argument
     const Case cases[] = {
         {"a pipe", "\"$@\" | cat", {QStringLiteral("-"), QStringLiteral("report bytes")}, 0, "report bytes", ""},
         {"a long file through a pipe", "\"$@\" | cat", {QStringLiteral("-"), QString::fromLatin1(big)}, 0, big, ""},

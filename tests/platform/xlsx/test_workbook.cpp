@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -352,7 +353,10 @@ TEST(Workbook, ControlCharactersAreKeptInCellsAndReplacedVisiblyElsewhere)
     EXPECT_TRUE(charts.contains(QStringLiteral("Título\uFFFDQuebrado"))) << charts.toStdString();
     EXPECT_TRUE(charts.contains(QStringLiteral("eixo\uFFFD"))) << charts.toStdString();
     EXPECT_TRUE(charts.contains(QStringLiteral("Série\uFFFD"))) << charts.toStdString();
-    EXPECT_TRUE(charts.contains(QStringLiteral("'Folha\uFFFD1'!$A$2:$A$3"))) << charts.toStdString();
+    // The series' references name the sheet as it is in the file.
+    EXPECT_TRUE(charts.contains(QRegularExpression(QStringLiteral("^'?Folha\uFFFD1'?!\\$A\\$2:\\$A\\$3$"),
+                                                   QRegularExpression::MultilineOption)))
+        << charts.toStdString();
 
     const QJsonObject book = readWorkbook(file);
     const QJsonObject props = book.value("properties").toObject();
