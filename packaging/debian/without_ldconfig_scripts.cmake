@@ -5,6 +5,7 @@
 # DEBIAN/triggers), and the module under /usr/lib/korva is no business of
 # ldconfig at all. The generated scripts are taken out of each package again,
 # and only when they hold nothing but that call.
+cmake_policy(SET CMP0007 NEW)
 foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   if(NOT deb MATCHES "\\.deb$")
     continue()
@@ -20,7 +21,7 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
     set(path "${work}/DEBIAN/${script}")
     if(EXISTS "${path}")
       file(STRINGS "${path}" lines)
-      list(FILTER lines EXCLUDE REGEX "^(#!/bin/sh|set -e|\\s*|if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then|\\s*ldconfig|fi)$")
+      list(FILTER lines EXCLUDE REGEX "^(#!/bin/sh|set -e|[ \t]*|if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then|[ \t]*ldconfig|fi)$")
       if(lines STREQUAL "")
         file(REMOVE "${path}")
         set(changed TRUE)

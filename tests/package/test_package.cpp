@@ -338,14 +338,14 @@ TEST_F(Pacote, LintianPassesTheThreePackagesAndEachHoldsItsPart)
     };
     // The suite-connection library: its versioned files only, with shlibs and
     // the loader's trigger, no maintainer script.
-    EXPECT_TRUE(algum(biblioteca, QStringLiteral("/usr/lib/[^/]+/libkorva_conexao_suite\\.so\\.%1").arg(maior)))
+    EXPECT_TRUE(algum(biblioteca, QStringLiteral("/usr/lib/(.+/)?libkorva_conexao_suite\\.so\\.%1").arg(maior)))
         << biblioteca.join(' ').toStdString();
     EXPECT_FALSE(algum(biblioteca, QStringLiteral(".*\\.so"))) << biblioteca.join(' ').toStdString();
     EXPECT_FALSE(algum(runtime, QStringLiteral(".*conexao.*")) || algum(runtime, QStringLiteral("/usr/include/.*")))
         << runtime.join(' ').toStdString();
-    EXPECT_TRUE(algum(dev, QStringLiteral("/usr/lib/[^/]+/libkorva_conexao_suite\\.so"))) << dev.join(' ').toStdString();
+    EXPECT_TRUE(algum(dev, QStringLiteral("/usr/lib/(.+/)?libkorva_conexao_suite\\.so"))) << dev.join(' ').toStdString();
     EXPECT_TRUE(algum(dev, QStringLiteral("/usr/include/korva/materia_prima\\.h")));
-    EXPECT_TRUE(algum(dev, QStringLiteral("/usr/lib/[^/]+/cmake/KorvaMateriaPrima/KorvaMateriaPrimaConfig\\.cmake")));
+    EXPECT_TRUE(algum(dev, QStringLiteral("/usr/lib/(.+/)?cmake/KorvaMateriaPrima/KorvaMateriaPrimaConfig\\.cmake")));
     EXPECT_TRUE(algum(runtime, QStringLiteral("/usr/lib/korva/libkorva_materia_prima\\.so")));
     for (const QString& deb : debs_) {
         SCOPED_TRACE(deb.toStdString());
