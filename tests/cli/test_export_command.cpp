@@ -401,17 +401,17 @@ TEST_P(ExportCommand, TotalsFollowTheAutofilter)
 // openpyxl reading the workbook from its standard input: the sheets' names and
 // the first cell of the second sheet.
 const char kOpenpyxlFromStdin[] =
-    "python3 -c 'import io, sys, openpyxl; "
+    "/usr/bin/python3 -c 'import io, sys, openpyxl; "
     "wb = openpyxl.load_workbook(io.BytesIO(sys.stdin.buffer.read())); "
     "print(\"|\".join(wb.sheetnames)); print(wb.worksheets[1][\"A1\"].value)'";
 
 TEST_P(ExportCommand, DashWritesTheWorkbookToStandardOutputAndNothingWhenTheRunFails)
 {
-    const Pipeline analitico = pipeInto(base("analytic") + QStringList{"--xlsx", "-"}, kOpenpyxlFromStdin, dir.path());
+    const Pipeline analitico = pipeInto(QStringList{"export"} + base("analytic") + QStringList{"--xlsx", "-"}, kOpenpyxlFromStdin, dir.path());
     EXPECT_EQ(analitico.status, 0) << analitico.err.toStdString();
     EXPECT_EQ(analitico.out, QByteArray("Cabeçalho|Relatório\nSeção\n"));
     EXPECT_TRUE(analitico.err.contains(QStringLiteral("gravada na saída padrão (6 linhas"))) << analitico.err.toStdString();
-    const Pipeline sintetico = pipeInto(base("summary") + QStringList{"--xlsx=-"}, kOpenpyxlFromStdin, dir.path());
+    const Pipeline sintetico = pipeInto(QStringList{"export"} + base("summary") + QStringList{"--xlsx=-"}, kOpenpyxlFromStdin, dir.path());
     EXPECT_EQ(sintetico.status, 0) << sintetico.err.toStdString();
     EXPECT_TRUE(sintetico.out.startsWith("Cabeçalho|Abate|Compras|Resumo por Prazo\n")) << sintetico.out.toStdString();
     // No file named "-" was made in the working folder.
@@ -419,9 +419,9 @@ TEST_P(ExportCommand, DashWritesTheWorkbookToStandardOutputAndNothingWhenTheRunF
 
     // Failed runs: not one byte reaches the reader.
     const QStringList falhas[] = {
-        {"--db", suite().url(), "--style", "summary", "--company", "77", "--from", "2026-03-01", "--to", "2026-03-31",
-         "--xlsx", "-"},
-        base("summary", "2025-01-01", "2025-01-31") + QStringList{"--xlsx", "-"},
+        {"export", "--db", suite().url(), "--style", "summary", "--company", "77", "--from", "2026-03-01", "--to",
+         "2026-03-31", "--xlsx", "-"},
+        QStringList{"export"} + base("summary", "2025-01-01", "2025-01-31") + QStringList{"--xlsx", "-"},
     };
     for (const QStringList& args : falhas) {
         SCOPED_TRACE(args.join(' ').toStdString());

@@ -124,16 +124,16 @@ TEST_P(RenderCommand, DashWritesThePdfToStandardOutput)
 {
     for (const char* estilo : {"summary", "analytic"}) {
         SCOPED_TRACE(estilo);
-        const Pipeline p = pipeInto(base(estilo) + QStringList{"--pdf", "-"}, QStringLiteral("pdfinfo -"), dir.path());
+        const Pipeline p = pipeInto(QStringList{"render"} + base(estilo) + QStringList{"--pdf", "-"}, QStringLiteral("pdfinfo -"), dir.path());
         EXPECT_EQ(p.status, 0) << p.err.toStdString();
         EXPECT_TRUE(QString::fromUtf8(p.out).contains(QRegularExpression(QStringLiteral("Pages: +[1-9]"))))
             << p.out.toStdString() << p.err.toStdString();
         EXPECT_TRUE(p.err.contains(QStringLiteral("gravado na saída padrão ("))) << p.err.toStdString();
     }
-    const Pipeline texto = pipeInto(base("summary") + QStringList{"--pdf", "-"}, QStringLiteral("pdftotext - -"), dir.path());
+    const Pipeline texto = pipeInto(QStringList{"render"} + base("summary") + QStringList{"--pdf", "-"}, QStringLiteral("pdftotext - -"), dir.path());
     EXPECT_TRUE(QString::fromUtf8(texto.out).contains(QStringLiteral("Frigorifico Alfa"))) << texto.out.toStdString();
 
-    const Pipeline falha = pipeInto({"--db", suite().url(), "--style", "summary", "--company", "77", "--from", "2026-03-01",
+    const Pipeline falha = pipeInto({"render", "--db", suite().url(), "--style", "summary", "--company", "77", "--from", "2026-03-01",
                                      "--to", "2026-03-31", "--pdf", "-"},
                                     QStringLiteral("od -c"), dir.path());
     EXPECT_TRUE(falha.err.contains(QStringLiteral("status 1 0"))) << falha.err.toStdString();
@@ -141,7 +141,7 @@ TEST_P(RenderCommand, DashWritesThePdfToStandardOutput)
 
     for (const char* nome : {"/dev/stdout", "/proc/self/fd/1"}) {
         SCOPED_TRACE(nome);
-        const Pipeline recusa = pipeInto(base("summary") + QStringList{"--pdf", nome}, QStringLiteral("od -c"), dir.path());
+        const Pipeline recusa = pipeInto(QStringList{"render"} + base("summary") + QStringList{"--pdf", nome}, QStringLiteral("od -c"), dir.path());
         EXPECT_TRUE(recusa.err.contains(QStringLiteral("status 1 0"))) << recusa.err.toStdString();
         EXPECT_EQ(recusa.out, QByteArray("0000000\n"));
         ASSERT_EQ(linhasDeErro(recusa.err).size(), 1) << recusa.err.toStdString();
