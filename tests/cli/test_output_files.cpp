@@ -186,9 +186,9 @@ TEST_P(OutputFiles, ASecondUserCannotReplaceAFileItCouldNotWrite)
 // A write that fails half-way (a file size limit, as a full disk would)
 // says one line, ours, and leaves neither the file nor a temporary behind.
 // Nothing of Qt's reaches stderr; of the workbook library's own, only the
-// "[ERROR] workbook_close(): ..." line it prints itself as it fails (its
-// failure is learnt from its return code in this process, without a child
-// process to catch that line: the README lists it).
+// "[ERROR]..." lines it prints itself as it fails (its failure is learnt from
+// its return code in this process, without a child process to catch those
+// lines: the README of src/platform/xlsx lists them).
 TEST_P(OutputFiles, AWriteThatFailsHalfWaySaysOneLine)
 {
     for (const char* comando : {"export", "render"}) {
@@ -205,7 +205,7 @@ TEST_P(OutputFiles, AWriteThatFailsHalfWaySaysOneLine)
         const QString todo = QString::fromUtf8(p.readAllStandardError());
         QStringList linhas = todo.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (!pdf)
-            linhas.removeIf([](const QString& l) { return l.startsWith(QLatin1String("[ERROR] workbook_close(): ")); });
+            linhas.removeIf([](const QString& l) { return l.startsWith(QLatin1String("[ERROR]")); });
         EXPECT_EQ(p.exitCode(), 1) << todo.toStdString();
         ASSERT_EQ(linhas.size(), 1) << todo.toStdString();
         const QString err = linhas.first();
