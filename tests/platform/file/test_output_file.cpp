@@ -438,6 +438,45 @@ TEST(OutputFileTemporary, UnnamedUntilCompleteSoAKilledRunLeavesNothing)
     EXPECT_EQ(readAll(target), "new bytes");
 }
 
+// Abandoned before commit(), cancelled, or refused at commit(): the
+// temporary goes, named or not, and the target stays as it was.
+TEST(OutputFileTemporary, AnAbandonedFileLeavesNothingNamedOrNot)
+{
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        std::unique_ptr<RefusingUnnamedFiles> refusing;
+        if (named)
+            refusing = std::make_unique<RefusingUnnamedFiles>();
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("r.pdf"));
+        writeFile(target, "OLD");
+        {
+            OutputFile out(target);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("abandoned");
+            EXPECT_EQ(temporaries(dir.path()).size(), named ? 1 : 0);
+        }
+        {
+            OutputFile out(target);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("cancelled");
+            out.cancelWriting();
+            EXPECT_FALSE(out.commit());
+        }
+        {
+            // The target became a folder meanwhile: refused at commit().
+            OutputFile out(dir.filePath(QStringLiteral("vira-pasta.pdf")));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("refused");
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vira-pasta.pdf")));
+            EXPECT_FALSE(out.commit());
+            EXPECT_TRUE(out.errorString().contains(QStringLiteral("pasta"))) << out.errorString().toStdString();
+        }
+        EXPECT_EQ(readAll(target), "OLD");
+        EXPECT_EQ(everything(dir.path()), (QStringList{QStringLiteral("r.pdf"), QStringLiteral("vira-pasta.pdf")}));
+    }
+}
+
 // The class lives in a library loaded by programs that own their signals.
 TEST(OutputFileSignals, NeverTouchesTheProcessSignalDispositions)
 {
