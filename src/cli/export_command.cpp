@@ -4,6 +4,8 @@
 
 #include <reports/materia_prima/relatorio_planilha.h>
 
+#include <platform/file/output_file.h>
+
 #include <QFileInfo>
 
 namespace korva::cli {
@@ -18,13 +20,17 @@ int runExport(const QStringList& args, QTextStream& out)
     if (a.has(QStringLiteral("session-company")))
         pedido.empresaSessao = ReportOptions::code(a, QStringLiteral("session-company"));
     const QString xlsx = a.required(QStringLiteral("xlsx"));
-    if (QFileInfo(xlsx).isDir())
+    const bool paraSaidaPadrao = file::OutputFile::isStandardOutput(xlsx);
+    if (!paraSaidaPadrao && QFileInfo(xlsx).isDir())
         throw UsageError(QStringLiteral("--xlsx deve nomear um arquivo, não uma pasta: %1").arg(xlsx));
     checkOutputFolder(xlsx);
 
     const materia_prima::ResultadoPlanilha r = materia_prima::gerarRelatorioPlanilha(pedido, xlsx);
-    out << (pedido.estilo == EstiloRelatorio::Sintetico ? "Planilha sintética" : "Planilha analítica") << " gravada em "
-        << QFileInfo(xlsx).absoluteFilePath() << " (" << r.linhas << (r.linhas == 1 ? " linha" : " linhas") << ", "
+    // With "-" standard output carries the file alone: the summary goes to stderr.
+    QTextStream err(stderr);
+    QTextStream& resumo = paraSaidaPadrao ? err : out;
+    resumo << (pedido.estilo == EstiloRelatorio::Sintetico ? "Planilha sintética" : "Planilha analítica") << " gravada "
+           << (paraSaidaPadrao ? QStringLiteral("na saída padrão") : QStringLiteral("em ") + QFileInfo(xlsx).absoluteFilePath()) << " (" << r.linhas << (r.linhas == 1 ? " linha" : " linhas") << ", "
         << QString::number(r.segundosConsulta + r.segundosPlanilha, 'f', 1) << " s)\n";
     return 0;
 }

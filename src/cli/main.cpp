@@ -1,6 +1,7 @@
 // korva-report: headless commands of the raw-material report module.
 #include "command.h"
 
+#include <platform/file/output_file.h>
 #include <platform/sql/database_url.h>
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -64,11 +66,36 @@ void messageFilter(QtMsgType type, const QMessageLogContext& context, const QStr
     }
 }
 
+// An interrupted command leaves no temporary file of its own behind: the
+// output files' temporaries are unnamed where the file system allows, and the
+// named ones (elsewhere) go here before the signal ends the process as it
+// would have.
+extern "C" void removeTemporariesAndEnd(int sig)
+{
+    korva::file::OutputFile::removeTemporaries();
+    ::raise(sig);   // the handler was reset to the default on entry
+}
+
+void removeTemporariesOnSignals()
+{
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
+            continue;   // ignored (nohup) or handled by whoever started us: left so
+        struct sigaction sa {};
+        sa.sa_handler = removeTemporariesAndEnd;
+        sa.sa_flags = SA_RESETHAND;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(sig, &sa, nullptr);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(messageFilter);
+    removeTemporariesOnSignals();
     // Commands that paint (render) need a QGuiApplication; they never show a
     // window, so the offscreen platform serves unless another one is asked for.
     // The arguments as given: a QGuiApplication would take options such as

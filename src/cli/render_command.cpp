@@ -4,6 +4,8 @@
 
 #include <reports/materia_prima/relatorio_sem_janela.h>
 
+#include <platform/file/output_file.h>
+
 #include <QFileInfo>
 
 #include <cstdio>
@@ -22,7 +24,8 @@ int runRender(const QStringList& args, QTextStream& out)
     if (a.has(QStringLiteral("session-company")))
         pedido.empresaSessao = ReportOptions::code(a, QStringLiteral("session-company"));
     const QString pdf = a.required(QStringLiteral("pdf"));
-    if (QFileInfo(pdf).isDir())
+    const bool paraSaidaPadrao = file::OutputFile::isStandardOutput(pdf);
+    if (!paraSaidaPadrao && QFileInfo(pdf).isDir())
         throw UsageError(QStringLiteral("--pdf deve nomear um arquivo, não uma pasta: %1").arg(pdf));
     checkOutputFolder(pdf);
 
@@ -32,8 +35,11 @@ int runRender(const QStringList& args, QTextStream& out)
             std::fprintf(stderr, "korva-report render: %d páginas\n", paginas);
     };
     const materia_prima::ResultadoPdf r = materia_prima::gerarRelatorioPdf(pedido, pdf, opcoes);
-    out << (pedido.estilo == EstiloRelatorio::Sintetico ? "Relatório sintético" : "Relatório analítico") << " gravado em "
-        << QFileInfo(pdf).absoluteFilePath() << " (" << r.paginas << (r.paginas == 1 ? " página" : " páginas") << ", "
+    // With "-" standard output carries the file alone: the summary goes to stderr.
+    QTextStream err(stderr);
+    QTextStream& resumo = paraSaidaPadrao ? err : out;
+    resumo << (pedido.estilo == EstiloRelatorio::Sintetico ? "Relatório sintético" : "Relatório analítico") << " gravado "
+           << (paraSaidaPadrao ? QStringLiteral("na saída padrão") : QStringLiteral("em ") + QFileInfo(pdf).absoluteFilePath()) << " (" << r.paginas << (r.paginas == 1 ? " página" : " páginas") << ", "
         << QString::number(r.segundosConsulta + r.segundosLayoutPdf, 'f', 1) << " s)\n";
     return 0;
 }

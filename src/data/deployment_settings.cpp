@@ -123,8 +123,10 @@ DeploymentSettings parseSettings(const QString& file, const QByteArray& content)
     DeploymentSettings s;
     QSet<QString> seen;
     QString section;
-    const QString text = QString::fromUtf8(content);
-    if (text.toUtf8() != content)
+    // A UTF-8 byte order mark (what some Windows editors put first) is no text.
+    const QByteArray body = content.startsWith("\xEF\xBB\xBF") ? content.mid(3) : content;
+    const QString text = QString::fromUtf8(body);
+    if (text.toUtf8() != body)
         throw SettingsError(QStringLiteral("O arquivo de configuração %1 não é um texto UTF-8.").arg(file));
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype n = 0; n < lines.size(); ++n) {
@@ -155,10 +157,13 @@ DeploymentSettings parseSettings(const QString& file, const QByteArray& content)
             key = section + QLatin1Char('/') + key;
         QString* target = keysRead().contains(key) ? field(s, key) : nullptr;
         if (!target) {
+            // The key's text is never quoted: a password pasted left of the
+            // '=' would reach the log. Only the section, one of ours, and the line.
             if (ownSection(section) || key.startsWith(QLatin1String("database/")) || key.startsWith(QLatin1String("role/")))
-                qWarning("korva: o arquivo de configuração %s (linha %lld) tem a chave desconhecida \"%s\", que foi ignorada",
-                         qUtf8Printable(QDir::toNativeSeparators(file)), qlonglong(lineNo),
-                         qUtf8Printable(key.left(64)));
+                qWarning("korva: o arquivo de configuração %s tem na seção [%s], linha %lld, uma chave desconhecida, "
+                         "que foi ignorada",
+                         qUtf8Printable(QDir::toNativeSeparators(file)), qUtf8Printable(key.section(QLatin1Char('/'), 0, 0)),
+                         qlonglong(lineNo));
             continue;
         }
         if (seen.contains(key))

@@ -31,4 +31,26 @@ inline CliRun korvaReport(const QStringList& args,
     return r;
 }
 
+// What a pipeline of the shell gives: `korva-report ARGS | READER`, run in `folder`.
+struct Pipeline {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+inline Pipeline pipeInto(const QStringList& args, const QString& reader, const QString& folder)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral("bash"),
+            QStringList{QStringLiteral("-c"),
+                        QStringLiteral("set -o pipefail; \"$@\" | %1; echo \"status ${PIPESTATUS[0]} ${PIPESTATUS[1]}\" >&2")
+                            .arg(reader),
+                        QStringLiteral("bash"), QStringLiteral(KORVA_REPORT_EXE)}
+                << args);
+    p.waitForFinished(600000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
 } // namespace korva::test

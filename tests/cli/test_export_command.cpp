@@ -14,6 +14,9 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -24,6 +27,8 @@
 namespace {
 
 using korva::test::CliRun;
+using korva::test::pipeInto;
+using korva::test::Pipeline;
 using korva::test::linhasDeErro;
 using korva::test::cellOf;
 using korva::test::readWorkbook;
@@ -391,6 +396,93 @@ TEST_P(ExportCommand, TotalsFollowTheAutofilter)
         cabecas += valor(todas, QStringLiteral("H%1").arg(l));
     }
     EXPECT_NEAR(calculado(filtrada, QStringLiteral("U12")), std::round(custo / cabecas * 100) / 100, 1e-9);
+}
+
+// openpyxl reading the workbook from its standard input: the sheets' names and
+// the first cell of the second sheet.
+const char kOpenpyxlFromStdin[] =
+    "/usr/bin/python3 -c 'import io, sys, openpyxl; "
+    "wb = openpyxl.load_workbook(io.BytesIO(sys.stdin.buffer.read())); "
+    "print(\"|\".join(wb.sheetnames)); print(wb.worksheets[1][\"A1\"].value)'";
+
+TEST_P(ExportCommand, DashWritesTheWorkbookToStandardOutputAndNothingWhenTheRunFails)
+{
+    const Pipeline analitico = pipeInto(QStringList{"export"} + base("analytic") + QStringList{"--xlsx", "-"}, kOpenpyxlFromStdin, dir.path());
+    EXPECT_EQ(analitico.status, 0) << analitico.err.toStdString();
+    EXPECT_EQ(analitico.out, QByteArray("Cabeçalho|Relatório\nSeção\n"));
+    EXPECT_TRUE(analitico.err.contains(QStringLiteral("gravada na saída padrão (6 linhas"))) << analitico.err.toStdString();
+    const Pipeline sintetico = pipeInto(QStringList{"export"} + base("summary") + QStringList{"--xlsx=-"}, kOpenpyxlFromStdin, dir.path());
+    EXPECT_EQ(sintetico.status, 0) << sintetico.err.toStdString();
+    EXPECT_TRUE(sintetico.out.startsWith("Cabeçalho|Abate|Compras|Resumo por Prazo\n")) << sintetico.out.toStdString();
+    // No file named "-" was made in the working folder.
+    EXPECT_TRUE(arquivos().isEmpty()) << arquivos().join(' ').toStdString();
+
+    // Failed runs: not one byte reaches the reader.
+    const QStringList falhas[] = {
+        {"export", "--db", suite().url(), "--style", "summary", "--company", "77", "--from", "2026-03-01", "--to",
+         "2026-03-31", "--xlsx", "-"},
+        QStringList{"export"} + base("summary", "2025-01-01", "2025-01-31") + QStringList{"--xlsx", "-"},
+    };
+    for (const QStringList& args : falhas) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Pipeline f = pipeInto(args, QStringLiteral("od -c"), dir.path());
+        EXPECT_TRUE(f.err.contains(QStringLiteral("status 1 0"))) << f.err.toStdString();
+        EXPECT_EQ(f.out, QByteArray("0000000\n")) << f.out.toStdString();
+        EXPECT_EQ(linhasDeErro(f.err).size(), 1) << f.err.toStdString();
+    }
+    EXPECT_TRUE(arquivos().isEmpty());
+}
+
+// Texts the suite's users paste into names: control characters (a word
+// processor's manual line break is char 11), quotes, markup, a long name and
+// characters outside the BMP. Cells keep them (libxlsxwriter's own escape);
+// the document's properties show U+FFFD for what XML cannot carry.
+TEST_P(ExportCommand, HostileCompanyNamesGiveAWorkbookThatOpens)
+{
+    const QString longo = QStringLiteral("Frigorífico ") + QString(100, QLatin1Char('L')) + QStringLiteral(" Fim");
+    const struct {
+        const char* what;
+        QString nome;
+        QString nasPropriedades;
+    } casos[] = {
+        {"char 11", QStringLiteral("FRIGORIFICO\x0BKORVA"), QStringLiteral("FRIGORIFICO\uFFFDKORVA")},
+        {"char 7 and char 31", QStringLiteral("Sino\x07 e\x1F Fim"), QStringLiteral("Sino\uFFFD e\uFFFD Fim")},
+        {"char 1 first", QStringLiteral("\x01Inicio"), QStringLiteral("\uFFFDInicio")},
+        {"tab", QStringLiteral("Com\tTab"), QStringLiteral("Com\tTab")},
+        {"quotes and markup", QStringLiteral("O'Brien \"&\" <Cia> ]]>"), QStringLiteral("O'Brien \"&\" <Cia> ]]>")},
+        {"an escape look-alike", QStringLiteral("Frigo _x000B_ Texto"), QStringLiteral("Frigo _x000B_ Texto")},
+        {"outside the BMP", QStringLiteral("Boi \U0001F402 Gordo \U00020BB7"), QStringLiteral("Boi \U0001F402 Gordo \U00020BB7")},
+        {"long", longo, longo},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.what);
+        QSqlQuery q(suite().connection());
+        ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE korva_fis.empresa SET razao_social = :nome WHERE codigo_empresa = 1")));
+        q.bindValue(QStringLiteral(":nome"), c.nome);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        for (const char* estilo : {"analytic", "summary"}) {
+            SCOPED_TRACE(estilo);
+            const QString xlsx = arquivo("hostil.xlsx");
+            const CliRun s = korvaReportExport(base(estilo) + QStringList{"--xlsx", xlsx});
+            ASSERT_EQ(s.status, 0) << s.err.toStdString();
+            const QJsonObject livro = readWorkbook(xlsx);   // throws when openpyxl cannot open it
+            const QString celula = cellOf(sheetOf(livro, 0), "B4").at(0).toString();
+            EXPECT_TRUE(celula.endsWith(QStringLiteral(" - ") + c.nome)) << celula.toStdString();
+            const QString assunto = livro.value("properties").toObject().value("subject").toString();
+            EXPECT_TRUE(assunto.startsWith(QStringLiteral("Empresa: ") + celula.left(celula.size() - c.nome.size())
+                                           + c.nasPropriedades + QStringLiteral("; ")))
+                << assunto.toStdString();
+            if (!QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) {
+                QProcess lo;
+                lo.start(QStringLiteral("soffice"), {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                                     QStringLiteral("csv"), QStringLiteral("--outdir"), dir.path(), xlsx});
+                lo.waitForFinished(120000);
+                EXPECT_TRUE(QFile::exists(arquivo("hostil.csv"))) << lo.readAllStandardError().toStdString();
+                QFile::remove(arquivo("hostil.csv"));
+            }
+            QFile::remove(xlsx);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(B, ExportCommand, ::testing::ValuesIn(korva::test::allBackends()),

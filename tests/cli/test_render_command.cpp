@@ -16,6 +16,8 @@
 namespace {
 
 using korva::test::CliRun;
+using korva::test::pipeInto;
+using korva::test::Pipeline;
 using korva::test::linhasDeErro;
 
 CliRun korvaReportRender(const QStringList& args)
@@ -113,6 +115,39 @@ TEST_P(RenderCommand, FailedRunsExitWithOneAndLeaveNothing)
     const CliRun pasta = korvaReportRender(base("summary") + QStringList{"--pdf", dir.filePath("nao/existe.pdf")});
     EXPECT_EQ(pasta.status, 1) << pasta.err.toStdString();
     EXPECT_EQ(linhasDeErro(pasta.err).size(), 1) << pasta.err.toStdString();
+    EXPECT_TRUE(arquivos().isEmpty()) << arquivos().join(' ').toStdString();
+}
+
+// "-" is standard output; names that lead there are refused with advice
+// that works, and a failed run sends nothing down the pipe.
+TEST_P(RenderCommand, DashWritesThePdfToStandardOutput)
+{
+    for (const char* estilo : {"summary", "analytic"}) {
+        SCOPED_TRACE(estilo);
+        const Pipeline p = pipeInto(QStringList{"render"} + base(estilo) + QStringList{"--pdf", "-"}, QStringLiteral("pdfinfo -"), dir.path());
+        EXPECT_EQ(p.status, 0) << p.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(p.out).contains(QRegularExpression(QStringLiteral("Pages: +[1-9]"))))
+            << p.out.toStdString() << p.err.toStdString();
+        EXPECT_TRUE(p.err.contains(QStringLiteral("gravado na saída padrão ("))) << p.err.toStdString();
+    }
+    const Pipeline texto = pipeInto(QStringList{"render"} + base("summary") + QStringList{"--pdf", "-"}, QStringLiteral("pdftotext - -"), dir.path());
+    EXPECT_TRUE(QString::fromUtf8(texto.out).contains(QStringLiteral("Frigorifico Alfa"))) << texto.out.toStdString();
+
+    const Pipeline falha = pipeInto({"render", "--db", suite().url(), "--style", "summary", "--company", "77", "--from", "2026-03-01",
+                                     "--to", "2026-03-31", "--pdf", "-"},
+                                    QStringLiteral("od -c"), dir.path());
+    EXPECT_TRUE(falha.err.contains(QStringLiteral("status 1 0"))) << falha.err.toStdString();
+    EXPECT_EQ(falha.out, QByteArray("0000000\n"));
+
+    for (const char* nome : {"/dev/stdout", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(nome);
+        const Pipeline recusa = pipeInto(QStringList{"render"} + base("summary") + QStringList{"--pdf", nome}, QStringLiteral("od -c"), dir.path());
+        EXPECT_TRUE(recusa.err.contains(QStringLiteral("status 1 0"))) << recusa.err.toStdString();
+        EXPECT_EQ(recusa.out, QByteArray("0000000\n"));
+        ASSERT_EQ(linhasDeErro(recusa.err).size(), 1) << recusa.err.toStdString();
+        EXPECT_TRUE(linhasDeErro(recusa.err).front().endsWith(QStringLiteral("para gravar na saída padrão, use -")))
+            << recusa.err.toStdString();
+    }
     EXPECT_TRUE(arquivos().isEmpty()) << arquivos().join(' ').toStdString();
 }
 

@@ -214,20 +214,72 @@ TEST(SettingsFile, AmbiguousOrOversizedLinesAreRefusedNamingKeyAndLine)
     qunsetenv("KORVA_DB_PASSWORD");
 }
 
-TEST(SettingsFile, UnknownKeysOfTheModulesSectionsAreWarnedAbout)
+TEST(SettingsFile, UnknownKeysOfTheModulesSectionsAreWarnedAboutBySectionAndLineNeverByText)
 {
+    // A password pasted on the left of '=' (or instead of a key) must not
+    // reach the log: the warning names the section and the line only.
     QTemporaryDir dir;
-    const QString path = writeFile(dir, "[database]\npasword=x\nserver=sqlite:/srv/korva\n[role]\nsenha=y\n[outra]\nchave=z\n");
+    const QString path = writeFile(dir, "[database]\nS3nh@Secreta=x\nserver=sqlite:/srv/korva\n[role]\n"
+                                        "\n; comentário\nR0le.Pw = y\n[outra]\nchave=z\n[General]\n"
+                                        "database\\Top$ecret=w\n");
     WarningCatcher catcher;
     const DeploymentSettings s = DeploymentSettings::loadFile(path);
     EXPECT_EQ(s.serverName, QStringLiteral("sqlite:/srv/korva"));
     EXPECT_TRUE(s.password.isEmpty());
+    EXPECT_TRUE(s.rolePassword.isEmpty());
     const QStringList& w = WarningCatcher::caught();
-    ASSERT_EQ(w.size(), 2) << w.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(w[0].contains(QStringLiteral("(linha 2)")) && w[0].contains(QStringLiteral("\"database/pasword\"")))
-        << w[0].toStdString();
-    EXPECT_TRUE(w[1].contains(QStringLiteral("(linha 5)")) && w[1].contains(QStringLiteral("\"role/senha\""))) << w[1].toStdString();
-    EXPECT_FALSE(w.join(QString()).contains(QStringLiteral("=x")));
+    const std::string all = w.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(w.size(), 3) << all;
+    EXPECT_TRUE(w[0].contains(QStringLiteral("[database], linha 2,")) && w[0].contains(path)) << all;
+    EXPECT_TRUE(w[1].contains(QStringLiteral("[role], linha 7,"))) << all;
+    EXPECT_TRUE(w[2].contains(QStringLiteral("[database], linha 11,"))) << all;
+    for (const char* secret : {"S3nh@Secreta", "R0le.Pw", "Top$ecret", "=x", "=y"})
+        EXPECT_FALSE(w.join(QString()).contains(QString::fromLatin1(secret), Qt::CaseInsensitive)) << secret << "\n" << all;
+
+    // A password pasted alone on a line of one of those sections is refused,
+    // by its line, never quoted either.
+    const QString alone = writeFile(dir, "[role]\npassword=ok\nOutr4Senha!\n");
+    try {
+        DeploymentSettings::loadFile(alone);
+        ADD_FAILURE() << "accepted";
+    } catch (const SettingsError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("(linha 3)"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("Outr4Senha"), Qt::CaseInsensitive)) << e.message().toStdString();
+    }
+}
+
+TEST(SettingsFile, AByteOrderMarkFirstIsNoText)
+{
+    struct Case {
+        QByteArray content;
+        const char* server; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF[database]\nserver=sqlite:/srv/bom\n", "sqlite:/srv/bom"},
+        {"\xEF\xBB\xBF[database]\r\nserver = sqlite:/srv/crlf\r\n", "sqlite:/srv/crlf"},
+        // The mark alone: an empty file.
+        {"\xEF\xBB\xBF", ""},
+        // Only one, first: a second mark is no text either.
+        {"\xEF\xBB\xBF\xEF\xBB\xBF[database]\nserver=sqlite:/srv/x\n", nullptr},
+        // Half a mark is not UTF-8.
+        {"\xEF\xBB[database]\nserver=sqlite:/srv/x\n", nullptr},
+        // UTF-16's mark is not UTF-8 either.
+        {"\xFF\xFE[\x00" "d\x00", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.toHex().toStdString());
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, c.content);
+        WarningCatcher catcher;
+        try {
+            const DeploymentSettings s = DeploymentSettings::loadFile(path);
+            ASSERT_NE(c.server, nullptr) << "accepted as " << s.serverName.toStdString();
+            EXPECT_EQ(s.serverName, QString::fromUtf8(c.server));
+        } catch (const SettingsError& e) {
+            EXPECT_EQ(c.server, nullptr) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("não é um texto UTF-8"))) << e.message().toStdString();
+        }
+    }
 }
 
 // A special file as settings is refused at once, never read or waited on.

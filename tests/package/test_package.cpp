@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -69,13 +70,23 @@ protected:
                                                                       QStringLiteral("-B"), saida},
                                         QProcessEnvironment::systemEnvironment());
         ASSERT_EQ(cpack.status, 0) << cpack.out.toStdString() << cpack.err.toStdString();
+        // As Debian splits a public library: the runtime, the library, the
+        // development files.
         const QStringList debs = QDir(saida).entryList({QStringLiteral("*.deb")}, QDir::Files);
-        ASSERT_EQ(debs.size(), 1) << cpack.out.toStdString();
-        deb_ = QDir(saida).filePath(debs.first());
+        ASSERT_EQ(debs.size(), 3) << debs.join(' ').toStdString() << cpack.out.toStdString();
+        for (const char* pacote : {"korva-materia-prima", "korva-materia-prima-dev", "libkorva-conexao-suite1"}) {
+            const QString nome = QString::fromLatin1(pacote) + QStringLiteral("_" KORVA_VERSION "_");
+            const auto it = std::find_if(debs.begin(), debs.end(), [&](const QString& d) { return d.startsWith(nome); });
+            ASSERT_NE(it, debs.end()) << pacote << " not in " << debs.join(' ').toStdString();
+            debs_ << QDir(saida).filePath(*it);
+        }
+        deb_ = debs_.first();
         raiz_ = pasta_->filePath(QStringLiteral("raiz"));
-        const Execucao x = executar(QStringLiteral("dpkg"), {QStringLiteral("-x"), deb_, raiz_},
-                                    QProcessEnvironment::systemEnvironment());
-        ASSERT_EQ(x.status, 0) << x.err.toStdString();
+        for (const QString& d : debs_) {
+            const Execucao x = executar(QStringLiteral("dpkg"), {QStringLiteral("-x"), d, raiz_},
+                                        QProcessEnvironment::systemEnvironment());
+            ASSERT_EQ(x.status, 0) << x.err.toStdString();
+        }
     }
     static void TearDownTestSuite() { pasta_.reset(); }
 
@@ -92,15 +103,31 @@ protected:
     {
         return executar(instalado(QStringLiteral("bin/") + nome), args, ambiente(), home_.path());
     }
-    static QString campo(const char* nome)
+    static QString campo(const char* nome, const QString& deb = deb_)
     {
-        return executar(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb_, QString::fromLatin1(nome)},
+        return executar(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QString::fromLatin1(nome)},
                         QProcessEnvironment::systemEnvironment())
             .out.trimmed();
     }
+    // The files of one package (dpkg-deb -c), as paths from the root.
+    static QStringList conteudo(const QString& deb)
+    {
+        QStringList arquivos;
+        const QString lista = executar(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb},
+                                       QProcessEnvironment::systemEnvironment())
+                                  .out;
+        for (const QString& linha : lista.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QString caminho = linha.section(QLatin1Char(' '), 5, -1, QString::SectionSkipEmpty);
+            caminho = caminho.section(QStringLiteral(" -> "), 0, 0);
+            if (!caminho.endsWith(QLatin1Char('/')))
+                arquivos << caminho.mid(1);   // "./usr/..." -> "/usr/..."
+        }
+        return arquivos;
+    }
 
     static inline std::unique_ptr<QTemporaryDir> pasta_;
-    static inline QString deb_;
+    static inline QStringList debs_;   // runtime, -dev, library
+    static inline QString deb_;        // the runtime
     static inline QString raiz_;
     QTemporaryDir home_;
 };
@@ -284,6 +311,111 @@ TEST_F(Pacote, FindPackageGivesTheInstalledLibraryAndHeader)
         EXPECT_TRUE(conexao.captured(1).startsWith(raiz_ + QStringLiteral("/usr/lib/"))) << conexao.captured(1).toStdString();
         EXPECT_TRUE(QFileInfo::exists(conexao.captured(1))) << conexao.captured(1).toStdString();
     }
+}
+
+// The packages as an admin's tools see them: lintian reports nothing (no
+// error, no warning, no override without a reason), each package holds its
+// own part, and dpkg would install the three together on this system.
+TEST_F(Pacote, LintianPassesTheThreePackagesAndEachHoldsItsPart)
+{
+    const Execucao lintian = executar(QStringLiteral("lintian"),
+                                      QStringList{QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
+                                                  QStringLiteral("--display-level"), QStringLiteral(">=warning"),
+                                                  QStringLiteral("--show-overrides")}
+                                          << debs_,
+                                      QProcessEnvironment::systemEnvironment());
+    EXPECT_EQ(lintian.status, 0) << lintian.out.toStdString() << lintian.err.toStdString();
+    EXPECT_EQ(lintian.out.trimmed(), QString()) << lintian.out.toStdString();
+
+    const QString versao = QStringLiteral(KORVA_VERSION);
+    const QString maior = versao.section(QLatin1Char('.'), 0, 0);
+    const QStringList runtime = conteudo(debs_[0]);
+    const QStringList dev = conteudo(debs_[1]);
+    const QStringList biblioteca = conteudo(debs_[2]);
+    const auto algum = [](const QStringList& arquivos, const QString& padrao) {
+        const QRegularExpression re(QStringLiteral("^") + padrao + QStringLiteral("$"));
+        return std::any_of(arquivos.begin(), arquivos.end(), [&](const QString& a) { return re.match(a).hasMatch(); });
+    };
+    // The suite-connection library: its versioned files only, with shlibs and
+    // the loader's trigger, no maintainer script.
+    EXPECT_TRUE(algum(biblioteca, QStringLiteral("/usr/lib/(.+/)?libkorva_conexao_suite\\.so\\.%1").arg(maior)))
+        << biblioteca.join(' ').toStdString();
+    EXPECT_FALSE(algum(biblioteca, QStringLiteral(".*\\.so"))) << biblioteca.join(' ').toStdString();
+    EXPECT_FALSE(algum(runtime, QStringLiteral(".*conexao.*")) || algum(runtime, QStringLiteral("/usr/include/.*")))
+        << runtime.join(' ').toStdString();
+    EXPECT_TRUE(algum(dev, QStringLiteral("/usr/lib/(.+/)?libkorva_conexao_suite\\.so"))) << dev.join(' ').toStdString();
+    EXPECT_TRUE(algum(dev, QStringLiteral("/usr/include/korva/materia_prima\\.h")));
+    EXPECT_TRUE(algum(dev, QStringLiteral("/usr/lib/(.+/)?cmake/KorvaMateriaPrima/KorvaMateriaPrimaConfig\\.cmake")));
+    EXPECT_TRUE(algum(runtime, QStringLiteral("/usr/lib/korva/libkorva_materia_prima\\.so")));
+    for (const QString& deb : debs_) {
+        SCOPED_TRACE(deb.toStdString());
+        const QString pacote = campo("Package", deb);
+        const QStringList arquivos = conteudo(deb);
+        EXPECT_TRUE(arquivos.contains(QStringLiteral("/usr/share/doc/%1/copyright").arg(pacote)));
+        EXPECT_TRUE(arquivos.contains(QStringLiteral("/usr/share/doc/%1/changelog.gz").arg(pacote)));
+    }
+    QTemporaryDir controle;
+    const Execucao ctrl = executar(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), debs_[2], controle.path()},
+                                   QProcessEnvironment::systemEnvironment());
+    ASSERT_EQ(ctrl.status, 0) << ctrl.err.toStdString();
+    QFile shlibs(controle.filePath(QStringLiteral("shlibs")));
+    ASSERT_TRUE(shlibs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(shlibs.readAll()).trimmed(),
+              QStringLiteral("libkorva_conexao_suite %1 libkorva-conexao-suite1 (>= %2)").arg(maior, versao));
+    QFile triggers(controle.filePath(QStringLiteral("triggers")));
+    ASSERT_TRUE(triggers.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(triggers.readAll()).trimmed(), QStringLiteral("activate-noawait ldconfig"));
+    EXPECT_FALSE(QFileInfo::exists(controle.filePath(QStringLiteral("postinst"))));
+    EXPECT_TRUE(campo("Depends", debs_[1]).contains(QStringLiteral("libkorva-conexao-suite1 (= %1)").arg(versao)))
+        << campo("Depends", debs_[1]).toStdString();
+
+    // dpkg finds every dependency on this system and no clash between the three.
+    const Execucao ensaio = executar(QStringLiteral("dpkg"), QStringList{QStringLiteral("--dry-run"), QStringLiteral("-i")} << debs_,
+                                     QProcessEnvironment::systemEnvironment());
+    EXPECT_EQ(ensaio.status, 0) << ensaio.out.toStdString() << ensaio.err.toStdString();
+}
+
+// Every option a manual page lists is explained there: it heads an entry of
+// its own (a tagged paragraph); korva-host's page says it needs a display and
+// where the translation file is read.
+TEST_F(Pacote, TheManualPagesExplainEveryOptionTheyList)
+{
+    QString paginaHost;
+    for (const char* nome : {"korva-report", "korva-host"}) {
+        SCOPED_TRACE(nome);
+        QProcessEnvironment env = ambiente();
+        env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("200"));
+        const Execucao man = executar(QStringLiteral("man"),
+                                      {QStringLiteral("-l"), QStringLiteral("-P"), QStringLiteral("cat"),
+                                       instalado(QStringLiteral("share/man/man1/%1.1.gz").arg(QString::fromLatin1(nome)))},
+                                      env);
+        ASSERT_EQ(man.status, 0) << man.err.toStdString();
+        if (QLatin1String(nome) == QLatin1String("korva-host"))
+            paginaHost = man.out;
+        const QRegularExpression opcao(QStringLiteral("(?<![\\w-])--[a-z][a-z-]*[a-z]"));
+        QSet<QString> listadas, explicadas;
+        for (const QString& linha : man.out.split(QLatin1Char('\n'))) {
+            auto it = opcao.globalMatch(linha);
+            // An entry's tag: indented by exactly 7 columns, starting with the option.
+            const bool etiqueta = QRegularExpression(QStringLiteral("^ {7}-")).match(linha).hasMatch();
+            while (it.hasNext()) {
+                const QString o = it.next().captured(0);
+                listadas.insert(o);
+                if (etiqueta)
+                    explicadas.insert(o);
+            }
+        }
+        listadas.remove(QStringLiteral("--help"));
+        listadas.remove(QStringLiteral("--version"));
+        EXPECT_GE(listadas.size(), 5);
+        for (const QString& o : std::as_const(listadas))
+            EXPECT_TRUE(explicadas.contains(o)) << o.toStdString() << " is listed but never explained";
+    }
+    const QString host = paginaHost.simplified();
+    EXPECT_TRUE(host.contains(QStringLiteral("DISPLAY"))) << paginaHost.toStdString();
+    EXPECT_TRUE(host.contains(QStringLiteral("xvfb-run"))) << paginaHost.toStdString();
+    EXPECT_TRUE(host.contains(QStringLiteral("/usr/bin/traducaodevexpress.ini"))) << paginaHost.toStdString();
+    EXPECT_TRUE(host.contains(QStringLiteral("/etc/korva/traducaodevexpress.ini"))) << paginaHost.toStdString();
 }
 
 } // namespace

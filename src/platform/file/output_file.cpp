@@ -6,16 +6,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,77 +40,16 @@ QString native(const QByteArray& path)
     return QDir::toNativeSeparators(QFile::decodeName(path));
 }
 
-// ---- temporaries being written, removed by the signal handler
+// ---- named temporaries being written, for OutputFile::removeTemporaries()
 
 struct Slot {
-    std::atomic<int> used{0};
+    std::atomic<int> used{0};   // 0 free, 2 being filled, 1 holds a name
     int dirFd = -1;
     char name[OutputFile::kMaxName + 1] = {};
 };
 
 constexpr int kSlots = 32;
 Slot temporaries_[kSlots];
-
-extern "C" void removeTemporariesAndDie(int sig)
-{
-    for (Slot& s : temporaries_) {
-        if (s.used.load() == 1)
-            ::unlinkat(s.dirFd, s.name, 0);
-    }
-    // The handler was reset to the default on entry; the signal is blocked
-    // until this returns, then ends the process as it would have.
-    ::raise(sig);
-}
-
-// The handlers are in place only while a temporary file is being written:
-// this code may live in a module that is unloaded afterwards, and a handler
-// of its own must not outlive it.
-struct Handlers {
-    std::mutex mutex;
-    int users = 0;
-    struct Saved {
-        int sig;
-        bool installed;
-        struct sigaction old;
-    } saved[3] = {{SIGINT, false, {}}, {SIGTERM, false, {}}, {SIGHUP, false, {}}};
-};
-
-Handlers& handlers()
-{
-    static Handlers h;
-    return h;
-}
-
-void installHandlers()
-{
-    Handlers& h = handlers();
-    const std::lock_guard lock(h.mutex);
-    if (h.users++ > 0)
-        return;
-    for (auto& s : h.saved) {
-        s.installed = false;
-        if (::sigaction(s.sig, nullptr, &s.old) != 0 || (s.old.sa_flags & SA_SIGINFO) || s.old.sa_handler != SIG_DFL)
-            continue;   // ignored, or the program's own: left alone
-        struct sigaction sa {};
-        sa.sa_handler = removeTemporariesAndDie;
-        sa.sa_flags = SA_RESETHAND;
-        sigemptyset(&sa.sa_mask);
-        s.installed = ::sigaction(s.sig, &sa, nullptr) == 0;
-    }
-}
-
-void removeHandlers()
-{
-    Handlers& h = handlers();
-    const std::lock_guard lock(h.mutex);
-    if (--h.users > 0)
-        return;
-    for (auto& s : h.saved) {
-        if (s.installed)
-            ::sigaction(s.sig, &s.old, nullptr);
-        s.installed = false;
-    }
-}
 
 int takeSlot(int dirFd, const QByteArray& name)
 {
@@ -225,6 +165,69 @@ Target split(const QString& target)
     return {QFile::encodeName(QDir::cleanPath(info.absolutePath())), QFile::encodeName(info.fileName())};
 }
 
+// A path that names one of the process's open descriptors: the standard
+// streams as /dev gives them, or /proc's descriptor links.
+bool namesADescriptor(const QByteArray& path)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^(/dev/(stdin|stdout|stderr|fd/\\d+)|/proc/(self|thread-self|\\d+)(/task/\\d+)?/fd/\\d+)$"));
+    return re.match(QString::fromLatin1(path)).hasMatch();
+}
+
+// What to say of a symbolic link so that the advice can be followed: where
+// the chain of links ends, and whether that may be given instead.
+QString linkAdvice(const QByteArray& link)
+{
+    QByteArray path = link;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (namesADescriptor(path))
+            return QStringLiteral("é um link simbólico para um descritor aberto (a saída padrão, um pipe); "
+                                  "para gravar na saída padrão, use -");
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                break;
+            // A name that does not exist yet in a folder that does.
+            const QFileInfo info(QFile::decodeName(path));
+            if (!QFileInfo(info.absolutePath()).isDir())
+                break;
+            return QStringLiteral("é um link simbólico; informe o arquivo para onde ele aponta: \"%1\"").arg(native(path));
+        }
+        if (S_ISREG(st.st_mode))
+            return QStringLiteral("é um link simbólico; informe o arquivo para onde ele aponta: \"%1\"").arg(native(path));
+        if (!S_ISLNK(st.st_mode))
+            return QStringLiteral("é um link simbólico para \"%1\", que não é um arquivo comum; informe um arquivo "
+                                  "comum, ou use - para gravar na saída padrão")
+                .arg(native(path));
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(path.constData(), buf, sizeof buf - 1);
+        if (n <= 0)
+            break;
+        QByteArray next(buf, n);
+        if (!next.startsWith('/')) {
+            const qsizetype slash = path.lastIndexOf('/');
+            next = (slash >= 0 ? path.left(slash + 1) : QByteArray()) + next;
+        }
+        path = QFile::encodeName(QDir::cleanPath(QFile::decodeName(next)));
+    }
+    return QStringLiteral("é um link simbólico que não leva a um arquivo comum; informe um arquivo comum");
+}
+
+// Why the process's standard output cannot take a file, or empty.
+QString standardOutputProblem()
+{
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags < 0)
+        return QStringLiteral("a saída padrão está fechada");
+    if ((flags & O_ACCMODE) == O_RDONLY)
+        return QStringLiteral("a saída padrão não aceita escrita");
+    if (::isatty(STDOUT_FILENO))
+        return QStringLiteral("a saída padrão é um terminal; redirecione-a para um arquivo ou um programa "
+                              "(korva-report ... - > arquivo, ou | programa)");
+    return {};
+}
+
+// Why the target (whose folder and name are given) cannot be written, or empty.
 // Why the target (whose folder and name are given) cannot be written, or empty.
 // `existing` receives the target's lstat when it exists.
 QString targetProblem(const Target& t, struct stat* existing, bool* exists)
@@ -251,11 +254,12 @@ QString targetProblem(const Target& t, struct stat* existing, bool* exists)
         if (existing)
             *existing = st;
         if (S_ISLNK(st.st_mode))
-            return QStringLiteral("é um link simbólico; informe o arquivo para onde ele aponta");
+            return linkAdvice(path);
         if (S_ISDIR(st.st_mode))
             return QStringLiteral("já existe uma pasta com este nome");
         if (!S_ISREG(st.st_mode))
-            return QStringLiteral("não é um arquivo comum (é um dispositivo, FIFO ou socket) e não será substituído");
+            return QStringLiteral("não é um arquivo comum (é um dispositivo, FIFO ou socket) e não será substituído; "
+                                  "para enviar o arquivo a um programa, use - e um pipe");
         if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0)
             return QStringLiteral("sem permissão para gravar o arquivo existente");
         const uid_t me = ::geteuid();
@@ -274,6 +278,42 @@ QString cannotWrite(const QString& target, const QString& cause)
     return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(target), cause);
 }
 
+
+// An unnamed file in the folder `dirFd` (O_TMPFILE), or -1 with errno set.
+// Kernels and file systems without it answer EOPNOTSUPP, EISDIR or EINVAL.
+int openUnnamed(int dirFd)
+{
+    return ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC | O_NOCTTY, 0600);
+}
+
+bool unnamedRefused(int err)
+{
+    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+}
+
+// A new file named ".korva-XXXXXX-" + base in `dirFd`, or -1 with errno set.
+int openNamed(int dirFd, const QByteArray& base, QByteArray* name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = kTempPrefix + randomChars() + '-' + base;
+        const int fd = ::openat(dirFd, candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                                0600);
+        if (fd >= 0) {
+            *name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+QByteArray temporaryFolder()
+{
+    return QFile::encodeName(QDir::cleanPath(QDir::tempPath()));
+}
+
 } // namespace
 
 OutputFile::OutputFile(QString target, QObject* parent) : QIODevice(parent), target_(std::move(target)) {}
@@ -283,8 +323,18 @@ OutputFile::~OutputFile()
     release();
 }
 
+void OutputFile::removeTemporaries() noexcept
+{
+    for (Slot& s : temporaries_) {
+        if (s.used.load() == 1)
+            ::unlinkat(s.dirFd, s.name, 0);
+    }
+}
+
 QString OutputFile::problem(const QString& target)
 {
+    if (isStandardOutput(target))
+        return standardOutputProblem();
     bool exists = false;
     return targetProblem(split(target), nullptr, &exists);
 }
@@ -293,18 +343,28 @@ void OutputFile::check(const QString& target)
 {
     const QString cause = problem(target);
     if (!cause.isEmpty())
-        throw FileError(cannotWrite(target, cause));
+        throw FileError(cannotWrite(isStandardOutput(target) ? QStringLiteral("-") : target, cause));
     // The folder must take a file indeed (a read-only or special file system
     // may say yes to the permission check): a temporary one is made and
-    // removed again.
-    const Target t = split(target);
-    const QByteArray probe = t.folder + '/' + kTempPrefix + randomChars() + '-' + fitName(t.name, kMaxName - kTempDecoration);
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    // removed again (unnamed where the folder allows, so nothing is left if
+    // the process ends meanwhile).
+    const QByteArray folder = isStandardOutput(target) ? temporaryFolder() : split(target).folder;
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = dirFd < 0 ? -1 : openUnnamed(dirFd);
+    QByteArray probe;
+    if (dirFd >= 0 && fd < 0 && unnamedRefused(errno))
+        fd = openNamed(dirFd, "probe", &probe);
+    const int err = errno;
+    if (fd >= 0) {
+        ::close(fd);
+        if (!probe.isEmpty())
+            ::unlinkat(dirFd, probe.constData(), 0);
+    }
+    if (dirFd >= 0)
+        ::close(dirFd);
     if (fd < 0)
         throw FileError(cannotWrite(target, QStringLiteral("a pasta \"%1\" não aceita arquivos novos: %2")
-                                                .arg(native(t.folder), errnoText(errno))));
-    ::close(fd);
-    ::unlink(probe.constData());
+                                                .arg(native(folder), errnoText(err))));
 }
 
 void OutputFile::fail(const QString& cause)
@@ -322,40 +382,64 @@ bool OutputFile::open(OpenMode mode)
         fail(QStringLiteral("só se grava um arquivo novo"));
         return false;
     }
-    const Target t = split(target_);
-    bool exists = false;
-    if (const QString cause = targetProblem(t, nullptr, &exists); !cause.isEmpty()) {
-        fail(cause);
-        return false;
+    toStandardOutput_ = isStandardOutput(target_);
+    if (toStandardOutput_) {
+        if (const QString cause = standardOutputProblem(); !cause.isEmpty()) {
+            fail(cause);
+            return false;
+        }
+        folder_ = temporaryFolder();
+        name_.clear();
+    } else {
+        const Target t = split(target_);
+        bool exists = false;
+        if (const QString cause = targetProblem(t, nullptr, &exists); !cause.isEmpty()) {
+            fail(cause);
+            return false;
+        }
+        folder_ = t.folder;
+        name_ = t.name;
     }
-    folder_ = t.folder;
-    name_ = t.name;
     dirFd_ = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd_ < 0) {
         fail(QStringLiteral("a pasta \"%1\": %2").arg(native(folder_), errnoText(errno)));
         return false;
     }
-    removeStaleTemporaries(dirFd_);
-    const QByteArray base = fitName(name_, kMaxName - kTempDecoration);
+    if (!toStandardOutput_)
+        removeStaleTemporaries(dirFd_);
+    if (!openTemporary()) {
+        ::close(dirFd_);
+        dirFd_ = -1;
+        return false;
+    }
+    writeFailed_ = false;
+    QIODevice::open(mode | Unbuffered);
+    return true;
+}
+
+bool OutputFile::openTemporary()
+{
+    const QByteArray base = fitName(toStandardOutput_ ? QByteArray("saida") : name_, kMaxName - kTempDecoration);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        const QByteArray name = kTempPrefix + randomChars() + '-' + base;
-        const int fd = ::openat(dirFd_, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                                0600);
+        QByteArray name;
+        int fd = openUnnamed(dirFd_);
+        if (fd < 0 && unnamedRefused(errno))
+            fd = openNamed(dirFd_, base, &name);
         if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            const int err = errno;
-            ::close(dirFd_);
-            dirFd_ = -1;
             fail(QStringLiteral("o arquivo temporário na pasta \"%1\" não pôde ser criado: %2")
-                     .arg(native(folder_), errnoText(err)));
+                     .arg(native(folder_), errnoText(errno)));
             return false;
         }
-        // Locked for as long as it is written: a later run that finds it
-        // unlocked knows its writer is gone. Another run may have taken it for
-        // stale in the instant before the lock; then it is no longer there.
+        if (toStandardOutput_ && !name.isEmpty()) {
+            // Copied out through the descriptor: the name is not needed at all.
+            ::unlinkat(dirFd_, name.constData(), 0);
+            name.clear();
+        }
+        // Locked for as long as it is written: a later run that finds a named
+        // one unlocked knows its writer is gone. Another run may have taken it
+        // for stale in the instant before the lock; then it is no longer there.
         struct stat st {};
-        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || (!name.isEmpty() && st.st_nlink == 0)) {
             ::close(fd);
             continue;
         }
@@ -363,16 +447,11 @@ bool OutputFile::open(OpenMode mode)
         tempName_ = name;
     }
     if (fd_ < 0) {
-        ::close(dirFd_);
-        dirFd_ = -1;
         fail(QStringLiteral("nenhum nome livre para o arquivo temporário na pasta \"%1\"").arg(native(folder_)));
         return false;
     }
-    slot_ = takeSlot(dirFd_, tempName_);
-    installHandlers();
-    handlersInstalled_ = true;
-    writeFailed_ = false;
-    QIODevice::open(mode | Unbuffered);
+    if (!tempName_.isEmpty())
+        slot_ = takeSlot(dirFd_, tempName_);
     return true;
 }
 
@@ -400,6 +479,64 @@ qint64 OutputFile::writeData(const char* data, qint64 length)
     return done;
 }
 
+// Gives the unnamed temporary a name of our naming in the target's folder.
+bool OutputFile::linkTemporary()
+{
+    const QByteArray base = fitName(name_, kMaxName - kTempDecoration);
+    const QByteArray self = QFile::encodeName(handlePath());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = kTempPrefix + randomChars() + '-' + base;
+        int done = ::linkat(AT_FDCWD, self.constData(), dirFd_, name.constData(), AT_SYMLINK_FOLLOW);
+        if (done != 0 && errno == ENOENT)   // no /proc: the descriptor itself (needs CAP_DAC_READ_SEARCH)
+            done = ::linkat(fd_, "", dirFd_, name.constData(), AT_EMPTY_PATH);
+        if (done == 0) {
+            tempName_ = name;
+            slot_ = takeSlot(dirFd_, tempName_);
+            return true;
+        }
+        if (errno != EEXIST) {
+            fail(QStringLiteral("o arquivo temporário não pôde ser posto na pasta \"%1\": %2")
+                     .arg(native(folder_), errnoText(errno)));
+            return false;
+        }
+    }
+    fail(QStringLiteral("nenhum nome livre para o arquivo temporário na pasta \"%1\"").arg(native(folder_)));
+    return false;
+}
+
+bool OutputFile::copyToStandardOutput()
+{
+    char buf[64 * 1024];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd_, buf, sizeof buf, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            fail(errnoText(errno));
+            return false;
+        }
+        if (n == 0)
+            return true;
+        offset += n;
+        for (ssize_t put = 0; put < n;) {
+            const ssize_t w = ::write(STDOUT_FILENO, buf + put, size_t(n - put));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0 && errno == EAGAIN) {
+                pollfd p{STDOUT_FILENO, POLLOUT, 0};
+                ::poll(&p, 1, -1);
+                continue;
+            }
+            if (w <= 0) {
+                fail(QStringLiteral("a saída padrão: %1").arg(errnoText(w < 0 ? errno : EIO)));
+                return false;
+            }
+            put += w;
+        }
+    }
+}
+
 bool OutputFile::commit()
 {
     if (fd_ < 0) {
@@ -413,6 +550,14 @@ bool OutputFile::commit()
     };
     if (writeFailed_)
         return failed(errorString());
+    if (toStandardOutput_) {
+        const bool copied = copyToStandardOutput();
+        const QString cause = errorString();
+        release();
+        if (!copied)
+            fail(cause);
+        return copied;
+    }
     if (::fsync(fd_) != 0)
         return failed(errnoText(errno));
 
@@ -433,6 +578,8 @@ bool OutputFile::commit()
     }
     if (::fchmod(fd_, mode) != 0)
         return failed(errnoText(errno));
+    if (tempName_.isEmpty() && !linkTemporary())
+        return failed(errorString());
 
     // The name must still be the file written.
     struct stat held {};
@@ -457,9 +604,6 @@ void OutputFile::release() noexcept
 {
     freeSlot(slot_);
     slot_ = -1;
-    if (handlersInstalled_)
-        removeHandlers();
-    handlersInstalled_ = false;
     if (fd_ >= 0 && !tempName_.isEmpty()) {
         struct stat held {};
         struct stat named {};

@@ -2,15 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <platform/file/output_file.h>
 
 #include <xlsxwriter.h>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,77 +21,57 @@ QString cannotWrite(const QString& file, const QString& cause)
     return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(file), cause);
 }
 
-// How closing a workbook went: libxlsxwriter's error code, errno as the
-// call left it, and what the library said on stderr meanwhile.
-struct Closed {
-    lxw_error error = LXW_NO_ERROR;
-    int savedErrno = 0;
-    QByteArray said;
-    bool freed = false;   // closed here, which frees the workbook
-};
-
-// Writes the workbook out (workbook_close) in a child process; the caller
-// frees it here (Workbook::freeUnwritten). libxlsxwriter says its errors on stderr itself, naming its files; in
-// the child its stderr is a pipe this process reads, so nothing of this
-// process (another thread's stderr, a window's) is redirected meanwhile: the
-// error that matters reaches the user as one line of ours, built from the
-// returned code, and the library's lines go to the debug log. The child
-// shares the open files (the target's temporary file and the library's own
-// temporary files) and runs nothing but the library before _exit. When no
-// child can be made the workbook is closed here, its lines on stderr.
-Closed closeWorkbook(lxw_workbook* book)
+// XML 1.0 takes no control character but tab, line feed and carriage
+// return, and neither U+FFFE nor U+FFFF. A cell's text keeps them through
+// libxlsxwriter's own escape (_x000B_, read back as the character); the
+// workbook's other texts (document properties, sheet, chart and series
+// names) have no escape, so each such character becomes U+FFFD, the visible
+// replacement character.
+bool notInXml(char32_t c)
 {
-    Closed closed;
-    auto* shared = static_cast<int*>(
-        ::mmap(nullptr, 2 * sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    int pipeFds[2] = {-1, -1};
-    pid_t child = -1;
-    if (shared != MAP_FAILED && ::pipe2(pipeFds, O_CLOEXEC) == 0) {
-        shared[0] = LXW_ERROR_MEMORY_MALLOC_FAILED;
-        shared[1] = 0;
-        child = ::fork();
-        if (child == 0) {
-            ::dup2(pipeFds[1], STDERR_FILENO);
-            const lxw_error error = workbook_close(book);
-            shared[1] = errno;
-            shared[0] = int(error);
-            ::_exit(0);
-        }
-        ::close(pipeFds[1]);
-        if (child > 0) {
-            char buf[4096];
-            ssize_t n = 0;
-            while ((n = ::read(pipeFds[0], buf, sizeof buf)) != 0) {
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0)
-                    break;
-                if (closed.said.size() < 65536)
-                    closed.said.append(buf, n);
-            }
-            int status = 0;
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            if (WIFEXITED(status)) {
-                closed.error = lxw_error(shared[0]);
-                closed.savedErrno = shared[1];
-            } else {
-                closed.error = LXW_ERROR_ZIP_FILE_OPERATION;
-                closed.savedErrno = 0;
-                closed.said += QByteArray("workbook writer ended by signal ")
-                    + QByteArray::number(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF;
+}
+
+QString visibleText(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (notInXml(c.unicode()) || c.isSurrogate())
+            c = QChar::ReplacementCharacter;
+    }
+    // A surrogate pair is a whole character: put it back.
+    if (out.size() == text.size()) {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+                out[i] = text[i];
+                out[i + 1] = text[i + 1];
+                ++i;
             }
         }
-        ::close(pipeFds[0]);
     }
-    if (shared != MAP_FAILED)
-        ::munmap(shared, 2 * sizeof(int));
-    if (child <= 0) {
-        closed.error = workbook_close(book);   // frees it
-        closed.savedErrno = errno;
-        closed.freed = true;
+    return out;
+}
+
+// A cell's text: only what libxlsxwriter does not escape is replaced, and a
+// text that itself reads like an escape ("_x000B_") keeps its underscore as
+// the escape of one ("_x005F_"), or a spreadsheet program would show the
+// control character instead of the text.
+QString cellText(const QString& text)
+{
+    static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    QString out = text;
+    if (out.contains(QLatin1String("_x")))
+        out.replace(escapeLike, QStringLiteral("_x005F_\\1"));
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out[i];
+        if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+            out[i] = QChar::ReplacementCharacter;
+        else if (c.isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
     }
-    return closed;
+    return out;
 }
 
 constexpr int kMaxCellChars = 32767;   // characters in one cell
@@ -171,14 +147,14 @@ void Worksheet::writeText(int row, int col, const QString& text, bool bold)
     noteRow(row);
     if (text.isEmpty())
         return;   // an empty text is an empty cell in the file
-    QByteArray utf8 = text.toUtf8();
+    QByteArray utf8 = cellText(text).toUtf8();
     if (utf8.size() > kMaxCellChars) {
         // The spreadsheet holds at most kMaxCellChars characters in a cell: a
         // longer text is cut, ends in a marker, and is said once on stderr.
         const QList<uint> chars = text.toUcs4();
         if (chars.size() > kMaxCellChars) {
-            const QString kept = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()),
-                                                   kMaxCellChars - kCutMarker().size());
+            const QString kept = cellText(QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()),
+                                                            kMaxCellChars - kCutMarker().size()));
             utf8 = (kept + kCutMarker()).toUtf8();
             qWarning("korva: a célula da linha %d, coluna %d da planilha \"%s\" tinha %lld caracteres e foi cortada "
                      "em %d (o máximo de uma célula)",
@@ -303,7 +279,8 @@ Worksheet& Workbook::addWorksheet(const QString& name)
         ws = workbook_add_worksheet(book_, nullptr);
         actual = QStringLiteral("Sheet%1").arg(sheets_.size() + 1);
     } else {
-        keep_.push_back(name.toUtf8());
+        actual = visibleText(name);
+        keep_.push_back(actual.toUtf8());
         ws = workbook_add_worksheet(book_, keep_.back().constData());
     }
     if (!ws)
@@ -338,7 +315,7 @@ void Workbook::setProperties(const DocumentProperties& p)
     const auto text = [this](const QString& s) -> char* {
         if (s.isEmpty())
             return nullptr;
-        keep_.push_back(s.toUtf8());
+        keep_.push_back(visibleText(s).toUtf8());
         return keep_.back().data();
     };
     lxw_doc_properties props{};
@@ -361,12 +338,12 @@ void Workbook::insertColumnChart(Worksheet& sheet, int row, int col, const Colum
     if (!chart)
         throw XlsxError(cannotWrite(fileName_, QStringLiteral("não foi possível criar o gráfico")));
     const auto keep = [this](const QString& s) {
-        keep_.push_back(s.toUtf8());
+        keep_.push_back(visibleText(s).toUtf8());
         return keep_.back().constData();
     };
     for (const ChartSeries& s : spec.series) {
         lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
-        const QByteArray sheetName = s.sheet.toUtf8();
+        const QByteArray sheetName = visibleText(s.sheet).toUtf8();
         chart_series_set_categories(series, sheetName.constData(), lxw_row_t(s.firstRow), lxw_col_t(s.categoryColumn),
                                     lxw_row_t(s.lastRow), lxw_col_t(s.categoryColumn));
         chart_series_set_values(series, sheetName.constData(), lxw_row_t(s.firstRow), lxw_col_t(s.valueColumn),
@@ -393,15 +370,14 @@ void Workbook::save()
 {
     if (!book_)
         throw XlsxError(cannotWrite(fileName_, QStringLiteral("a planilha já foi gravada")));
-    const Closed closed = closeWorkbook(book_);
-    if (closed.freed)
-        book_ = nullptr;
-    else
-        freeUnwritten();
-    const lxw_error error = closed.error;
-    const int savedErrno = closed.savedErrno;
-    if (!closed.said.isEmpty())
-        qDebug("libxlsxwriter: %s", closed.said.trimmed().constData());
+    // Written here, in this process: the outcome is workbook_close's return
+    // code (and errno, for a file operation). libxlsxwriter also prints a line
+    // of its own on stderr for some failures (README); workbook_close frees
+    // the workbook whatever it returns.
+    errno = 0;
+    const lxw_error error = workbook_close(book_);
+    const int savedErrno = errno;
+    book_ = nullptr;
     if (error != LXW_NO_ERROR) {
         const QString cause = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE
                 || error == LXW_ERROR_ZIP_FILE_OPERATION || error == LXW_ERROR_ZIP_CLOSE

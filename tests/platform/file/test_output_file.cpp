@@ -5,6 +5,8 @@
 #include <platform/file/output_file.h>
 #include <platform/xlsx/workbook.h>
 
+#include "refuse_unnamed.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,8 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -197,8 +201,11 @@ TEST(OutputFileTargets, NamesUpToTheLongestAreWritten)
 
 // ---- the temporary file cannot be swapped for a link
 
+// Where the folder takes no unnamed file, the named temporary exists while the
+// file is written.
 TEST(OutputFileTemporary, ASwappedTemporaryNeverWritesThroughTheLink)
 {
+    const RefusingUnnamedFiles named;
     QTemporaryDir dir;
     const QString precious = dir.filePath(QStringLiteral("precioso"));
     const auto swap = [&] {
@@ -344,14 +351,20 @@ TEST(OutputFileSecondUser, RefusesWhatTheUserCouldNotWriteInPlace)
 
 struct Paused {
     std::unique_ptr<QProcess> p = std::make_unique<QProcess>();
-    explicit Paused(const QString& target)
+    explicit Paused(const QString& target, bool named = true)
     {
-        p->start(QStringLiteral(OUTPUT_FILE_WRITER), {QStringLiteral("--pause"), target, QStringLiteral("partial bytes")});
+        p->setReadChannel(QProcess::StandardError);
+        QStringList args{QStringLiteral("--pause")};
+        if (named)
+            args << QStringLiteral("--named");
+        p->start(QStringLiteral(OUTPUT_FILE_WRITER), args << target << QStringLiteral("partial bytes"));
         EXPECT_TRUE(p->waitForReadyRead(30000));
         EXPECT_EQ(p->readLine().trimmed(), "written");
     }
 };
 
+// A folder without unnamed files: the program's own handlers (as korva-report
+// has) remove the named temporaries; the stale sweep those of a killed run.
 TEST(OutputFileSignals, CatchableSignalsRemoveTheTemporaryAndAKilledRunsIsRemovedNextTime)
 {
     QTemporaryDir dir;
@@ -377,13 +390,241 @@ TEST(OutputFileSignals, CatchableSignalsRemoveTheTemporaryAndAKilledRunsIsRemove
     EXPECT_EQ(both.size(), 1) << both.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(both.contains(left.first()));
     // Nor does another run take the live one for stale.
-    ASSERT_EQ(runWriter({dir.filePath(QStringLiteral("outro.pdf")), QStringLiteral("x")}).status, 0);
+    ASSERT_EQ(runWriter({QStringLiteral("--named"), dir.filePath(QStringLiteral("outro.pdf")), QStringLiteral("x")}).status, 0);
+    EXPECT_EQ(temporaries(dir.path()), both);
+    // Nor does one that writes unnamed.
+    ASSERT_EQ(runWriter({dir.filePath(QStringLiteral("terceiro.pdf")), QStringLiteral("x")}).status, 0);
     EXPECT_EQ(temporaries(dir.path()), both);
     alive.p->write("\n");
     ASSERT_TRUE(alive.p->waitForFinished(30000));
     EXPECT_EQ(alive.p->exitCode(), 0);
     EXPECT_EQ(readAll(dir.filePath(QStringLiteral("vivo.pdf"))), "partial bytes");
     EXPECT_TRUE(temporaries(dir.path()).isEmpty());
+}
+
+// ---- the temporary has no name until the file is complete
+
+QStringList everything(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+TEST(OutputFileTemporary, UnnamedUntilCompleteSoAKilledRunLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("r.pdf"));
+    writeFile(target, "OLD");
+    {
+        OutputFile out(target);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("new bytes");
+        EXPECT_EQ(everything(dir.path()), QStringList{QStringLiteral("r.pdf")});
+        ASSERT_TRUE(out.commit()) << out.errorString().toStdString();
+    }
+    EXPECT_EQ(readAll(target), "new bytes");
+    EXPECT_EQ(everything(dir.path()), QStringList{QStringLiteral("r.pdf")});
+
+    // Abandoned, and killed where no handler can run: nothing is left either.
+    {
+        OutputFile out(dir.filePath(QStringLiteral("abandonado.pdf")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("x");
+    }
+    Paused killed(dir.filePath(QStringLiteral("morto.xlsx")), /*named*/ false);
+    EXPECT_EQ(everything(dir.path()), QStringList{QStringLiteral("r.pdf")});
+    ::kill(pid_t(killed.p->processId()), SIGKILL);
+    ASSERT_TRUE(killed.p->waitForFinished(30000));
+    EXPECT_EQ(everything(dir.path()), QStringList{QStringLiteral("r.pdf")});
+    EXPECT_EQ(readAll(target), "new bytes");
+}
+
+// Abandoned before commit(), cancelled, or refused at commit(): the
+// temporary goes, named or not, and the target stays as it was.
+TEST(OutputFileTemporary, AnAbandonedFileLeavesNothingNamedOrNot)
+{
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        std::unique_ptr<RefusingUnnamedFiles> refusing;
+        if (named)
+            refusing = std::make_unique<RefusingUnnamedFiles>();
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("r.pdf"));
+        writeFile(target, "OLD");
+        {
+            OutputFile out(target);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("abandoned");
+            EXPECT_EQ(temporaries(dir.path()).size(), named ? 1 : 0);
+        }
+        {
+            OutputFile out(target);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("cancelled");
+            out.cancelWriting();
+            EXPECT_FALSE(out.commit());
+        }
+        {
+            // The target became a folder meanwhile: refused at commit().
+            OutputFile out(dir.filePath(QStringLiteral("vira-pasta.pdf")));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("refused");
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vira-pasta.pdf")));
+            EXPECT_FALSE(out.commit());
+            EXPECT_TRUE(out.errorString().contains(QStringLiteral("pasta"))) << out.errorString().toStdString();
+        }
+        EXPECT_EQ(readAll(target), "OLD");
+        EXPECT_EQ(everything(dir.path()), (QStringList{QStringLiteral("r.pdf"), QStringLiteral("vira-pasta.pdf")}));
+    }
+}
+
+// The class lives in a library loaded by programs that own their signals.
+TEST(OutputFileSignals, NeverTouchesTheProcessSignalDispositions)
+{
+    struct Disposition {
+        int sig;
+        struct sigaction sa;
+    };
+    const auto dispositions = [] {
+        std::vector<Disposition> all;
+        for (int sig = 1; sig < NSIG; ++sig) {
+            struct sigaction sa {};
+            if (::sigaction(sig, nullptr, &sa) == 0)
+                all.push_back({sig, sa});
+        }
+        return all;
+    };
+    const auto same = [](const std::vector<Disposition>& a, const std::vector<Disposition>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].sig != b[i].sig || a[i].sa.sa_handler != b[i].sa.sa_handler || a[i].sa.sa_flags != b[i].sa.sa_flags)
+                return false;
+        return true;
+    };
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        std::unique_ptr<RefusingUnnamedFiles> refusing;
+        if (named)
+            refusing = std::make_unique<RefusingUnnamedFiles>();
+        QTemporaryDir dir;
+        const auto before = dispositions();
+        OutputFile out(dir.filePath(QStringLiteral("r.xlsx")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        EXPECT_EQ(temporaries(dir.path()).size(), named ? 1 : 0);
+        EXPECT_TRUE(same(dispositions(), before));
+        out.write("bytes");
+        ASSERT_TRUE(out.commit());
+        EXPECT_TRUE(same(dispositions(), before));
+        EXPECT_EQ(everything(dir.path()), QStringList{QStringLiteral("r.xlsx")});
+    }
+}
+
+// ---- "-": the process's standard output
+
+struct StdoutRun {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+StdoutRun runThroughShell(const QString& script, const QStringList& args, const QString& tmpdir)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmpdir);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("sh"), QStringList{QStringLiteral("-c"), script, QStringLiteral("sh"),
+                                              QStringLiteral(OUTPUT_FILE_WRITER)}
+                                      << args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(OutputFileStandardOutput, DashIsStandardOutputWrittenOnlyWhenComplete)
+{
+    struct Case {
+        const char* what;
+        const char* script;   // $1 the writer, then the writer's arguments
+        QStringList args;
+        int status;
+        QByteArray out;
+        const char* err;
+    };
+    const QByteArray big(100000, 'z');   // under the 128 KiB of one argument
+    const Case cases[] = {
+        {"a pipe", "\"$@\" | cat", {QStringLiteral("-"), QStringLiteral("report bytes")}, 0, "report bytes", ""},
+        {"a long file through a pipe", "\"$@\" | cat", {QStringLiteral("-"), QString::fromLatin1(big)}, 0, big, ""},
+        {"no unnamed files in the temporary folder", "\"$@\" | cat",
+         {QStringLiteral("--named"), QStringLiteral("-"), QStringLiteral("named bytes")}, 0, "named bytes", ""},
+        {"a run that never completes", "\"$@\"", {QStringLiteral("--abandon"), QStringLiteral("-"), QStringLiteral("half")},
+         4, "", ""},
+        // (The descriptor may be taken by another file the program opens first:
+        // then writing there fails, and the run with it.)
+        {"a closed standard output", "exec >&-; \"$@\"", {QStringLiteral("-"), QStringLiteral("x")}, 1, "",
+         "a saída padrão"},
+        {"a read-only standard output", "\"$@\" 1</dev/null", {QStringLiteral("-"), QStringLiteral("x")}, 1, "",
+         "não aceita escrita"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir work;
+        QTemporaryDir tmp;
+        const QString script = QStringLiteral("cd '%1' && %2").arg(work.path(), QString::fromLatin1(c.script));
+        const StdoutRun r = runThroughShell(script, c.args, tmp.path());
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
+        // No file named "-", nothing left in the temporary folder.
+        EXPECT_TRUE(everything(work.path()).isEmpty()) << everything(work.path()).join(' ').toStdString();
+        EXPECT_TRUE(everything(tmp.path()).isEmpty()) << everything(tmp.path()).join(' ').toStdString();
+    }
+    EXPECT_TRUE(OutputFile::isStandardOutput(QStringLiteral("-")));
+    EXPECT_FALSE(OutputFile::isStandardOutput(QStringLiteral("./-")));
+}
+
+// A link is refused with advice that can be followed.
+TEST(OutputFileTargets, ALinkIsRefusedWithAdviceThatWorks)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    writeFile(d + QStringLiteral("/final.pdf"), "PRECIOUS DATA");
+    QDir(d).mkdir(QStringLiteral("sub"));
+    ASSERT_EQ(::mkfifo(enc(d + QStringLiteral("/fifo")).constData(), 0666), 0);
+    QFile::link(QStringLiteral("/proc/self/fd/1"), d + QStringLiteral("/saida.pdf"));
+    QFile::link(d + QStringLiteral("/final.pdf"), d + QStringLiteral("/elo1"));
+    QFile::link(d + QStringLiteral("/elo1"), d + QStringLiteral("/elo2.pdf"));
+    ASSERT_EQ(::symlink("sub/novo.pdf", enc(d + QStringLiteral("/relativo.pdf")).constData()), 0);
+    QFile::link(d + QStringLiteral("/fifo"), d + QStringLiteral("/para-fifo.pdf"));
+    QFile::link(d + QStringLiteral("/falta/x.pdf"), d + QStringLiteral("/sem-pasta.pdf"));
+    QFile::link(d + QStringLiteral("/ciclo-b"), d + QStringLiteral("/ciclo-a"));
+    QFile::link(d + QStringLiteral("/ciclo-a"), d + QStringLiteral("/ciclo-b"));
+    const struct {
+        QString target;
+        QString advice;
+    } cases[] = {
+        {QStringLiteral("/dev/stdout"), QStringLiteral("para gravar na saída padrão, use -")},
+        {QStringLiteral("/proc/self/fd/1"), QStringLiteral("para gravar na saída padrão, use -")},
+        {d + QStringLiteral("/saida.pdf"), QStringLiteral("para gravar na saída padrão, use -")},
+        {d + QStringLiteral("/elo2.pdf"), QStringLiteral("informe o arquivo para onde ele aponta: \"%1/final.pdf\"").arg(d)},
+        {d + QStringLiteral("/relativo.pdf"), QStringLiteral("informe o arquivo para onde ele aponta: \"%1/sub/novo.pdf\"").arg(d)},
+        {d + QStringLiteral("/para-fifo.pdf"), QStringLiteral("\"%1/fifo\", que não é um arquivo comum").arg(d)},
+        {d + QStringLiteral("/sem-pasta.pdf"), QStringLiteral("não leva a um arquivo comum")},
+        {d + QStringLiteral("/ciclo-a"), QStringLiteral("não leva a um arquivo comum")},
+        {d + QStringLiteral("/fifo"), QStringLiteral("use - e um pipe")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        EXPECT_TRUE(OutputFile::problem(c.target).contains(c.advice)) << OutputFile::problem(c.target).toStdString();
+        QString error;
+        EXPECT_FALSE(writeThrough(c.target, "bytes", &error));
+    }
+    EXPECT_EQ(readAll(d + QStringLiteral("/final.pdf")), "PRECIOUS DATA");
+    EXPECT_FALSE(QFile::exists(d + QStringLiteral("/sub/novo.pdf")));
+    // The advice, followed, works.
+    EXPECT_TRUE(writeThrough(d + QStringLiteral("/final.pdf"), "replaced"));
+    EXPECT_EQ(readAll(d + QStringLiteral("/final.pdf")), "replaced");
+    EXPECT_TRUE(QFileInfo(d + QStringLiteral("/elo1")).isSymLink());
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 {"properties": {"title", "subject", "keywords", "description"},
  "sheets": [{"name", "freeze", "autofilter", "charts", "widths": {"A": w},
              "cells": {"A1": [value, type, number_format]}}]}
-Dates come as ISO text, type is openpyxl's data_type ("n", "s", "d", "f", ...).
+Dates come as ISO text, type is openpyxl's data_type ("n", "s", "d", "f", ...); a text's
+_xHHHH_ escapes are decoded as a spreadsheet program does.
 A formula cell ("f", value the formula text) has two more elements: the result
 stored in the file with it, and the result worked out here from the cells
 (SUBTOTAL, IF, ROUND and arithmetic). With --hide 3,5 rows 3 and 5 of every
@@ -27,6 +28,7 @@ path = args[0]
 wb = openpyxl.load_workbook(path)
 cached_wb = openpyxl.load_workbook(path, data_only=True)
 
+XSTRING_ESCAPE = re.compile(r"_x([0-9A-Fa-f]{4})_")
 TOKEN = re.compile(r"\s*(?:(\d+(?:\.\d*)?(?:[eE][-+]?\d+)?)|([A-Z]+\d+(?::[A-Z]+\d+)?)|([A-Z][A-Z0-9.]*)\(|(<>|<=|>=|[-+*/(),=<>]))")
 
 
@@ -203,6 +205,11 @@ for ws in wb.worksheets:
             v = c.value
             if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
                 v = v.isoformat()
+            elif c.data_type == "s" and isinstance(v, str):
+                # A cell's _xHHHH_ escapes (how the format carries a character
+                # XML cannot, "_x005F_" an underscore of the text) decoded, as a
+                # spreadsheet program shows them; openpyxl leaves them as they are.
+                v = XSTRING_ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), v)
             cell = [v, c.data_type, c.number_format]
             if c.data_type == "f":
                 cell.append(cached_ws[c.coordinate].value)

@@ -3,6 +3,8 @@
 #include "xlsx_readback.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -11,6 +13,9 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+
+#include <atomic>
+#include <pthread.h>
 
 using namespace korva::xlsx;
 using korva::test::cellOf;
@@ -127,6 +132,19 @@ int openDescriptors()
 
 QStringList capturedDebug;
 
+// fork() in this process, counted from the first call on (the workbook writer
+// lives in a library loaded into threaded GUI programs: it must not fork).
+std::atomic<int> forks{0};
+void countForks()
+{
+    static const bool registered = [] {
+        ::pthread_atfork([] { ++forks; }, nullptr, nullptr);
+        return true;
+    }();
+    (void)registered;
+    forks = 0;
+}
+
 void keepDebug(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtDebugMsg)
@@ -137,6 +155,7 @@ void keepDebug(QtMsgType type, const QMessageLogContext&, const QString& message
 // library's own lines reach the debug log, not stderr; nothing stays open.
 TEST(Workbook, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
 {
+    countForks();
     const int descriptors = openDescriptors();
     capturedDebug.clear();
     const QtMessageHandler oldHandler = qInstallMessageHandler(keepDebug);
@@ -171,8 +190,8 @@ TEST(Workbook, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
         setrlimit(RLIMIT_FSIZE, &saved);
     }
     qInstallMessageHandler(oldHandler);
-    EXPECT_TRUE(capturedDebug.join(QLatin1Char('\n')).contains(QStringLiteral("[ERROR]")))
-        << capturedDebug.join(QLatin1Char('\n')).toStdString();
+    // Learnt from the return code, in this process: no child was made.
+    EXPECT_EQ(forks.load(), 0);
     EXPECT_EQ(openDescriptors(), descriptors);
     QFile old(file);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
@@ -269,6 +288,90 @@ TEST(Workbook, TextsLongerThanACellHoldsAreCutWithAMarkerAndOneWarning)
     EXPECT_EQ(cellOf(s, "A4").at(0).toDouble(), 7);
     EXPECT_EQ(cellOf(s, "A5").at(0).toString(), QString(30000, QChar(0xE9)));
     EXPECT_EQ(leftovers(dir.path()), QStringList{QStringLiteral("longo.xlsx")});
+}
+
+// Every XML part of the file parsed by Python's own XML reader, and the texts
+// of the chart parts (titles, series names), one a line.
+QString chartTextsOfValidXml(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import sys, zipfile, xml.etree.ElementTree as ET\n"
+                                                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                  "for n in z.namelist():\n"
+                                                  "    if n.endswith('.xml') or n.endswith('.rels'):\n"
+                                                  "        root = ET.fromstring(z.read(n))\n"
+                                                  "        if n.startswith('xl/charts/'):\n"
+                                                  "            for e in root.iter():\n"
+                                                  "                if e.tag.endswith('}t') or e.tag.endswith('}v') or e.tag.endswith('}f'):\n"
+                                                  "                    print(e.text)\n"),
+             file});
+    p.waitForFinished(60000);
+    if (p.exitCode() != 0)
+        return QStringLiteral("INVALID: ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Control characters: a cell keeps them (libxlsxwriter's _x000B_ escape, read
+// back as the character); names and properties, which have no escape, show
+// U+FFFD; the file opens either way.
+TEST(Workbook, ControlCharactersAreKeptInCellsAndReplacedVisiblyElsewhere)
+{
+    countForks();
+    const QString raw = QStringLiteral("A\x0B" "B\x07" "C\x1F" "D\tE\x01");
+    const QString shown = QStringLiteral("A\uFFFDB\uFFFDC\uFFFDD\tE\uFFFD");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("controle.xlsx"));
+    {
+        Workbook book(file);
+        DocumentProperties props;
+        props.title = raw;
+        props.subject = QStringLiteral("Empresa: ") + raw;
+        props.keywords = QStringLiteral("k\x0Bw");
+        props.comments = QStringLiteral("linha 1\nlinha\x0C 2");
+        book.setProperties(props);
+        Worksheet& s = book.addWorksheet(QStringLiteral("Folha\x0B" "1"));
+        EXPECT_EQ(s.name(), QStringLiteral("Folha\uFFFD1"));
+        const QString cells[] = {raw, QStringLiteral("\x0B"), QStringLiteral("<&>\"'"), QStringLiteral("_x000B_ literal"),
+                                 QStringLiteral("Boi \U0001F402"), QStringLiteral("x\uFFFFy")};
+        for (int c = 0; c < int(std::size(cells)); ++c)
+            s.writeText(0, c, cells[c]);
+        s.writeText(1, 0, QStringLiteral("faixa"));
+        s.writeNumber(1, 1, 3);
+        s.writeText(2, 0, QStringLiteral("outra"));
+        s.writeNumber(2, 1, 4);
+        ColumnChart chart;
+        chart.title = QStringLiteral("Título\x0B" "Quebrado");
+        chart.xAxisTitle = QStringLiteral("eixo\x1F");
+        chart.series = {ChartSeries{QStringLiteral("Série\x07"), s.name(), 1, 2, 0, 1}};
+        book.insertColumnChart(s, 4, 0, chart);
+        book.save();
+    }
+    EXPECT_EQ(forks.load(), 0);
+    const QString charts = chartTextsOfValidXml(file);
+    EXPECT_FALSE(charts.startsWith(QStringLiteral("INVALID"))) << charts.toStdString();
+    EXPECT_TRUE(charts.contains(QStringLiteral("Título\uFFFDQuebrado"))) << charts.toStdString();
+    EXPECT_TRUE(charts.contains(QStringLiteral("eixo\uFFFD"))) << charts.toStdString();
+    EXPECT_TRUE(charts.contains(QStringLiteral("Série\uFFFD"))) << charts.toStdString();
+    // The series' references name the sheet as it is in the file.
+    EXPECT_TRUE(charts.contains(QRegularExpression(QStringLiteral("^'?Folha\uFFFD1'?!\\$A\\$2:\\$A\\$3$"),
+                                                   QRegularExpression::MultilineOption)))
+        << charts.toStdString();
+
+    const QJsonObject book = readWorkbook(file);
+    const QJsonObject props = book.value("properties").toObject();
+    EXPECT_EQ(props.value("title").toString(), shown);
+    EXPECT_EQ(props.value("subject").toString(), QStringLiteral("Empresa: ") + shown);
+    EXPECT_EQ(props.value("keywords").toString(), QStringLiteral("k\uFFFDw"));
+    EXPECT_EQ(props.value("description").toString(), QStringLiteral("linha 1\nlinha\uFFFD 2"));
+    const QJsonObject sheet = sheetOf(book, 0);
+    EXPECT_EQ(sheet.value("name").toString(), QStringLiteral("Folha\uFFFD1"));
+    EXPECT_EQ(sheet.value("charts").toInt(), 1);
+    const std::pair<const char*, QString> expected[] = {
+        {"A1", raw}, {"B1", QStringLiteral("\x0B")}, {"C1", QStringLiteral("<&>\"'")},
+        {"D1", QStringLiteral("_x000B_ literal")}, {"E1", QStringLiteral("Boi \U0001F402")}, {"F1", QStringLiteral("x\uFFFDy")}};
+    for (const auto& [ref, text] : expected)
+        EXPECT_EQ(cellOf(sheet, QString::fromLatin1(ref)).at(0).toString(), text) << ref;
 }
 
 } // namespace
