@@ -56,8 +56,8 @@ protected:
             .arg(qint64(seconds * kSqliteRowsPerSecond));
     }
     // Ten rows "x..." at once, then "y" after about `seconds`. (PostgreSQL
-    // runs a prepared statement to its end before it sends the first row:
-    // there the wait is the first row's.)
+    // writes its rows out in 8 kB pieces: most of the ten arrive before the
+    // wait, the rest with "y".)
     QString fastThenSlow(double seconds) const
     {
         if (postgres())
@@ -99,10 +99,6 @@ TEST_P(FollowedStatements, CancelStopsTheStatementAndTheConnectionRunsTheNextOne
 {
     for (const CancelCase& c : kCancelCases) {
         SCOPED_TRACE(c.name);
-        // PostgreSQL's rows after the first come from a finished result:
-        // no wait between them to cancel.
-        if (c.way == Way::StreamNext && postgres())
-            continue;
         Follower follower(300);
         QElapsedTimer clock;
         clock.start();
@@ -172,9 +168,8 @@ TEST_P(FollowedStatements, AWaitNotCancelledGivesItsRowsAndIsFollowedUntilItEnds
     EXPECT_GE(follower.waited.front(), 100);
     EXPECT_EQ(follower.ends, 1);
 
-    // The streamed rows (SQLite: the fast ones unfollowed, the slow one
-    // followed; PostgreSQL: the first row's wait). Half a second is several
-    // of the follower's beats.
+    // The streamed rows: the fast ones unfollowed, the slow one followed.
+    // Half a second is several of the follower's beats.
     follower.waited.clear();
     follower.ends = 0;
     q.setSql(fastThenSlow(0.5));
@@ -228,6 +223,54 @@ TEST_P(FollowedStatements, AStatementStartedWhileAnotherWaitsIsRefusedAndTheWait
     EXPECT_EQ(refused, 5);
     ASSERT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(rows.number(0, QStringLiteral("n")), 7.0);
+}
+
+// A statement that runs and ends while a stream is open (between two of its
+// rows) leaves the stream's next wait followed and cancellable. (PostgreSQL
+// refuses it: the connection is busy with the stream's rows.)
+TEST_P(FollowedStatements, AStreamStaysCancellableAfterAnotherStatementRanBetweenItsRows)
+{
+    Follower follower(300);
+    sql::FollowedWaits followed(*db_, follower);
+    sql::Query q(*db_);
+    q.setSql(fastThenSlow(30));
+    sql::RowStream s(q);
+    s.open();
+    std::vector<QVariant> row;
+    ASSERT_TRUE(s.next(row));
+    EXPECT_EQ(row[0].toString().left(1), QStringLiteral("x"));
+    sql::Query other(*db_);
+    other.setSql(QStringLiteral("SELECT 41 + 1 AS n"));
+    if (postgres()) {
+        try {
+            other.open();
+            ADD_FAILURE() << "a second statement ran while the stream's rows came";
+        } catch (const sql::SqlError& e) {
+            EXPECT_FALSE(e.isCancelled());
+            EXPECT_TRUE(e.message().contains(QStringLiteral("outra instrução"))) << e.message().toStdString();
+        }
+    } else {
+        EXPECT_EQ(other.open().number(0, QStringLiteral("n")), 42.0);
+        sql::RowStream inner(other);
+        inner.open();
+        std::vector<QVariant> innerRow;
+        while (inner.next(innerRow)) {
+        }
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int more = 0;
+    try {
+        while (s.next(row))
+            ++more;
+        ADD_FAILURE() << "the slow row was not cancelled";
+    } catch (const sql::SqlError& e) {
+        EXPECT_TRUE(e.isCancelled()) << e.message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 15000) << "the statement ran on after the cancel";
+    EXPECT_LE(more, 9);
+    EXPECT_GE(follower.waited.back(), 300);
+    EXPECT_EQ(countAfter(), 42);
 }
 
 TEST_P(FollowedStatements, FollowersNestAndTheOneBeforeComesBack)
