@@ -11,6 +11,7 @@
 #include <support/bound_database_test.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -121,6 +122,8 @@ TEST_P(StreamedRows, ACancelWhileALaterRowIsAwaitedStopsTheStatement)
                                 "SELECT g, repeat('y', 10000), pg_sleep(1)::text FROM generate_series(4, 63) g "
                                 "WHERE g > :desde"));
         q.bindValue(QStringLiteral("desde"), 0.0);
+        QElapsedTimer clock;
+        clock.start();
         sql::RowStream s(q);
         s.open();
         std::vector<QVariant> row;
@@ -131,7 +134,11 @@ TEST_P(StreamedRows, ACancelWhileALaterRowIsAwaitedStopsTheStatement)
         } catch (const sql::SqlError& e) {
             EXPECT_TRUE(e.isCancelled()) << e.message().toStdString();
         }
-        EXPECT_EQ(follower.rows, 3);
+        // A row's end may wait in the server's buffer for the start of the
+        // next one: the cancel comes at the wait for the fourth or fifth.
+        EXPECT_GE(follower.rows, 3);
+        EXPECT_LE(follower.rows, 5);
+        EXPECT_LT(clock.elapsed(), 15000) << "the statement ran on after the cancel";
         EXPECT_FALSE(s.isOpen());
     }
     // Nothing of it is left on the connection: the host's driver and the
