@@ -22,7 +22,21 @@ namespace {
 
 using korva::test::TestBackend;
 
-class StoppedServer : public korva::test::ReportCommandTest {};
+class StoppedServer : public korva::test::ReportCommandTest {
+protected:
+    // The command's arguments for the March summary, its output a file of this test's folder.
+    QStringList argumentsOf(const char* command)
+    {
+        QStringList args = QStringList{QString::fromLatin1(command)} + base("summary");
+        if (qstrcmp(command, "data") == 0)
+            args << QStringLiteral("--json");
+        else if (qstrcmp(command, "render") == 0)
+            args << QStringLiteral("--pdf") << arquivo("r.pdf");
+        else
+            args << QStringLiteral("--xlsx") << arquivo("r.xlsx");
+        return args;
+    }
+};
 
 TEST_P(StoppedServer, ARunWhoseServerStopsAnsweringEndsAfterTheTimeout)
 {
@@ -151,14 +165,7 @@ TEST_P(StoppedServer, ABadStatementTimeoutIsRefusedByEveryCommand)
         env.insert(QStringLiteral("KORVA_STATEMENT_TIMEOUT"), QString::fromLatin1(value));
         for (const char* command : {"data", "render", "export"}) {
             SCOPED_TRACE(std::string(command) + " KORVA_STATEMENT_TIMEOUT=" + value);
-            QStringList args = QStringList{QString::fromLatin1(command)} + base("summary");
-            if (qstrcmp(command, "data") == 0)
-                args << QStringLiteral("--json");
-            else if (qstrcmp(command, "render") == 0)
-                args << QStringLiteral("--pdf") << arquivo("r.pdf");
-            else
-                args << QStringLiteral("--xlsx") << arquivo("r.xlsx");
-            const korva::test::CliRun run = korva::test::korvaReport(args, env);
+            const korva::test::CliRun run = korva::test::korvaReport(argumentsOf(command), env);
             EXPECT_EQ(run.status, 2) << run.err.toStdString();
             EXPECT_TRUE(run.out.isEmpty());
             const QStringList lines = korva::test::linhasDeErro(run.err);
@@ -190,14 +197,7 @@ TEST_P(StoppedServer, ALimitHitGivesTheSameMessageFromEveryCommand)
         QStringList messages;
         for (const char* command : {"data", "render", "export"}) {
             SCOPED_TRACE(command);
-            QStringList args = QStringList{QString::fromLatin1(command)} + base("summary");
-            if (qstrcmp(command, "data") == 0)
-                args << QStringLiteral("--json");
-            else if (qstrcmp(command, "render") == 0)
-                args << QStringLiteral("--pdf") << arquivo("r.pdf");
-            else
-                args << QStringLiteral("--xlsx") << arquivo("r.xlsx");
-            const korva::test::CliRun run = korva::test::korvaReport(args, env);
+            const korva::test::CliRun run = korva::test::korvaReport(argumentsOf(command), env);
             EXPECT_EQ(run.status, 1) << run.err.toStdString();
             const QStringList lines = korva::test::linhasDeErro(run.err);
             ASSERT_EQ(lines.size(), 1) << run.err.toStdString();

@@ -246,7 +246,9 @@ void PgStatement::close() noexcept
     done_ = true;
     try {
         // The rest is not wanted: the server stops making it, and what is
-        // on its way is read and dropped.
+        // on its way is read and dropped (unfollowed: this may run in a
+        // destructor).
+        waits_.stopFollowing();
         waits_.cancelOnServer();
         while (pg_result* more = nextResult())
             PQclear(more);

@@ -70,6 +70,13 @@ public:
     // the next waits to the cancel's answer time.
     void cancelOnServer();
 
+    // The follower is called no more (a statement being closed: its last
+    // waits, bounded by the cancel's answer time, run no outside code).
+    void stopFollowing()
+    {
+        if (!followedNow_)
+            follower_ = nullptr;
+    }
     // The follower cancelled the statement.
     bool cancelled() const { return cancelled_; }
     // The statement timeout ended it (a cancel sent for it, or the server
