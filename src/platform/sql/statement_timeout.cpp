@@ -20,13 +20,14 @@ int readSetting(QString* problem)
         return kDefaultStatementTimeout;
     const QString raw = qEnvironmentVariable(kVariable);
     const QString text = raw.trimmed();
-    // Digits only: toInt() alone would take "+5" and " 5" alike, and says
-    // nothing of a number too large for an int.
-    bool digits = !text.isEmpty() && text.size() <= 9;
+    // Digits only (toInt() alone would take "+5"); a number too large for
+    // an int is no number to it.
+    bool digits = !text.isEmpty();
     for (const QChar c : text)
         digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    const int seconds = digits ? text.toInt() : 0;
-    if (digits && seconds >= 1 && seconds <= kMaxStatementTimeout)
+    bool ok = false;
+    const int seconds = digits ? text.toInt(&ok) : 0;
+    if (ok && seconds >= 1 && seconds <= kMaxStatementTimeout)
         return seconds;
     // The value is quoted so the user sees what was read; a long one is cut.
     const QString shown = raw.size() > 24 ? raw.left(24) + QStringLiteral("…") : raw;

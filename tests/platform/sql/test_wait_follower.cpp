@@ -166,6 +166,8 @@ TEST_P(FollowedStatements, AWaitNotCancelledGivesItsRowsAndIsFollowedUntilItEnds
     for (size_t i = 1; i < follower.waited.size(); ++i)
         EXPECT_GT(follower.waited[i], follower.waited[i - 1]);
     EXPECT_GE(follower.waited.front(), 100);
+    // How long this wait has lasted: never more than the one-second statement (and a busy machine's slack).
+    EXPECT_LT(follower.waited.back(), 5000);
     EXPECT_EQ(follower.ends, 1);
 
     // The streamed rows: the fast ones unfollowed, the slow one followed.
@@ -291,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(B, FollowedStatements, ::testing::ValuesIn(korva::test:
                          korva::test::BackendParamName());
 
 // A server that stays silent past KORVA_STATEMENT_TIMEOUT is still given up
-// while the statement is followed: the watchdog's failure, not a cancel, and
+// while the statement is followed: the limit's failure, not a user's cancel, and
 // the follower kept being called meanwhile.
 TEST(FollowedServerWait, ASilentServerIsGivenUpWhileFollowed)
 {
