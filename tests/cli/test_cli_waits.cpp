@@ -24,6 +24,14 @@ using korva::test::TestBackend;
 
 class StoppedServer : public korva::test::ReportCommandTest {
 protected:
+    // Takes, in a transaction on `q`'s connection, the lock that every run's
+    // first look at the companies waits on (COMMIT lets it go).
+    static void lockCompanies(QSqlQuery& q)
+    {
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(q.exec(QStringLiteral("LOCK TABLE korva_fis.empresa IN ACCESS EXCLUSIVE MODE")))
+            << q.lastError().text().toStdString();
+    }
     // The command's arguments for the March summary, its output a file of this test's folder.
     QStringList argumentsOf(const char* command)
     {
@@ -60,9 +68,7 @@ TEST_P(StoppedServer, ARunWhoseServerStopsAnsweringEndsAfterTheTimeout)
         // Each run's first look at the companies waits on this lock: the
         // three runs wait side by side, their backends are then found,
         // stopped, and the lock let go.
-        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
-        ASSERT_TRUE(q.exec(QStringLiteral("LOCK TABLE korva_fis.empresa IN ACCESS EXCLUSIVE MODE")))
-            << q.lastError().text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(lockCompanies(q));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // Counted from each run's statement, the lock's wait included: long
@@ -189,9 +195,7 @@ TEST_P(StoppedServer, ALimitHitGivesTheSameMessageFromEveryCommand)
         QSqlDatabase admin = korva::test::openPlainConnection(suite().url(), name);
         ASSERT_TRUE(admin.isOpen()) << admin.lastError().text().toStdString();
         QSqlQuery q(admin);
-        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
-        ASSERT_TRUE(q.exec(QStringLiteral("LOCK TABLE korva_fis.empresa IN ACCESS EXCLUSIVE MODE")))
-            << q.lastError().text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(lockCompanies(q));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KORVA_STATEMENT_TIMEOUT"), QStringLiteral("2"));
         QStringList messages;
