@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <platform/file/output_file.h>
 #include <platform/sql/sql_error.h>
+#include <platform/sql/statement_timeout.h>
 
 namespace korva::cli {
 
@@ -73,6 +74,9 @@ QString CommandArgs::databaseUrl() const
     } catch (const korva::OptionError& e) {
         throw UsageError(QStringLiteral("--db: %1").arg(e.message()));
     }
+    // A setting of the statements the command will run: refused before any runs.
+    if (const QString problem = sql::statementTimeoutProblem(); !problem.isEmpty())
+        throw UsageError(problem);
     return url;
 }
 

@@ -7,7 +7,7 @@
 #include <platform/error/error.h>
 #include <platform/sql/database.h>
 #include <platform/sql/database_url.h>
-#include <platform/sql/server_wait.h>
+#include <platform/sql/statement_timeout.h>
 #include <platform/sql/sql_error.h>
 
 #include <QDateTime>

@@ -22,7 +22,29 @@ namespace {
 
 using korva::test::TestBackend;
 
-class StoppedServer : public korva::test::ReportCommandTest {};
+class StoppedServer : public korva::test::ReportCommandTest {
+protected:
+    // Takes, in a transaction on `q`'s connection, the lock that every run's
+    // first look at the companies waits on (COMMIT lets it go).
+    static void lockCompanies(QSqlQuery& q)
+    {
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(q.exec(QStringLiteral("LOCK TABLE korva_fis.empresa IN ACCESS EXCLUSIVE MODE")))
+            << q.lastError().text().toStdString();
+    }
+    // The command's arguments for the March summary, its output a file of this test's folder.
+    QStringList argumentsOf(const char* command)
+    {
+        QStringList args = QStringList{QString::fromLatin1(command)} + base("summary");
+        if (qstrcmp(command, "data") == 0)
+            args << QStringLiteral("--json");
+        else if (qstrcmp(command, "render") == 0)
+            args << QStringLiteral("--pdf") << arquivo("r.pdf");
+        else
+            args << QStringLiteral("--xlsx") << arquivo("r.xlsx");
+        return args;
+    }
+};
 
 TEST_P(StoppedServer, ARunWhoseServerStopsAnsweringEndsAfterTheTimeout)
 {
@@ -46,9 +68,7 @@ TEST_P(StoppedServer, ARunWhoseServerStopsAnsweringEndsAfterTheTimeout)
         // Each run's first look at the companies waits on this lock: the
         // three runs wait side by side, their backends are then found,
         // stopped, and the lock let go.
-        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
-        ASSERT_TRUE(q.exec(QStringLiteral("LOCK TABLE korva_fis.empresa IN ACCESS EXCLUSIVE MODE")))
-            << q.lastError().text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(lockCompanies(q));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // Counted from each run's statement, the lock's wait included: long
@@ -138,6 +158,66 @@ TEST_P(StoppedServer, ARunWhoseServerStopsAnsweringEndsAfterTheTimeout)
         admin.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+// KORVA_STATEMENT_TIMEOUT holding anything but whole seconds from 1 to 86400
+// is refused by every command before it runs a statement: exit 2, one line
+// naming the variable and the range, no file written.
+TEST_P(StoppedServer, ABadStatementTimeoutIsRefusedByEveryCommand)
+{
+    const char* const values[] = {"0", "-1", "abc", "2s", "86401", "999999999999", ""};
+    for (const char* value : values) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KORVA_STATEMENT_TIMEOUT"), QString::fromLatin1(value));
+        for (const char* command : {"data", "render", "export"}) {
+            SCOPED_TRACE(std::string(command) + " KORVA_STATEMENT_TIMEOUT=" + value);
+            const korva::test::CliRun run = korva::test::korvaReport(argumentsOf(command), env);
+            EXPECT_EQ(run.status, 2) << run.err.toStdString();
+            EXPECT_TRUE(run.out.isEmpty());
+            const QStringList lines = korva::test::linhasDeErro(run.err);
+            ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+            EXPECT_TRUE(lines[0].contains(QStringLiteral("KORVA_STATEMENT_TIMEOUT=\"%1\"").arg(QLatin1String(value))))
+                << lines[0].toStdString();
+            EXPECT_TRUE(lines[0].contains(QStringLiteral("de 1 a 86400"))) << lines[0].toStdString();
+        }
+    }
+    EXPECT_TRUE(arquivos().isEmpty()) << arquivos().join(' ').toStdString();
+}
+
+// The limit hit says the same from every command: the server's own
+// statement_timeout ends the runs here (each waits on a lock past it).
+TEST_P(StoppedServer, ALimitHitGivesTheSameMessageFromEveryCommand)
+{
+    if (GetParam() != TestBackend::PostgreSQL)
+        GTEST_SKIP() << "SQLite has no server to wait for";
+    const QString name = QStringLiteral("limit-admin-") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase admin = korva::test::openPlainConnection(suite().url(), name);
+        ASSERT_TRUE(admin.isOpen()) << admin.lastError().text().toStdString();
+        QSqlQuery q(admin);
+        ASSERT_NO_FATAL_FAILURE(lockCompanies(q));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KORVA_STATEMENT_TIMEOUT"), QStringLiteral("2"));
+        QStringList messages;
+        for (const char* command : {"data", "render", "export"}) {
+            SCOPED_TRACE(command);
+            const korva::test::CliRun run = korva::test::korvaReport(argumentsOf(command), env);
+            EXPECT_EQ(run.status, 1) << run.err.toStdString();
+            const QStringList lines = korva::test::linhasDeErro(run.err);
+            ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+            const QString prefix = QStringLiteral("korva-report %1: ").arg(QString::fromLatin1(command));
+            ASSERT_TRUE(lines[0].startsWith(prefix)) << lines[0].toStdString();
+            messages << lines[0].mid(prefix.size());
+        }
+        EXPECT_TRUE(q.exec(QStringLiteral("COMMIT")));
+        ASSERT_EQ(messages.size(), 3);
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("não respondeu em 2 s"))) << messages[0].toStdString();
+        EXPECT_EQ(messages[1], messages[0]);
+        EXPECT_EQ(messages[2], messages[0]);
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_FALSE(arquivos().contains(QStringLiteral("r.pdf")) || arquivos().contains(QStringLiteral("r.xlsx")));
 }
 
 INSTANTIATE_TEST_SUITE_P(B, StoppedServer, ::testing::ValuesIn(korva::test::allBackends()), korva::test::BackendParamName());

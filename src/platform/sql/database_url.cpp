@@ -1,6 +1,6 @@
 #include "database_url.h"
 
-#include "server_wait.h"
+#include "statement_timeout.h"
 #include "sql_error.h"
 
 #include <QDir>

@@ -1,7 +1,11 @@
 #include "driver_values.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlResult>
+
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -118,9 +122,15 @@ T handleOf(const QSqlQuery& q, std::initializer_list<const char*> typeNames)
 
 } // namespace
 
-pg_result* pgResultOf(const QSqlQuery& q)
+pg_conn* pgConnectionOf(const QSqlDatabase& db)
 {
-    return handleOf<pg_result*>(q, {"pg_result*", "PGresult*"});
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    // Qt's driver names the type "PGconn*" (registered as the struct).
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<pg_conn* const*>(h.constData());
 }
 
 sqlite3_stmt* sqliteStatementOf(const QSqlQuery& q)
@@ -133,21 +143,67 @@ PgKind pgKindOf(unsigned oid)
     // PostgreSQL's built-in type oids.
     switch (oid) {
     case 20: case 21: case 23: case 26:     // int8, int2, int4, oid
+    case 24: case 28: case 29:              // regproc, xid, cid
     case 700: case 701: case 1700:          // float4, float8, numeric
         return PgKind::Number;
-    case 18: case 19: case 25: case 705:    // "char", name, text, unknown
-    case 1042: case 1043:                   // bpchar, varchar
-        return PgKind::Text;
+    case 16:
+        return PgKind::Boolean;
+    case 17:
+        return PgKind::Bytes;
     case 1082:
         return PgKind::Date;
+    case 1083: case 1266:                   // time, timetz
+        return PgKind::Time;
     case 1114:                              // timestamp without time zone
         return PgKind::Timestamp;
-    default:
-        return PgKind::Driver;
+    case 1184:                              // timestamp with time zone
+        return PgKind::TimestampTz;
+    default:                                // texts, and every type read as its text
+        return PgKind::Text;
     }
 }
 
-bool readPgValue(const char* p, int n, PgKind kind, QVariant* v)
+FieldType fieldTypeOf(PgKind kind)
+{
+    switch (kind) {
+    case PgKind::Number:
+        return FieldType::Number;
+    case PgKind::Text:
+        return FieldType::Text;
+    case PgKind::Date:
+        return FieldType::Date;
+    case PgKind::Timestamp:
+    case PgKind::TimestampTz:
+    case PgKind::Time:
+        return FieldType::DateTime;
+    case PgKind::Boolean:
+        return FieldType::Boolean;
+    case PgKind::Bytes:
+        return FieldType::Blob;
+    }
+    return FieldType::Unknown;
+}
+
+namespace {
+
+// "HH:MM:SS" with an optional fraction (milliseconds kept); what follows
+// (a zone) is ignored.
+QTime readPgTime(const char* p, int n)
+{
+    QDate unused;
+    QTime time;
+    // The date reader reads the time after a date: give it one.
+    char text[40] = "2000-01-01 ";
+    const int length = std::min(n, int(sizeof text) - 12);
+    std::copy(p, p + length, text + 11);
+    if (length < 8 || !readIsoDateTime(text, 11 + length, true, &unused, &time))
+        return QTime();
+    return time;
+}
+
+} // namespace
+
+void readPgValue(const char* p, int n, PgKind kind, QVariant* v)
 {
     switch (kind) {
     case PgKind::Number: {
@@ -155,27 +211,51 @@ bool readPgValue(const char* p, int n, PgKind kind, QVariant* v)
         double d = 0.0;
         const char* first = p + (n > 0 && p[0] == '+' ? 1 : 0);
         const auto [end, ec] = std::from_chars(first, p + n, d);
-        if (ec != std::errc() || end != p + n)
-            return false;
-        *v = QVariant(d);
-        return true;
+        if (ec == std::errc() && end == p + n)
+            *v = QVariant(d);
+        else
+            *v = QVariant(QString::fromUtf8(p, n));
+        return;
     }
     case PgKind::Text:
         *v = QVariant(QString::fromUtf8(p, n));
-        return true;
+        return;
     case PgKind::Date:
     case PgKind::Timestamp: {
         QDate date;
         QTime time;
-        if (!readIsoDateTime(p, n, true, &date, &time))
-            return false;
-        *v = kind == PgKind::Date ? QVariant(date) : QVariant(wallClock(date, time));
-        return true;
+        const bool ok = readIsoDateTime(p, n, true, &date, &time);
+        if (kind == PgKind::Date)
+            *v = QVariant(ok ? date : QDate());
+        else
+            *v = QVariant(ok ? wallClock(date, time) : QDateTime());
+        return;
     }
-    case PgKind::Driver:
-        break;
+    case PgKind::TimestampTz: {
+        // "2024-03-01 13:45:00.5-03" (the session's zone): the offset as
+        // ISO 8601 writes it, then the instant in local time.
+        QString text = QString::fromLatin1(p, n);
+        const qsizetype sign = std::max(text.lastIndexOf(QLatin1Char('+')), text.lastIndexOf(QLatin1Char('-')));
+        if (sign > 10 && text.size() - sign == 3)
+            text += QStringLiteral(":00");
+        const QDateTime dt = QDateTime::fromString(text.replace(10, 1, QLatin1Char('T')), Qt::ISODateWithMs);
+        *v = QVariant(dt.isValid() ? dt.toLocalTime() : QDateTime());
+        return;
     }
-    return false;
+    case PgKind::Time:
+        *v = QVariant(readPgTime(p, n));
+        return;
+    case PgKind::Boolean:
+        *v = QVariant(n > 0 && p[0] == 't');
+        return;
+    case PgKind::Bytes: {
+        size_t length = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &length);
+        *v = bytes ? QVariant(QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(length))) : QVariant(QByteArray());
+        PQfreemem(bytes);
+        return;
+    }
+    }
 }
 
 } // namespace korva::sql::detail

@@ -9,8 +9,9 @@
 #include <QStringView>
 #include <QTime>
 
+class QSqlDatabase;
 class QSqlQuery;
-struct pg_result;
+struct pg_conn;
 struct sqlite3_stmt;
 
 // What Query and RowStream both read off the driver: the type of a column,
@@ -84,17 +85,23 @@ bool readIsoDateTime(const Char* s, qsizetype n, bool fraction, QDate* date, QTi
     return true;
 }
 
-// How a PostgreSQL column's text form is read: as a number (no detour
-// through QString), a text, a `date` (a QDate), a `timestamp` (its wall-clock
-// reading); Driver: through the driver (booleans, zoned times, the rest).
-enum class PgKind : signed char { Driver, Number, Text, Date, Timestamp };
+// How a PostgreSQL column's text form is read, by its type: a number (no
+// detour through QString), a text, a `date` (a QDate), a `timestamp` (its
+// wall-clock reading), a `timestamptz` (the instant, in local time), a
+// `time`, a boolean, a `bytea`. Any other type is read as its text.
+enum class PgKind : signed char { Text, Number, Date, Timestamp, TimestampTz, Time, Boolean, Bytes };
 PgKind pgKindOf(unsigned oid);
-// The driver's result of an active query: PostgreSQL's current result (one
-// row in single-row mode), SQLite's statement; null for another driver.
-pg_result* pgResultOf(const QSqlQuery& q);
+// The field type a column of this kind has.
+FieldType fieldTypeOf(PgKind kind);
+// The libpq connection behind a connection of Qt's PostgreSQL driver (its
+// handle), null for another driver or a closed connection.
+pg_conn* pgConnectionOf(const QSqlDatabase& db);
+// The driver's result of an active query: SQLite's statement; null for
+// another driver.
 sqlite3_stmt* sqliteStatementOf(const QSqlQuery& q);
-// Reads a non-null value's text form; false when this kind is Driver or the
-// text is not one it reads ("infinity" as a date, ...).
-bool readPgValue(const char* text, int length, PgKind kind, QVariant* value);
+// Reads a non-null value's text form. A date or time the text does not hold
+// as one ("infinity") is an invalid QDate / QDateTime / QTime; a number it
+// does not read ("1e999" read as a double is inf, not this) its text.
+void readPgValue(const char* text, int length, PgKind kind, QVariant* value);
 
 } // namespace korva::sql::detail

@@ -1,7 +1,7 @@
 #include "query.h"
 
-#include "server_wait.h"
 #include "driver_values.h"
+#include "pg_statement.h"
 #include "statement_waits.h"
 #include "sql_error.h"
 
@@ -12,7 +12,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <libpq-fe.h>
 
 namespace korva::sql {
 
@@ -70,8 +69,14 @@ void Query::setSql(const QString& text)
     lines_ = text.split(QLatin1Char('\n'));
 }
 
-QString Query::toPositional(const QString& sql, QStringList* names)
+namespace {
+
+// Rewrites ":name" parameters to the markers `marker` gives for each (0, 1,
+// ... in order) outside quotes and comments, leaving the comments out.
+template <typename Marker>
+QString withMarkers(const QString& sql, QStringList* names, Marker marker)
 {
+    int count = 0;
     QString out;
     out.reserve(sql.size());
     const qsizetype n = sql.size();
@@ -128,7 +133,7 @@ QString Query::toPositional(const QString& sql, QStringList* names)
             if (j > i + 1) {
                 if (names)
                     names->append(sql.mid(i + 1, j - i - 1));
-                out += QLatin1Char('?');
+                out += marker(count++);
                 i = j - 1;
                 continue;
             }
@@ -136,6 +141,18 @@ QString Query::toPositional(const QString& sql, QStringList* names)
         out += c;
     }
     return out;
+}
+
+} // namespace
+
+QString Query::toPositional(const QString& sql, QStringList* names)
+{
+    return withMarkers(sql, names, [](int) { return QStringLiteral("?"); });
+}
+
+QString Query::toNumbered(const QString& sql, QStringList* names)
+{
+    return withMarkers(sql, names, [](int i) { return QStringLiteral("$%1").arg(i + 1); });
 }
 
 QStringList Query::paramNames() const
@@ -165,18 +182,15 @@ QVariant Query::boundValue(const QString& name) const
     return params_.value(key.toLower());
 }
 
-void Query::prepare(QSqlQuery& q)
+std::vector<QVariant> Query::valuesFor(const QStringList& names) const
 {
-    QStringList names;
-    const QString sql = toPositional(text(), &names);
-    if (!q.prepare(sql)) {
-        throw SqlError::from(QStringLiteral("Erro ao preparar a instrução \"%1\"").arg(firstLine(text())), q.lastError());
-    }
     const Backend backend = backendOf(db_->connection());
-    for (int i = 0; i < names.size(); ++i) {
-        const QString key = names[i].toLower();
+    std::vector<QVariant> values;
+    values.reserve(size_t(names.size()));
+    for (const QString& name : names) {
+        const QString key = name.toLower();
         if (!params_.contains(key))
-            throw SqlError(QStringLiteral("Parâmetro \"%1\" sem valor na instrução \"%2\".").arg(names[i], firstLine(text())));
+            throw SqlError(QStringLiteral("Parâmetro \"%1\" sem valor na instrução \"%2\".").arg(name, firstLine(text())));
         QVariant v = params_.value(key);
         // Dates travel as plain local "YYYY-MM-DD HH:MM:SS" text: SQLite keeps
         // them so, and PostgreSQL reads the text as a timestamp without time
@@ -187,40 +201,58 @@ void Query::prepare(QSqlQuery& q)
             else if (v.typeId() == QMetaType::QDateTime)
                 v = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         }
-        q.bindValue(i, v);
+        values.push_back(std::move(v));
     }
+    return values;
 }
 
-void Query::prepararEExecutar(QSqlQuery& q, ServerWait& wait, detail::StatementWaits& waits)
+void Query::prepare(QSqlQuery& q)
 {
-    try {
-        prepare(q);   // a server round trip on PostgreSQL: watched too
-    } catch (const SqlError&) {
-        if (wait.expired())
-            throw SqlError(ServerWait::expiredMessage());
-        throw;
+    QStringList names;
+    const QString sql = toPositional(text(), &names);
+    if (!q.prepare(sql)) {
+        throw SqlError::from(QStringLiteral("Erro ao preparar a instrução \"%1\"").arg(firstLine(text())), q.lastError());
     }
+    const std::vector<QVariant> values = valuesFor(names);
+    for (int i = 0; i < int(values.size()); ++i)
+        q.bindValue(i, values[size_t(i)]);
+}
+
+void Query::prepararEExecutar(QSqlQuery& q, detail::StatementWaits& waits)
+{
+    prepare(q);
     // The statement runs and its first row comes in: the long wait, followed.
     bool ok = false;
     waits.run([&] { ok = q.exec(); });
-    if (!ok) {
-        if (wait.expired())
-            throw SqlError(ServerWait::expiredMessage());
+    if (!ok)
         throw SqlError::from(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(text())), q.lastError());
-    }
+}
+
+void Query::start(detail::PgStatement& statement)
+{
+    QStringList names;
+    const QString sql = toNumbered(text(), &names);
+    statement.start(sql, valuesFor(names));
 }
 
 DataSet Query::open()
 {
     db_->checkNotInWait(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(text())));
     QSqlDatabase db = db_->connection();
+    detail::StatementWaits waits(*db_, db, firstLine(text()));
+    if (pg_conn* conn = detail::pgConnectionOf(db)) {
+        detail::PgStatement statement(conn, waits, firstLine(text()));
+        start(statement);
+        DataSet ds(statement.fields());
+        std::vector<QVariant> row;
+        while (statement.next(row))
+            ds.appendRow(std::move(row));
+        return ds;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    ServerWait wait(db);
-    ServerWaitScope waiting(wait);
-    detail::StatementWaits waits(*db_, db, firstLine(text()));
-    prepararEExecutar(q, wait, waits);
+    prepararEExecutar(q, waits);
     const QSqlRecord rec = q.record();
     QList<FieldDef> fields;
     for (int i = 0; i < rec.count(); ++i) {
@@ -230,42 +262,22 @@ DataSet Query::open()
     DataSet ds(fields);
     std::vector<std::vector<QVariant>> rows;
     const int cols = rec.count();
-    const bool postgres = backendOf(db) == Backend::PostgreSQL;
-    std::vector<detail::PgKind> pgKinds;
     for (;;) {
         waits.beforeRow();
         const bool more = q.next();
         waits.afterRow();
         if (!more)
             break;
-        wait.arm();   // each row read has the whole limit
         std::vector<QVariant> r(static_cast<size_t>(cols));
-        // PostgreSQL's text forms are read as RowStream reads them (a
-        // timestamp as its wall-clock reading, even at a midnight that summer
-        // time skips); the rest through the driver.
-        PGresult* result = postgres ? detail::pgResultOf(q) : nullptr;
-        if (result && pgKinds.empty())
-            for (int i = 0; i < cols; ++i)
-                pgKinds.push_back(detail::pgKindOf(PQftype(result, i)));
-        const int at = result && PQntuples(result) == 1 ? 0 : q.at();
-        for (int i = 0; i < cols; ++i) {
-            if (result && PQgetisnull(result, at, i))
-                continue;
-            if (!result
-                || !detail::readPgValue(PQgetvalue(result, at, i), PQgetlength(result, at, i), pgKinds[size_t(i)],
-                                        &r[size_t(i)]))
-                r[size_t(i)] = DataSet::normalise(q.value(i));
-        }
+        for (int i = 0; i < cols; ++i)
+            r[size_t(i)] = DataSet::normalise(q.value(i));
         rows.push_back(std::move(r));
     }
     if (q.lastError().isValid()) {
-        if (wait.expired())
-            throw SqlError(ServerWait::expiredMessage());
         if (waits.cancelled())
             waits.throwCancelled();
         throw SqlError::from(QStringLiteral("Erro ao ler o resultado de \"%1\"").arg(firstLine(text())), q.lastError());
     }
-    wait.disarm();
     q.finish();
     if (backendOf(db) == Backend::SQLite)
         typeSqliteDates(ds, rows);
@@ -293,12 +305,18 @@ int Query::exec()
 {
     db_->checkNotInWait(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(text())));
     QSqlDatabase db = db_->connection();
+    detail::StatementWaits waits(*db_, db, firstLine(text()));
+    if (pg_conn* conn = detail::pgConnectionOf(db)) {
+        detail::PgStatement statement(conn, waits, firstLine(text()));
+        start(statement);
+        std::vector<QVariant> row;
+        while (statement.next(row)) {
+        }
+        return statement.rowsAffected();
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    ServerWait wait(db);
-    ServerWaitScope waiting(wait);
-    detail::StatementWaits waits(*db_, db, firstLine(text()));
-    prepararEExecutar(q, wait, waits);
+    prepararEExecutar(q, waits);
     const int affected = q.numRowsAffected();
     q.finish();
     return affected;

@@ -8,9 +8,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <vector>
+
 namespace korva::sql {
 
 namespace detail {
+class PgStatement;
 class StatementWaits;
 }
 
@@ -51,13 +54,20 @@ public:
     // comments, and leaves the comments out; returns the names in marker
     // order. "::" is left alone.
     static QString toPositional(const QString& sql, QStringList* names);
+    // The same with PostgreSQL's numbered markers ("$1", "$2", ...).
+    static QString toNumbered(const QString& sql, QStringList* names);
 
 private:
     friend class RowStream;
+    // The bound values for the parameters `names` (in marker order), dates
+    // as the backends keep them. Throws SqlError for a name without a value.
+    std::vector<QVariant> valuesFor(const QStringList& names) const;
+    // Qt's driver (SQLite and others): prepares `q` and binds the values.
     void prepare(class QSqlQuery& q);
-    // Prepares and runs `q`, watched by `wait` and followed by `waits`; a
-    // wait that expired is named as such, a cancelled statement too.
-    void prepararEExecutar(class QSqlQuery& q, class ServerWait& wait, detail::StatementWaits& waits);
+    // Prepares and runs `q`, followed by `waits`.
+    void prepararEExecutar(class QSqlQuery& q, detail::StatementWaits& waits);
+    // PostgreSQL: starts `statement` with the text and the bound values.
+    void start(detail::PgStatement& statement);
 
     Database* db_;
     QStringList lines_;

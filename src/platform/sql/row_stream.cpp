@@ -1,7 +1,7 @@
 #include "row_stream.h"
 
 #include "driver_values.h"
-#include "server_wait.h"
+#include "pg_statement.h"
 #include "sql_error.h"
 #include "statement_waits.h"
 
@@ -10,7 +10,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace korva::sql {
@@ -24,17 +23,21 @@ using detail::wallClock;
 
 RowStream::RowStream(const Query& query) : query_(query) {}
 
-RowStream::~RowStream() = default;
+RowStream::~RowStream()
+{
+    close();
+}
 
 void RowStream::close()
 {
     stmt_ = nullptr;
     firstRowPending_ = false;
+    // The statement goes before the waits it uses.
+    pg_.reset();
     if (q_)
         q_->finish();
     q_.reset();
     waits_.reset();
-    wait_.reset();
 }
 
 void RowStream::open()
@@ -44,30 +47,24 @@ void RowStream::open()
         QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(query_.text())));
     QSqlDatabase db = query_.database().connection();
     sqlite_ = backendOf(db) == Backend::SQLite;
-    auto q = std::make_unique<QSqlQuery>(db);
-    // Forward only: SQLite steps through the statement; the PostgreSQL
-    // driver then reads the result in single-row mode.
-    q->setForwardOnly(true);
-    q->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    wait_ = std::make_unique<ServerWait>(db);
-    ServerWaitScope waiting(*wait_);
+    rowsRead_ = 0;
     // Kept while the stream is open; a failed open gives the connection back as it was.
     auto waits = std::make_unique<detail::StatementWaits>(query_.database(), db, firstLine(query_.text()));
-    try {
-        query_.prepare(*q);   // a server round trip on PostgreSQL: watched too
-    } catch (const SqlError&) {
-        if (wait_->expired())
-            throw SqlError(ServerWait::expiredMessage());
-        throw;
+    if (pg_conn* conn = detail::pgConnectionOf(db)) {
+        // The statement runs and its first row comes in, followed; the next
+        // rows come as the server makes them.
+        auto statement = std::make_unique<detail::PgStatement>(conn, *waits, firstLine(query_.text()));
+        query_.start(*statement);
+        fields_ = statement->fields();
+        waits_ = std::move(waits);
+        pg_ = std::move(statement);
+        return;
     }
-    // The statement runs and its first row comes in: the long wait, followed.
-    bool ok = false;
-    waits->run([&] { ok = q->exec(); });
-    if (!ok) {
-        if (wait_->expired())
-            throw SqlError(ServerWait::expiredMessage());
-        throw SqlError::from(QStringLiteral("Erro ao executar a instrução \"%1\"").arg(firstLine(query_.text())), q->lastError());
-    }
+    auto q = std::make_unique<QSqlQuery>(db);
+    // Forward only: SQLite steps through the statement.
+    q->setForwardOnly(true);
+    q->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    query_.prepararEExecutar(*q, *waits);
     const QSqlRecord rec = q->record();
     fields_.clear();
     for (int i = 0; i < rec.count(); ++i) {
@@ -75,9 +72,6 @@ void RowStream::open()
         fields_.append(FieldDef{f.name().toUpper(), fieldTypeOf(f.metaType()), f.name()});
     }
     dateColumn_.assign(size_t(rec.count()), -1);
-    pgKind_.clear();
-    postgres_ = backendOf(db) == Backend::PostgreSQL;
-    rowsRead_ = 0;
     if (sqlite_) {
         // exec() has stepped onto the first row (if there is one): the rest
         // are stepped here, reading the columns straight off the statement.
@@ -126,20 +120,14 @@ bool RowStream::step()
         throw SqlError::from(QStringLiteral("Erro ao ler o resultado de \"%1\"").arg(firstLine(query_.text())), e);
     }
     bool more = false;
-    {
-        ServerWaitScope waiting(*wait_);
-        waits_->beforeRow();
-        more = q_->next();
-        waits_->afterRow();
-    }
+    waits_->beforeRow();
+    more = q_->next();
+    waits_->afterRow();
     if (!more) {
         if (q_->lastError().isValid()) {
             const QSqlError e = q_->lastError();
-            const bool expired = wait_->expired();
             const bool cancelled = waits_->cancelled();
             close();
-            if (expired)
-                throw SqlError(ServerWait::expiredMessage());
             if (cancelled)
                 throw SqlError::cancelled(firstLine(query_.text()));
             throw SqlError::from(QStringLiteral("Erro ao ler o resultado de \"%1\"").arg(firstLine(query_.text())), e);
@@ -152,23 +140,33 @@ bool RowStream::step()
 
 bool RowStream::next(std::vector<QVariant>& row)
 {
-    if (!q_)
+    if (!isOpen())
         return false;
     if (query_.database().inFollowedWait())
         query_.database().checkNotInWait(
             QStringLiteral("Erro ao ler o resultado de \"%1\"").arg(firstLine(query_.text())));
+    if (pg_) {
+        bool more = false;
+        try {
+            more = pg_->next(row);
+        } catch (...) {
+            close();
+            throw;
+        }
+        if (!more) {
+            close();
+            return false;
+        }
+        ++rowsRead_;
+        return true;
+    }
     if (!step())
         return false;
     row.resize(size_t(fields_.size()));
-    if (stmt_) {
+    if (stmt_)
         readSqliteRow(row);
-    } else if (pg_result* result = postgres_ ? detail::pgResultOf(*q_) : nullptr) {
-        // Single-row mode gives one result per row; a whole result is read at
-        // the query's position.
-        readPgRow(row, result, PQntuples(result) == 1 ? 0 : q_->at());
-    } else {
+    else
         readDriverRow(row);
-    }
     ++rowsRead_;
     return true;
 }
@@ -219,28 +217,6 @@ void RowStream::readSqliteRow(std::vector<QVariant>& row)
             continue;
         }
         }
-        noteType(i, v);
-    }
-}
-
-void RowStream::readPgRow(std::vector<QVariant>& row, pg_result* result, int at)
-{
-    using detail::PgKind;
-    const int cols = int(fields_.size());
-    if (pgKind_.empty()) {
-        pgKind_.resize(size_t(cols));
-        for (int i = 0; i < cols; ++i)
-            pgKind_[size_t(i)] = static_cast<signed char>(detail::pgKindOf(PQftype(result, i)));
-    }
-    for (int i = 0; i < cols; ++i) {
-        QVariant& v = row[size_t(i)];
-        if (PQgetisnull(result, at, i)) {
-            v = QVariant();
-            continue;
-        }
-        if (!detail::readPgValue(PQgetvalue(result, at, i), PQgetlength(result, at, i),
-                                 static_cast<PgKind>(pgKind_[size_t(i)]), &v))
-            v = DataSet::normalise(q_->value(i));
         noteType(i, v);
     }
 }

@@ -11,12 +11,11 @@
 
 class QSqlQuery;
 struct sqlite3_stmt;
-struct pg_result;
 
 namespace korva::sql {
 
-class ServerWait;
 namespace detail {
+class PgStatement;
 class StatementWaits;
 }
 
@@ -48,7 +47,7 @@ public:
     // Throws SqlError naming the statement when it fails.
     void open();
     void close();
-    bool isOpen() const { return q_ != nullptr; }
+    bool isOpen() const { return q_ != nullptr || pg_ != nullptr; }
 
     // The result's fields (upper-case names), known after open().
     const QList<FieldDef>& fields() const { return fields_; }
@@ -63,21 +62,18 @@ public:
 private:
     bool step();
     void readSqliteRow(std::vector<QVariant>& row);
-    void readPgRow(std::vector<QVariant>& row, pg_result* result, int at);
     void readDriverRow(std::vector<QVariant>& row);
     void noteType(int column, const QVariant& v);
 
     Query query_;
-    std::unique_ptr<QSqlQuery> q_;
-    std::unique_ptr<ServerWait> wait_;   // watches each wait for the server
-    std::unique_ptr<detail::StatementWaits> waits_;   // follows them
+    std::unique_ptr<QSqlQuery> q_;                    // SQLite and other drivers
+    std::unique_ptr<detail::StatementWaits> waits_;   // follows the waits
+    std::unique_ptr<detail::PgStatement> pg_;         // PostgreSQL: libpq drives the statement
     QList<FieldDef> fields_;
     std::vector<signed char> dateColumn_;   // SQLite text columns: -1 unknown, 0 text, 1 dates
     bool sqlite_ = false;
     sqlite3_stmt* stmt_ = nullptr;   // SQLite: the statement stepped directly
     bool firstRowPending_ = false;   // SQLite: exec() stepped onto the first row
-    bool postgres_ = false;
-    std::vector<signed char> pgKind_;      // PostgreSQL: per column, known from the first row
     long long rowsRead_ = 0;
 };
 

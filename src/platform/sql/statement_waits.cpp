@@ -1,7 +1,9 @@
 #include "statement_waits.h"
 
 #include "database.h"
+#include "driver_values.h"
 #include "sql_error.h"
+#include "statement_timeout.h"
 #include "wait_follower.h"
 
 #include <QSqlDriver>
@@ -10,14 +12,12 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace korva::sql {
 
@@ -70,14 +70,15 @@ int StatementWaits::sqliteProgress(void* database)
 StatementWaits::StatementWaits(Database& db, const QSqlDatabase& connection, const QString& statement)
     : db_(db), follower_(db.follower_), statement_(statement)
 {
-    if (!follower_)
-        return;
+    timeoutSeconds_ = statementTimeoutSeconds();   // a bad setting fails the statement here
+    startedMs_ = nowMs();
     switch (backendOf(connection)) {
     case Backend::SQLite:
-        sqlite_ = handleOf<sqlite3>(connection, "sqlite3*", "sqlite3*");
+        if (follower_)
+            sqlite_ = handleOf<sqlite3>(connection, "sqlite3*", "sqlite3*");
         break;
     case Backend::PostgreSQL:
-        pg_ = handleOf<pg_conn>(connection, "PGconn*", "pg_conn*");
+        pg_ = pgConnectionOf(connection);
         break;
     case Backend::Other:
         break;
@@ -86,19 +87,26 @@ StatementWaits::StatementWaits(Database& db, const QSqlDatabase& connection, con
         follower_ = nullptr;   // a driver whose waits cannot be followed
         return;
     }
-    previous_ = db_.currentWait_;
-    db_.currentWait_ = this;
-    if (sqlite_)
+    if (sqlite_) {
+        previous_ = db_.currentWait_;
+        db_.currentWait_ = this;
+        registered_ = true;
         sqlite3_progress_handler(sqlite_, kSqliteStepsPerCheck, &sqliteProgress, &db_);
+    }
 }
 
 StatementWaits::~StatementWaits()
 {
-    if (!follower_)
+    if (!registered_)
         return;
     db_.currentWait_ = previous_;
-    if (sqlite_ && !previous_)
+    if (!previous_)
         sqlite3_progress_handler(sqlite_, 0, nullptr, nullptr);
+}
+
+qint64 StatementWaits::elapsedMs() const
+{
+    return nowMs() - startedMs_;
 }
 
 void StatementWaits::throwCancelled() const
@@ -148,112 +156,90 @@ bool StatementWaits::onSqliteProgress() noexcept
     return follow(now);
 }
 
-void StatementWaits::cancelOnServer() noexcept
-{
-    PGcancel* cancel = PQgetCancel(pg_);
-    if (!cancel)
-        return;
-    char error[256];
-    PQcancel(cancel, error, sizeof error);   // thread-safe: it opens a connection of its own
-    PQfreeCancel(cancel);
-}
-
 void StatementWaits::run(const std::function<void()>& call)
 {
-    if (!follower_) {
+    if (!sqlite_) {
         call();
         return;
     }
     startWait();
-    if (sqlite_) {
-        try {
-            call();
-        } catch (const SqlError&) {
-            if (followedNow_)
-                endWait();
-            if (cancelled_)
-                throwCancelled();
-            throw;
-        }
+    try {
+        call();
+    } catch (const SqlError&) {
         if (followedNow_)
             endWait();
         if (cancelled_)
             throwCancelled();
-        return;
+        throw;
     }
-    // PostgreSQL: the worker alone uses the connection until it is done; the
-    // cancel request is taken beforehand and sent from here.
-    PGcancel* cancel = PQgetCancel(pg_);
-    std::mutex mutex;
-    std::condition_variable doneChanged;
-    bool done = false;
-    std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            call();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        {
-            const std::lock_guard lock(mutex);
-            done = true;
-        }
-        doneChanged.notify_all();
-    });
-    {
-        std::unique_lock lock(mutex);
-        while (!done) {
-            if (cancelled_) {
-                doneChanged.wait(lock, [&] { return done; });
-                break;
-            }
-            const auto until = std::chrono::steady_clock::time_point(std::chrono::milliseconds(nextFollowMs_));
-            if (doneChanged.wait_until(lock, until, [&] { return done; }))
-                break;
-            lock.unlock();
-            if (!follow(nowMs()) && cancel) {
-                char error[256];
-                PQcancel(cancel, error, sizeof error);
-            }
-            lock.lock();
-        }
-    }
-    worker.join();
-    if (cancel)
-        PQfreeCancel(cancel);
     if (followedNow_)
         endWait();
     if (cancelled_)
         throwCancelled();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
-void StatementWaits::awaitRow()
+void StatementWaits::cancelOnServer()
 {
-    if (sqlite_) {
-        startWait();   // the progress handler follows the step
+    if (!pg_ || cancelSentMs_ >= 0)
         return;
+    cancelSentMs_ = nowMs();
+    // A request of its own to the server (a connection of its own, made and
+    // closed here); the statement then ends with an error soon after.
+    if (PGcancel* cancel = PQgetCancel(pg_)) {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
     }
-    // A row already in (libpq reads ahead) costs no system call.
-    if (!PQisBusy(pg_))
+}
+
+void StatementWaits::giveUpConnection() noexcept
+{
+    // libpq sees the end of its connection and fails what waits on it; the
+    // host's connection object stays, unusable, until it is closed.
+    ::shutdown(PQsocket(pg_), SHUT_RDWR);
+    PQconsumeInput(pg_);
+}
+
+void StatementWaits::awaitServer()
+{
+    if (!pg_ || !PQisBusy(pg_))
         return;
     startWait();
     const int socket = PQsocket(pg_);
-    while (PQisBusy(pg_) && !cancelled_) {
+    const qint64 limitMs = qint64(timeoutSeconds_) * 1000;
+    qint64 lastInputMs = waitStartMs_;
+    while (PQisBusy(pg_)) {
+        qint64 now = nowMs();
+        const qint64 deadline = cancelSentMs_ >= 0 ? cancelSentMs_ + kCancelAnswerMs : lastInputMs + limitMs;
+        if (now >= deadline) {
+            if (cancelSentMs_ < 0) {
+                timedOut_ = true;   // the server said nothing for the whole limit
+                cancelOnServer();
+                continue;
+            }
+            if (!cancelled_)
+                timedOut_ = true;
+            giveUpConnection();   // it does not answer its cancel request either
+            break;
+        }
+        qint64 until = deadline;
+        if (follower_ && !cancelled_)
+            until = std::min(until, nextFollowMs_);
         pollfd p{socket, POLLIN, 0};
-        const qint64 now = nowMs();
-        const int r = ::poll(&p, 1, int(std::max<qint64>(0, nextFollowMs_ - now)));
-        // A failure is left for the driver to find and tell (the watchdog's
-        // shutdown of a silent server's socket included).
+        const int r = ::poll(&p, 1, int(std::clamp<qint64>(until - now, 0, 1000)));
         if (r < 0 && errno != EINTR)
-            return;
-        if (r > 0 && !PQconsumeInput(pg_))
-            return;
-        const qint64 then = nowMs();
-        if (then >= nextFollowMs_ && !follow(then))
+            break;   // libpq finds the failure and tells it in its result
+        if (r > 0) {
+            if (!PQconsumeInput(pg_))
+                break;   // the same: the connection failed
+            lastInputMs = nowMs();
+        }
+        now = nowMs();
+        if (follower_ && !cancelled_ && now >= nextFollowMs_ && PQisBusy(pg_) && !follow(now))
             cancelOnServer();
     }
+    if (followedNow_)
+        endWait();
 }
 
 } // namespace detail

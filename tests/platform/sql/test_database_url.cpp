@@ -1,7 +1,7 @@
 // Database URLs: what a message may show of them, how values reach libpq, and
 // how long a login may take.
 #include <platform/sql/database_url.h>
-#include <platform/sql/server_wait.h>
+#include <platform/sql/statement_timeout.h>
 #include <platform/sql/sql_error.h>
 
 #include <QElapsedTimer>

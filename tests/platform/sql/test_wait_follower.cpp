@@ -56,8 +56,8 @@ protected:
             .arg(qint64(seconds * kSqliteRowsPerSecond));
     }
     // Ten rows "x..." at once, then "y" after about `seconds`. (PostgreSQL
-    // runs a prepared statement to its end before it sends the first row:
-    // there the wait is the first row's.)
+    // writes its rows out in 8 kB pieces: most of the ten arrive before the
+    // wait, the rest with "y".)
     QString fastThenSlow(double seconds) const
     {
         if (postgres())
@@ -99,10 +99,6 @@ TEST_P(FollowedStatements, CancelStopsTheStatementAndTheConnectionRunsTheNextOne
 {
     for (const CancelCase& c : kCancelCases) {
         SCOPED_TRACE(c.name);
-        // PostgreSQL's rows after the first come from a finished result:
-        // no wait between them to cancel.
-        if (c.way == Way::StreamNext && postgres())
-            continue;
         Follower follower(300);
         QElapsedTimer clock;
         clock.start();
@@ -170,11 +166,12 @@ TEST_P(FollowedStatements, AWaitNotCancelledGivesItsRowsAndIsFollowedUntilItEnds
     for (size_t i = 1; i < follower.waited.size(); ++i)
         EXPECT_GT(follower.waited[i], follower.waited[i - 1]);
     EXPECT_GE(follower.waited.front(), 100);
+    // How long this wait has lasted: never more than the one-second statement (and a busy machine's slack).
+    EXPECT_LT(follower.waited.back(), 5000);
     EXPECT_EQ(follower.ends, 1);
 
-    // The streamed rows (SQLite: the fast ones unfollowed, the slow one
-    // followed; PostgreSQL: the first row's wait). Half a second is several
-    // of the follower's beats.
+    // The streamed rows: the fast ones unfollowed, the slow one followed.
+    // Half a second is several of the follower's beats.
     follower.waited.clear();
     follower.ends = 0;
     q.setSql(fastThenSlow(0.5));
@@ -230,6 +227,54 @@ TEST_P(FollowedStatements, AStatementStartedWhileAnotherWaitsIsRefusedAndTheWait
     EXPECT_EQ(rows.number(0, QStringLiteral("n")), 7.0);
 }
 
+// A statement that runs and ends while a stream is open (between two of its
+// rows) leaves the stream's next wait followed and cancellable. (PostgreSQL
+// refuses it: the connection is busy with the stream's rows.)
+TEST_P(FollowedStatements, AStreamStaysCancellableAfterAnotherStatementRanBetweenItsRows)
+{
+    Follower follower(300);
+    sql::FollowedWaits followed(*db_, follower);
+    sql::Query q(*db_);
+    q.setSql(fastThenSlow(30));
+    sql::RowStream s(q);
+    s.open();
+    std::vector<QVariant> row;
+    ASSERT_TRUE(s.next(row));
+    EXPECT_EQ(row[0].toString().left(1), QStringLiteral("x"));
+    sql::Query other(*db_);
+    other.setSql(QStringLiteral("SELECT 41 + 1 AS n"));
+    if (postgres()) {
+        try {
+            other.open();
+            ADD_FAILURE() << "a second statement ran while the stream's rows came";
+        } catch (const sql::SqlError& e) {
+            EXPECT_FALSE(e.isCancelled());
+            EXPECT_TRUE(e.message().contains(QStringLiteral("outra instrução"))) << e.message().toStdString();
+        }
+    } else {
+        EXPECT_EQ(other.open().number(0, QStringLiteral("n")), 42.0);
+        sql::RowStream inner(other);
+        inner.open();
+        std::vector<QVariant> innerRow;
+        while (inner.next(innerRow)) {
+        }
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int more = 0;
+    try {
+        while (s.next(row))
+            ++more;
+        ADD_FAILURE() << "the slow row was not cancelled";
+    } catch (const sql::SqlError& e) {
+        EXPECT_TRUE(e.isCancelled()) << e.message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 15000) << "the statement ran on after the cancel";
+    EXPECT_LE(more, 9);
+    EXPECT_GE(follower.waited.back(), 300);
+    EXPECT_EQ(countAfter(), 42);
+}
+
 TEST_P(FollowedStatements, FollowersNestAndTheOneBeforeComesBack)
 {
     Follower outer, inner;
@@ -248,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(B, FollowedStatements, ::testing::ValuesIn(korva::test:
                          korva::test::BackendParamName());
 
 // A server that stays silent past KORVA_STATEMENT_TIMEOUT is still given up
-// while the statement is followed: the watchdog's failure, not a cancel, and
+// while the statement is followed: the limit's failure, not a user's cancel, and
 // the follower kept being called meanwhile.
 TEST(FollowedServerWait, ASilentServerIsGivenUpWhileFollowed)
 {
