@@ -159,15 +159,19 @@ TEST_P(FollowedStatements, AWaitNotCancelledGivesItsRowsAndIsFollowedUntilItEnds
     sql::FollowedWaits followed(*db_, follower);
     sql::Query q(*db_);
     q.setSql(slowRow(1));
+    QElapsedTimer clock;
+    clock.start();
     const sql::DataSet rows = q.open();
+    const qint64 lasted = clock.elapsed();
     ASSERT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(rows.number(0, QStringLiteral("n")), 7.0);
     ASSERT_GE(follower.waited.size(), 2u);
     for (size_t i = 1; i < follower.waited.size(); ++i)
         EXPECT_GT(follower.waited[i], follower.waited[i - 1]);
     EXPECT_GE(follower.waited.front(), 100);
-    // How long this wait has lasted: never more than the one-second statement (and a busy machine's slack).
-    EXPECT_LT(follower.waited.back(), 5000);
+    // How long this wait has lasted: never more than the statement itself took
+    // (however long a busy machine makes it), never a sum over the calls.
+    EXPECT_LE(follower.waited.back(), lasted);
     EXPECT_EQ(follower.ends, 1);
 
     // The streamed rows: the fast ones unfollowed, the slow one followed.
