@@ -439,8 +439,6 @@ QString programOutput(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-} // namespace
-
 // Fed ready-made pages, the preview needs no report and no database: it shows
 // them, pages, and Ctrl+P prints exactly those pages to a file through the
 // project's PDF writer.
@@ -521,3 +519,5 @@ TEST_F(Preview, AFullPageFolderEndsTheRunWithItsMessageAndLeavesNothing)
     EXPECT_EQ(w.ppViewer1->pageCount(), 0);
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
+
+} // namespace

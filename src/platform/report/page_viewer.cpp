@@ -45,8 +45,7 @@ public:
         v_.generated_ = true;
         const int shown = v_.current_ > 0 ? v_.current_ : 1;
         v_.keepNear(shown);
-        v_.current_ = 0;
-        v_.showPage(shown);
+        v_.showPage(shown);   // the status without "gerando"; no page change
         if (v_.pageCount_ == 0)
             v_.setStatus(PageViewer::tr("O relatório não tem páginas."));
     }
