@@ -47,6 +47,7 @@
 #include <forms/tnumedit.h>
 #include <QTextStream>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 #include <cstdlib>

@@ -38,15 +38,15 @@ QWidget* janelaPaginas(data::SuiteSession& sessao, std::unique_ptr<host::ModuloC
     modulo = std::make_unique<host::ModuloCarregado>(QStringLiteral(KORVA_MODULO));
     modulo->DBSync(0, &sessao.connection(), 0);
     modulo->Ex_F_RReportingMateriaPrima(0, false);
-    QWidget* janela = nullptr;
+    QList<QWidget*> janelas;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("F_RReportingMateriaPrima"))
-            janela = w;
-    if (!janela || !QTest::qWaitForWindowExposed(janela)) {
-        ADD_FAILURE() << "the report window did not show";
+        if (w->objectName() == QLatin1String("F_RReportingMateriaPrima") && w->isVisible())
+            janelas << w;
+    if (janelas.size() != 1 || !QTest::qWaitForWindowExposed(janelas.first())) {
+        ADD_FAILURE() << "the report window did not show (" << janelas.size() << " windows)";
         return nullptr;
     }
-    return janela;
+    return janelas.first();
 }
 
 // Types the period into the two date fields and picks a style and a company
@@ -172,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(B, PaginasComErro, ::testing::ValuesIn(test::allBackend
 
 // ---- printing a long preview
 
-// Demo data: enough analytic lines for a few hundred pages.
+// Demo data: enough analytic lines for several hundred pages, so that
+// printing them lasts past the half second before the wait dialog shows.
 class PaginasLongas : public test::SuiteTest {
 protected:
     data::SuiteCreateOptions suiteOptions() const override
@@ -181,7 +182,7 @@ protected:
         o.populate = [](QSqlDatabase& db) { data::DemoDataGenerator({kLinhas, 7}).fill(db); };
         return o;
     }
-    static constexpr qint64 kLinhas = 20000;
+    static constexpr qint64 kLinhas = 60000;
 };
 
 QString saidaDe(const QString& programa, const QStringList& args)
@@ -228,7 +229,7 @@ QStringList fontesNaoSubconjunto(const QString& arquivo)
     return fora;
 }
 
-// The preview of a long analytic report: Ctrl+P, print to a file. The wait
+// The preview of a long analytic report: Imprime, print to a file. The wait
 // dialog counts the pages ("Página n de N"), the preview repaints under it;
 // Esc there leaves neither the file nor a temporary; a print let through is
 // the PDF render writes: the same producer, subset fonts, the same pages.
@@ -246,6 +247,7 @@ TEST_P(PaginasLongas, ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeavesNoFileA
     enum class Fase { Previa, Cancelar, Imprimir, Fechar, Fim };
     Fase fase = Fase::Previa;
     int total = 0;
+    bool impressaoPedida = false;
     QStringList contagens, outras;
     int pinturas = 0, pinturasComDialogo = 0;
     QPointer<QWidget> previa;
@@ -275,14 +277,21 @@ TEST_P(PaginasLongas, ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeavesNoFileA
             if (!previaCompleta(modal))
                 return;
             total = statusDaPrevia(modal).section(QLatin1Char(' '), 3, 3).remove(QLatin1Char('.')).toInt();
+            // Imprime, clicked as a user clicks it.
+            auto* imprime = modal->findChild<QAbstractButton*>(QStringLiteral("B_Imprime"));
             if (fase == Fase::Previa) {
                 fase = Fase::Cancelar;
-                QTest::keyClick(modal, Qt::Key_P, Qt::ControlModifier);
+                QTest::mouseClick(imprime, Qt::LeftButton);
+            } else if (fase == Fase::Cancelar && QFile::exists(cancelado)) {
+                ADD_FAILURE() << "printed whole before the wait dialog showed: " << total << " pages";
+                fase = Fase::Fim;
+                QTest::keyClick(modal, Qt::Key_Escape);
+            } else if (fase == Fase::Imprimir && !impressaoPedida) {
+                impressaoPedida = true;
+                QTest::mouseClick(imprime, Qt::LeftButton);
             } else if (fase == Fase::Imprimir && QFile::exists(impresso)) {
                 fase = Fase::Fechar;
                 QTest::keyClick(modal, Qt::Key_Escape);
-            } else if (fase == Fase::Fechar) {
-                fase = Fase::Fim;
             }
         } else if (nome == QLatin1String("F_EsperaConsulta")) {
             auto* rotulo = modal->findChild<QLabel*>();
@@ -300,11 +309,6 @@ TEST_P(PaginasLongas, ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeavesNoFileA
             if (fase == Fase::Cancelar && contagens.size() >= 2) {
                 QTest::keyClick(modal, Qt::Key_Escape);
                 fase = Fase::Imprimir;
-                // The next Ctrl+P once the preview is back.
-                QTimer::singleShot(50, [&] {
-                    if (previa)
-                        QTest::keyClick(previa, Qt::Key_P, Qt::ControlModifier);
-                });
             }
         } else if (auto* arquivo = modal->findChild<QLineEdit*>(QStringLiteral("filename"))) {
             // The print dialog: to a file.
@@ -321,7 +325,7 @@ TEST_P(PaginasLongas, ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeavesNoFileA
     vigia.stop();
 
     EXPECT_TRUE(outras.isEmpty()) << outras.join(QStringLiteral(" | ")).toStdString();
-    ASSERT_GE(fase, Fase::Fechar) << "contagens: " << contagens.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(fase, Fase::Fechar) << "contagens: " << contagens.join(QStringLiteral(" | ")).toStdString();
     ASSERT_GT(total, 100);
     // Counted: "Imprimindo o relatório...\nPágina n de N", n going up.
     const QRegularExpression contagem(QStringLiteral("^Imprimindo o relatório...\\nPágina ([\\d.]+) de ([\\d.]+)$"));

@@ -200,7 +200,7 @@ TEST_P(EsperaDaConsulta, TheAnalyticFirstRowWaitShowsOverThePreviewAndCancelarCl
     bool previaVista = false;
     QElapsedTimer relogio, naPrevia;
     ACadaTique vigia([&] {
-        if (auto* p = qobject_cast<forms::TF_Preview*>(QApplication::activeModalWidget())) {
+        if (qobject_cast<forms::TF_Preview*>(QApplication::activeModalWidget())) {
             // The preview makes its pages once it is shown, with no help.
             if (!previaVista) {
                 previaVista = true;
