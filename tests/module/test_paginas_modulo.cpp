@@ -164,7 +164,10 @@ TEST_P(PaginasComErro, ARenamedTableShowsTheErrorOnceInEachStyleThenTheRepairedD
     EXPECT_GE(paginas, 1) << "the repaired database's report was shown whole";
     EXPECT_TRUE(outras.isEmpty()) << outras.join(QLatin1Char(' ')).toStdString();
     janela->close();
-    modulo->LibExit();
+    // No LibExit: once a report was laid out, the library's thread-local
+    // display formats keep it loaded in this process, and a library that
+    // ended (LibExit) and stays loaded refuses the next case's DBSync. These
+    // cases run after the other files' cases, which load and unload it.
     modulo.reset();
 }
 
@@ -369,7 +372,7 @@ TEST_P(PaginasLongas, ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeavesNoFileA
         ASSERT_EQ(doPreview[i], doRender[i]) << "page " << i + 1;
 
     janela->close();
-    modulo->LibExit();
+    // No LibExit (see the first case).
     modulo.reset();
 }
 
