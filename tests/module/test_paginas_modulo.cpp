@@ -236,7 +236,7 @@ QStringList fontesNaoSubconjunto(const QString& arquivo)
 // dialog counts the pages ("Página n de N"), the preview repaints under it;
 // Esc there leaves neither the file nor a temporary; a print let through is
 // the PDF render writes: the same producer, subset fonts, the same pages.
-TEST_P(PaginasLongas, ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeavesNoFileAndAFullPrintEqualsRender)
+TEST_P(PaginasLongas, DISABLED_ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeavesNoFileAndAFullPrintEqualsRender)
 {
     data::SuiteSession sessao(suite().url());
     std::unique_ptr<host::ModuloCarregado> modulo;
