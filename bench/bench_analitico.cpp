@@ -118,18 +118,28 @@ int worker(const QStringList& args)
     double query = 0.0;
     double layout = 0.0;
     double cpu = 0.0;
-    // The report's own run: "held" reads Q_Analitico whole before the layout
-    // (as the window's preview does), "stream" lays the lines out as they
-    // are read (as the PDF does), "query" only reads them.
+    // The report's own run: "stream" lays the lines out as they are read
+    // (as the preview and the PDF do), "query" only reads them; "held" is the
+    // comparison kept here: Q_Analitico read whole, then laid out.
     const double cpuRun = cpuSeconds();
     materia_prima::ExecucaoRelatorio::Opcoes opcoes;
-    opcoes.linhasAnaliticas = mode == QLatin1String("held") ? materia_prima::LinhasAnaliticas::EmMemoria
-                                                            : materia_prima::LinhasAnaliticas::Fluxo;
     if (mode == QLatin1String("full"))
         opcoes.totaisAnaliticos = materia_prima::TotaisAnaliticos::DaInstrucao;
     materia_prima::ExecucaoRelatorio run(db, materia_prima::EstiloRelatorio::Analitico, p, std::move(opcoes));
     run.abrir();
-    if (mode == QLatin1String("held") || mode == QLatin1String("stream") || mode == QLatin1String("full")) {
+    if (mode == QLatin1String("held")) {
+        const materia_prima::CabecalhoAnalitico cabecalho = materia_prima::cabecalhoAnaliticoDoBanco(db, p);
+        materia_prima::MateriaPrimaDados dados(db);
+        dados.abrirAnaliticoPaginas(p);
+        query = t.nsecsElapsed() / 1e9;
+        materia_prima::RB_Analitico rb(dados.Q_Analitico, cabecalho, materia_prima::TotaisAnaliticos::DoRelatorio);
+        rb.report().setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        report::PdfRenderer out(pdf);
+        pages = report::renderReport(rb.report(), out);
+        rows = dados.Q_Analitico.rowCount();
+        layout = t.nsecsElapsed() / 1e9 - query;
+        cpu = cpuSeconds() - cpuRun;
+    } else if (mode == QLatin1String("stream") || mode == QLatin1String("full")) {
         report::Report& r = run.relatorio();
         r.setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
         report::PdfRenderer out(pdf);

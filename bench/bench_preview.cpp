@@ -4,6 +4,7 @@
 // and the process's peak memory (--grab: with every page made).
 //
 //   bench_preview [--lines 200000] [--db URL] [--keep DIR] [--grab FILE.png] [--totals report|statement] [--read-rounds R]
+//                 [--print FILE.pdf]
 //
 // --totals statement runs the report as it was before its totals were added up
 // by the layout: the full statement (sums and averages on every row) and its
@@ -18,6 +19,11 @@
 // statements are followed as the window follows them (the wait's dialog).
 // --read-rounds R first reads every line R times through a RowStream with
 // and without a follower on the connection (what following costs per row).
+// --print FILE.pdf lets the preview make every page, then prints them to the
+// file as Imprime in the preview does (print to a file, the wait dialog
+// following the pages), and then writes the same report with
+// `korva-report render`'s own function: the CPU of each, their ratio, and the
+// longest time the events waited while the preview printed.
 #include "bench_support.h"
 
 #include <data/suite_session.h>
@@ -27,9 +33,12 @@
 #include <platform/sql/row_stream.h>
 #include <platform/sql/wait_follower.h>
 #include <reports/materia_prima/execucao_relatorio.h>
+#include <reports/materia_prima/relatorio_pdf.h>
+#include <platform/report/report_output.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QPrinter>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
@@ -38,6 +47,7 @@
 #include <forms/tnumedit.h>
 #include <QTextStream>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +72,21 @@ public:
     long chamadas = 0;
 };
 
+// The print dialog answered: to a PDF file.
+class ImprimeEmArquivo : public report::PrintDialogPresenter {
+public:
+    explicit ImprimeEmArquivo(QString arquivo) : arquivo_(std::move(arquivo)) {}
+    bool exec(QPrinter& printer, int, bool, QWidget*) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(arquivo_);
+        return true;
+    }
+
+private:
+    QString arquivo_;
+};
+
 double cpuSegundos()
 {
     struct rusage uso {};
@@ -80,6 +105,7 @@ int main(int argc, char** argv)
 
     const int linhas = opcao(args, QStringLiteral("--lines"), QStringLiteral("200000")).toInt();
     const QString grab = opcao(args, QStringLiteral("--grab"));
+    const QString imprimir = opcao(args, QStringLiteral("--print"));
     QString url = opcao(args, QStringLiteral("--db"));
     QTemporaryDir tmp;
     if (url.isEmpty()) {
@@ -172,12 +198,7 @@ int main(int argc, char** argv)
     const double cpuClique = cpuSegundos();
     double cpuPrimeiraPagina = -1;
     materia_prima::ExecucaoRelatorio::Opcoes opcoes;
-    opcoes.linhasAnaliticas = materia_prima::LinhasAnaliticas::Fluxo;
     opcoes.totaisAnaliticos = totais;
-    opcoes.acompanhar = [](const materia_prima::AndamentoExecucao&) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return true;
-    };
     forms::TF_Preview w;
     forms::EsperaConsulta espera(&w);
     sql::FollowedWaits seguidas(sessao.database(), espera);
@@ -195,7 +216,7 @@ int main(int argc, char** argv)
             return;
         primeiraPagina = clique.nsecsElapsed() / 1e9;
         cpuPrimeiraPagina = cpuSegundos() - cpuClique;
-        if (grab.isEmpty()) {
+        if (grab.isEmpty() && imprimir.isEmpty()) {
             // Close at once: Esc in the middle of the generation.
             QTimer::singleShot(0, &w, [&] {
                 paginasAoFechar = w.ppViewer1->pageCount();
@@ -204,7 +225,11 @@ int main(int argc, char** argv)
             });
         }
     });
-    if (!grab.isEmpty()) {
+    double cpuImpressao = -1, segundosImpressao = -1, maiorPausa = 0;
+    int paginasImpressas = 0;
+    if (!imprimir.isEmpty())
+        w.ppViewer1->setPrintDialogPresenter(std::make_shared<ImprimeEmArquivo>(imprimir));
+    if (!grab.isEmpty() || !imprimir.isEmpty()) {
         auto* espera = new QTimer(&w);
         espera->setInterval(20);
         QObject::connect(espera, &QTimer::timeout, &w, [&] {
@@ -212,15 +237,53 @@ int main(int argc, char** argv)
                 return;
             espera->stop();
             QApplication::processEvents();
-            w.grab().save(grab);
+            if (!grab.isEmpty())
+                w.grab().save(grab);
+            if (!imprimir.isEmpty()) {
+                // How long the events wait while the pages are printed.
+                QElapsedTimer pausa;
+                pausa.start();
+                QTimer tique;
+                tique.setInterval(5);
+                QObject::connect(&tique, &QTimer::timeout, [&] {
+                    maiorPausa = std::max(maiorPausa, pausa.nsecsElapsed() / 1e9);
+                    pausa.restart();
+                });
+                tique.start();
+                QElapsedTimer t;
+                t.start();
+                const double cpu0 = cpuSegundos();
+                w.B_Imprime->click();
+                cpuImpressao = cpuSegundos() - cpu0;
+                segundosImpressao = t.nsecsElapsed() / 1e9;
+                paginasImpressas = w.ppViewer1->pageCount();
+            }
             paginasAoFechar = w.ppViewer1->pageCount();
             desdeEsc.start();
             w.close();
         });
         espera->start();
     }
-    w.Execute(&execucao.relatorio());
+    w.setEspera(&espera);
+    execucao.relatorio();
+    w.Execute([&execucao](report::PageRenderer& destino) { return execucao.renderizar(destino); });
     parada = desdeEsc.isValid() ? desdeEsc.nsecsElapsed() / 1e9 : -1;
+
+    double cpuRender = -1, segundosRender = -1;
+    int paginasRender = 0;
+    if (!imprimir.isEmpty() && cpuImpressao >= 0) {
+        const QString arquivo = imprimir + QStringLiteral(".render.pdf");
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = cpuSegundos();
+        materia_prima::OpcoesPdf o;
+        o.locale = QLocale(QLocale::Portuguese, QLocale::Brazil);
+        paginasRender = materia_prima::gerarRelatorioPdf(sessao.database(), materia_prima::EstiloRelatorio::Analitico,
+                                                          p, arquivo, o)
+                            .paginas;
+        cpuRender = cpuSegundos() - cpu0;
+        segundosRender = t.nsecsElapsed() / 1e9;
+    }
 
     struct rusage uso {};
     getrusage(RUSAGE_SELF, &uso);
@@ -246,5 +309,17 @@ int main(int argc, char** argv)
                .arg(uso.ru_stime.tv_sec + uso.ru_stime.tv_usec / 1e6, 0, 'f', 2);
     if (!grab.isEmpty())
         out << "  screenshot                     " << grab << "\n";
+    if (cpuImpressao >= 0) {
+        out << QStringLiteral("  print from the preview         %1 pages, %2 s, %3 CPU s; events waited at most %4 s\n")
+                   .arg(paginasImpressas)
+                   .arg(segundosImpressao, 0, 'f', 2)
+                   .arg(cpuImpressao, 0, 'f', 2)
+                   .arg(maiorPausa, 0, 'f', 3);
+        out << QStringLiteral("  render of the same report      %1 pages, %2 s, %3 CPU s\n")
+                   .arg(paginasRender)
+                   .arg(segundosRender, 0, 'f', 2)
+                   .arg(cpuRender, 0, 'f', 2);
+        out << QStringLiteral("  print CPU / render CPU         %1\n").arg(cpuImpressao / cpuRender, 0, 'f', 2);
+    }
     return primeiraPagina >= 0 ? 0 : 1;
 }

@@ -1,11 +1,13 @@
 #include "tf_preview.h"
 
+#include "espera_consulta.h"
 #include "form_look.h"
 #include "tnumedit.h"
 
 #include <platform/error/error.h>
 #include <platform/report/page_viewer.h>
 #include <platform/report/report.h>
+#include <platform/report/report_output_print.h>
 #include <platform/sql/sql_error.h>
 #include <platform/ui/guarded.h>
 #include <platform/ui/never_destroyed.h>
@@ -39,17 +41,6 @@ QPointer<TF_Preview>& F_Preview()
 }
 
 namespace {
-
-// How long the generation may run before the window gets its events again.
-constexpr qint64 kPumpIntervalMs = 40;
-
-qint64 nowMs()
-{
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
-}
 
 QFrame* panel(QWidget* parent, const QString& name, QFrame::Shape shape = QFrame::NoFrame,
               QFrame::Shadow shadow = QFrame::Plain)
@@ -223,7 +214,6 @@ TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent)
     connect(Sair1, &QAction::triggered, this, guarded(this, &TF_Preview::Sair1Click));
     connect(AdrockComboBox1, &QComboBox::currentIndexChanged, this,
             guarded(this, &TF_Preview::AdrockComboBox1Change));
-    connect(NumEdit1, &TNumEdit::OnEnter, this, guarded(this, &TF_Preview::NumEdit1Enter));
     connect(NumEdit1, &TNumEdit::OnExit, this, guarded(this, &TF_Preview::NumEdit1Exit));
     NumEdit1->OnKeyDown = [this](int key, Qt::KeyboardModifiers modifiers) {
         ui::runGuarded(this, [&] { NumEdit1KeyDown(key, modifiers); });
@@ -231,7 +221,6 @@ TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent)
     connect(ppViewer1, &report::PageViewer::pageChanged, this, guarded(this, &TF_Preview::ppViewer1PageChange));
     connect(ppViewer1, &report::PageViewer::statusTextChanged, this,
             guarded(this, &TF_Preview::ppViewer1StatusChange));
-    ppViewer1->setProgressHandler([this](int pagesMade) { return generationProgress(pagesMade); });
 }
 
 TF_Preview::~TF_Preview()
@@ -240,15 +229,80 @@ TF_Preview::~TF_Preview()
         F_Preview() = nullptr;
 }
 
+EsperaConsulta& TF_Preview::espera()
+{
+    if (espera_)
+        return *espera_;
+    if (!esperaPropria_)
+        esperaPropria_ = std::make_unique<EsperaConsulta>(this);
+    return *esperaPropria_;
+}
+
 void TF_Preview::Execute(report::Report* report)
 {
-    ppViewer1->setReport(report);
+    if (!report)
+        throw report::ReportError(QStringLiteral("A visualização não tem relatório para mostrar."));
+    ppViewer1->setTitle(report->name());
+    Execute([report](report::PageRenderer& sink) { return report::renderReport(*report, sink); });
+}
+
+void TF_Preview::Execute(const report::PageProducer& producer)
+{
+    ppViewer1->releasePages();
+    stopRequested_ = false;
     setWindowState(windowState() | Qt::WindowMaximized);
-    exec();
-    // Closed: the pages made go now (a temporary file of theirs with them),
-    // not when the window itself is released.
-    if (!ppViewer1->isGenerating())
-        ppViewer1->setReport(nullptr);
+    setWindowModality(Qt::ApplicationModal);
+    show();   // FormShow
+    activateWindow();
+    NumEdit1->setFocus(Qt::ActiveWindowFocusReason);
+    QPointer<TF_Preview> eu(this);
+    gerar(producer);
+    if (eu && isVisible())
+        exec();
+    // Closed: the pages made go now (the store's spill file with them), not
+    // when the window itself is released.
+    if (eu)
+        ppViewer1->releasePages();
+}
+
+void TF_Preview::gerar(const report::PageProducer& producer)
+{
+    if (Executed)
+        return;
+    setPrintEnabled(false);
+    struct Restore {
+        QPointer<TF_Preview> w;
+        ~Restore()
+        {
+            if (w)
+                w->setPrintEnabled(true);
+        }
+    } restore{this};
+    EsperaConsulta& e = espera();
+    try {
+        report::producePages(producer, ppViewer1->sink(),
+                             [this, &e](int, int) { return !stopRequested_ && e.gerandoPaginas() && !stopRequested_; });
+        Executed = true;
+        e.ended();
+    } catch (const report::PagesStopped&) {
+        // Closed while the pages were made: nothing to say.
+        e.ended();
+        ppViewer1->releasePages();
+    } catch (const sql::SqlError& err) {
+        e.ended();
+        ppViewer1->releasePages();
+        reject();
+        // The user cancelled the report's statement while it waited: the
+        // run ends here, with no message, and the window with it.
+        if (!err.isCancelled())
+            throw;
+    } catch (...) {
+        // Once: the window closes and the caller shows the error.
+        e.ended();
+        ppViewer1->releasePages();
+        reject();
+        throw;
+    }
 }
 
 bool TF_Preview::isGenerating() const
@@ -261,15 +315,7 @@ void TF_Preview::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    stopRequested_ = false;
     ui::runGuarded(this, [this] { FormShow(); });
-    // The page field takes the focus first, which generates the report.
-    QTimer::singleShot(0, NumEdit1, [edit = QPointer<TNumEdit>(NumEdit1)] {
-        if (!edit || !edit->isVisible() || edit->hasFocus())
-            return;
-        edit->window()->activateWindow();
-        edit->setFocus(Qt::ActiveWindowFocusReason);
-    });
 }
 
 void TF_Preview::closeEvent(QCloseEvent* event)
@@ -291,46 +337,10 @@ void TF_Preview::FormShow()
     AdrockComboBox1->setCurrentIndex(0);
 }
 
-bool TF_Preview::generationProgress(int pagesMade)
-{
-    if (stopRequested_)
-        return false;
-    const qint64 now = nowMs();
-    if (pagesMade == 1 || now - lastPump_ >= kPumpIntervalMs) {
-        // The window stays alive while the pages are made: it repaints,
-        // pages, zooms and can be closed, which stops the generation.
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        lastPump_ = nowMs();
-    }
-    return !stopRequested_;
-}
-
 void TF_Preview::setPrintEnabled(bool enabled)
 {
     B_Imprime->setEnabled(enabled);
     Imprime1->setEnabled(enabled);
-}
-
-void TF_Preview::NumEdit1Enter()
-{
-    if (Executed || ppViewer1->isGenerating() || !ppViewer1->report())
-        return;
-    setPrintEnabled(false);
-    struct Restore {
-        TF_Preview* w;
-        ~Restore() { w->setPrintEnabled(true); }
-    } restore{this};
-    lastPump_ = nowMs();
-    try {
-        if (ppViewer1->generate())
-            Executed = true;
-    } catch (const sql::SqlError& e) {
-        // The user cancelled the report's statement while it waited: the
-        // run ends here, with no message, and the window with it.
-        if (!e.isCancelled())
-            throw;
-        reject();
-    }
 }
 
 void TF_Preview::NumEdit1Exit()
@@ -425,9 +435,19 @@ void TF_Preview::SpeedButton6Click() { ppViewer1->lastPage(); }
 
 void TF_Preview::B_ImprimeClick()
 {
-    if (ppViewer1->isGenerating())
-        return;
-    ppViewer1->print();
+    if (!ppViewer1->isGenerated())
+        return;   // the pages are still being made
+    // The pages held, all of them; the wait dialog counts them and cancels
+    // (a cancelled file is not left behind).
+    EsperaConsulta& e = espera();
+    struct Fim {
+        EsperaConsulta& e;
+        ~Fim() { e.ended(); }
+    } fim{e};
+    try {
+        ppViewer1->print([&e](int feitas, int total) { return e.paginas(feitas, total); });
+    } catch (const report::PagesStopped&) {
+    }
 }
 
 void TF_Preview::Imprime1Click() { B_Imprime->click(); }

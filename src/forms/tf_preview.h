@@ -1,8 +1,11 @@
 #pragma once
 
+#include <platform/report/report_output.h>
+
 #include <QDialog>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -18,25 +21,40 @@ class Report;
 
 namespace korva::forms {
 
+class EsperaConsulta;
 class TNumEdit;
 
 // The report preview: the engine's page viewer with a toolbar (close, print),
 // page navigation, the page-number field, the zoom list, a context menu with
-// shortcuts and a status line. The report is generated when the page field
-// first gets the focus in each showing; page 1 appears as soon as it is laid
-// out and the status line follows the generation, paging works meanwhile,
-// and closing the window (Esc, Sair, the close box) stops it at once. A
-// statement of the report cancelled while it waits (sql::SqlError::isCancelled)
-// closes the window without a message.
+// shortcuts and a status line. It runs no statement and holds no data: once
+// it is shown, Execute() has the producer it was given (the report's run)
+// make the pages into the viewer, a direct call, once per showing. Page 1
+// appears as soon as it is made and the status line follows the pages,
+// paging works meanwhile, and closing the window (Esc, Sair, the close box)
+// stops them at once.
+// An error while the pages are made ends the run once: the window closes
+// and the error goes to Execute()'s caller, which shows it (a preview with
+// part of a report would print as if it were whole). A statement of the
+// report cancelled while it waits (sql::SqlError::isCancelled) closes the
+// window without a message.
+// Printing (B_Imprime, Ctrl+P) sends the pages the viewer holds, all of
+// them, by report::sendPages: a file through the PDF writer, a printer
+// through Qt's; the wait dialog counts the pages and cancels.
 class TF_Preview : public QDialog {
     Q_OBJECT
 public:
     explicit TF_Preview(QWidget* parent = nullptr);
     ~TF_Preview() override;
 
-    // Binds the viewer to `report` and shows the window modally (maximised);
-    // returns when it is closed. The report's output device is the screen.
+    // Shows the window modally (maximised), then has `gerar` make the pages
+    // into the viewer; returns when the window is closed. Raises what
+    // `gerar` raised (the window closed first), except a stop by the user.
+    void Execute(const report::PageProducer& gerar);
+    // The same for a report laid out into the viewer.
     void Execute(report::Report* report);
+    // The follower of the run whose pages this preview shows (its database
+    // waits, the printing's dialog); not owned. Without one, the preview's own.
+    void setEspera(EsperaConsulta* espera) { espera_ = espera; }
     // What the status line shows after the viewer's own text while the
     // pages are made (how far the report's data has been read, say).
     void setAndamento(std::function<QString()> andamento) { andamento_ = std::move(andamento); }
@@ -69,7 +87,6 @@ public:
 
     // Handlers.
     void FormShow();
-    void NumEdit1Enter();
     void NumEdit1Exit();
     void NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void ppViewer1PageChange();
@@ -95,12 +112,14 @@ protected:
     void done(int result) override;
 
 private:
-    bool generationProgress(int pagesMade);
+    EsperaConsulta& espera();
+    void gerar(const report::PageProducer& gerar);
     void setPrintEnabled(bool enabled);
 
     bool stopRequested_ = false;
-    qint64 lastPump_ = 0;
     std::function<QString()> andamento_;
+    EsperaConsulta* espera_ = nullptr;
+    std::unique_ptr<EsperaConsulta> esperaPropria_;
 };
 
 // The preview window being shown (owned by the module's application object or

@@ -350,6 +350,25 @@ ui::MessageBoxTexts TF_Print_Form5::messageBoxTexts(int language)
 void TF_Print_Form5::Preview(QObject*, report::Report* Report, const report::ReportOutput* saida,
                              std::function<QString()> andamento)
 {
+    showPreview([Report](TF_Preview& w) { w.Execute(Report); }, saida, std::move(andamento));
+}
+
+void TF_Print_Form5::Preview(QObject*, const std::function<int(report::PageRenderer&)>& gerar, const QString& titulo,
+                             const report::ReportOutput* saida, std::function<QString()> andamento,
+                             EsperaConsulta* espera)
+{
+    showPreview(
+        [&](TF_Preview& w) {
+            w.setEspera(espera);
+            w.ppViewer1->setTitle(titulo);
+            w.Execute(gerar);
+        },
+        saida, std::move(andamento));
+}
+
+void TF_Print_Form5::showPreview(const std::function<void(TF_Preview&)>& execute, const report::ReportOutput* saida,
+                                 std::function<QString()> andamento)
+{
     // Owned by this window (it goes with it at the latest) and held in the
     // shared reference while it is shown; released once its pending events
     // ran, also when Execute fails.
@@ -366,7 +385,7 @@ void TF_Print_Form5::Preview(QObject*, report::Report* Report, const report::Rep
     if (saida)
         w->ppViewer1->setOutput(*saida);
     w->setAndamento(std::move(andamento));
-    w->Execute(Report);
+    execute(*w);
 }
 
 bool TF_Print_Form5::mayWrite(const QString& caminho)

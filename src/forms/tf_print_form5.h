@@ -15,6 +15,7 @@ class QPrinter;
 class QToolButton;
 
 namespace korva::report {
+class PageRenderer;
 class Report;
 class ReportOutput;
 }
@@ -23,7 +24,9 @@ namespace korva::ui { class LanguageDispatcher; }
 
 namespace korva::forms {
 
+class EsperaConsulta;
 class KeyPreview;
+class TF_Preview;
 
 // The base of the suite's report windows: the white toolbar with preview,
 // print and close, the click guard on the two report buttons, the
@@ -72,6 +75,11 @@ public:
     // `andamento`: a text the preview's status line adds while it is shown.
     void Preview(QObject* Sender, report::Report* Report, const report::ReportOutput* saida = nullptr,
                  std::function<QString()> andamento = {});
+    // The same for pages made by `gerar` (a report's run) once the preview is
+    // shown; `espera`: the run's follower (not owned; null: the preview's).
+    // An error of the run closes the preview and propagates.
+    void Preview(QObject* Sender, const std::function<int(report::PageRenderer&)>& gerar, const QString& titulo,
+                 const report::ReportOutput* saida, std::function<QString()> andamento, EsperaConsulta* espera);
     void exportar_excel(const sql::DataSet& Q_Registro, const QString& caminho, int NumeroTotalColunas);
     void exportar_excel2(const sql::DataSet& Q_Registro, const QString& caminho);
     void exportar_pdf(report::Report* ppRelatorio, const QString& caminho);
@@ -128,6 +136,8 @@ protected:
 
 private:
     void applyWindowTexts(int language);
+    void showPreview(const std::function<void(TF_Preview&)>& execute, const report::ReportOutput* saida,
+                     std::function<QString()> andamento);
     void executeGuarded(const ClickEvent& handler, QObject* sender);
 
     bool BotaoClicado = false;

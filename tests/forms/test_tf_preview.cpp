@@ -7,8 +7,14 @@
 #include <platform/ui/message_presenter.h>
 #include <platform/ui/module_application.h>
 
+#include <platform/report/report_output_print.h>
+
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QClipboard>
 #include <QWindow>
 #include <QComboBox>
@@ -328,7 +334,10 @@ TEST_P(PreviewCached, ShowsPageOneWhileGeneratingAndEscStopsAtOnce)
 INSTANTIATE_TEST_SUITE_P(Pages, PreviewCached, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Cached" : "NotCached"; });
 
-TEST_F(Preview, AnEngineErrorReachesTheErrorHandlerAndLeavesTheViewerEmpty)
+// An error while the pages are made ends the run once: the window closes
+// and the error reaches Execute's caller (who shows it), not the window's own
+// handlers, and nothing runs the report again. Shown again, it works.
+TEST_F(Preview, AnEngineErrorClosesTheWindowOnceAndReachesTheCaller)
 {
     NumberedReport r(300);
     r.eachRow = [&r] {
@@ -336,18 +345,179 @@ TEST_F(Preview, AnEngineErrorReachesTheErrorHandlerAndLeavesTheViewerEmpty)
             throw std::runtime_error("falha no relatório");
     };
     TF_Preview w;
+    int raised = 0;
+    try {
+        w.Execute(&r.rep);
+    } catch (const std::runtime_error& e) {
+        ++raised;
+        EXPECT_STREQ(e.what(), "falha no relatório");
+    }
+    EXPECT_EQ(raised, 1);
+    EXPECT_FALSE(w.isVisible()) << "closed without a user's help";
+    // Focus and show events after it run nothing.
+    QApplication::processEvents();
+    EXPECT_EQ(r.rowsLaidOut, 120);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QStringLiteral("; ")).toStdString();
+    EXPECT_FALSE(w.Executed);
+    EXPECT_EQ(w.ppViewer1->pageCount(), 0);
+    EXPECT_FALSE(w.isGenerating());
+
+    r.eachRow = nullptr;
+    r.rowsLaidOut = 0;
     driveWhileShown(w, [&] {
-        if (errors_.isEmpty())
+        if (!w.Executed)
             return false;
         w.close();
         return true;
     });
     w.Execute(&r.rep);
-    ASSERT_EQ(errors_.size(), 1);
-    EXPECT_EQ(errors_.front(), QStringLiteral("falha no relatório"));
+    EXPECT_EQ(r.rowsLaidOut, 300);
+}
+
+} // namespace
+
+namespace {
+
+// Pages made by hand, as a run delivers them: no report, no database.
+report::Page paginaFeita(int n, int ruido = 0)
+{
+    report::Page p;
+    p.number = n;
+    report::TextPrimitive t;
+    t.boxMm = QRectF(20, 20, 170, 8);
+    t.text = QStringLiteral("Página feita à mão %1").arg(n);
+    t.font = report::ReportFont{QStringLiteral("DejaVu Sans"), 10};
+    p.primitives.emplace_back(t);
+    if (ruido > 0) {
+        // Text that does not compress: a few kilobytes stored per page.
+        QString r;
+        quint32 x = 2463534242u + quint32(n);
+        for (int i = 0; i < ruido; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            r += QChar(0x21 + x % 90);
+        }
+        report::TextPrimitive u = t;
+        u.boxMm = QRectF(20, 40, 170, 8);
+        u.text = r;
+        p.primitives.emplace_back(u);
+    }
+    return p;
+}
+
+report::PageProducer paginasFeitas(int total, int ruido = 0)
+{
+    return [total, ruido](report::PageRenderer& sink) {
+        sink.begin(report::PageSetup());
+        for (int n = 1; n <= total; ++n)
+            sink.renderPage(paginaFeita(n, ruido));
+        sink.end();
+        return total;
+    };
+}
+
+class PrintToFile : public report::PrintDialogPresenter {
+public:
+    explicit PrintToFile(QString file) : file_(std::move(file)) {}
+    bool exec(QPrinter& printer, int, bool, QWidget*) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file_);
+        return true;
+    }
+
+private:
+    QString file_;
+};
+
+QString programOutput(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Fed ready-made pages, the preview needs no report and no database: it shows
+// them, pages, and Ctrl+P prints exactly those pages to a file through the
+// project's PDF writer.
+TEST_F(Preview, FedReadyMadePagesItShowsAndPrintsThemWithoutADatabase)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("feitas.pdf"));
+    TF_Preview w;
+    w.resize(900, 700);
+    w.ppViewer1->setPrintDialogPresenter(std::make_shared<PrintToFile>(file));
+    QString status;
+    driveWhileShown(w, [&] {
+        if (!w.Executed)
+            return false;
+        status = w.L_Status->text();
+        w.SpeedButton6->click();
+        QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        return true;
+    });
+    w.Execute(paginasFeitas(7));
+    EXPECT_EQ(status, QStringLiteral("Página 1 de 7"));
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QStringLiteral("; ")).toStdString();
+    const QString info = programOutput(QStringLiteral("pdfinfo"), {file});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+7\\n")))) << info.toStdString();
+    EXPECT_FALSE(info.contains(QRegularExpression(QStringLiteral("Producer:.*Qt")))) << info.toStdString();
+    const QString text = programOutput(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    const QStringList pages = text.split(QLatin1Char('\f'));
+    ASSERT_GE(pages.size(), 7);
+    for (int n = 1; n <= 7; ++n)
+        EXPECT_TRUE(pages[n - 1].contains(QStringLiteral("Página feita à mão %1").arg(n))) << pages[n - 1].toStdString();
+}
+
+// The page store's folder fills up while the pages are made (every page
+// spilled): the run ends with the message naming the folder, the window
+// closes, no page was shown under another number, the folder holds nothing.
+TEST_F(Preview, AFullPageFolderEndsTheRunWithItsMessageAndLeavesNothing)
+{
+    QTemporaryDir base;
+    const QString folder = base.filePath(QStringLiteral("tmpfs"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder})
+        != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    struct Unmount {
+        QString folder;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {folder}); }
+    } unmount{folder};
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    const QByteArray limitBefore = qgetenv("KORVA_PREVIEW_MEMORY_KB");
+    qputenv("TMPDIR", folder.toLocal8Bit());
+    qputenv("KORVA_PREVIEW_MEMORY_KB", "0");
+    TF_Preview w;
+    w.resize(900, 700);
+    QStringList wrong;
+    QObject::connect(w.ppViewer1, &PageViewer::pageChanged, &w, [&](int n) {
+        const report::Page* p = w.ppViewer1->currentPage();
+        if (!p || p->number != n)
+            wrong << QString::number(n);
+    });
+    QString message;
+    try {
+        w.Execute(paginasFeitas(300, 3000));
+    } catch (const report::ReportError& e) {
+        message = e.message();
+    }
+    qputenv("TMPDIR", tmpBefore);
+    if (limitBefore.isNull())
+        qunsetenv("KORVA_PREVIEW_MEMORY_KB");
+    else
+        qputenv("KORVA_PREVIEW_MEMORY_KB", limitBefore);
+    EXPECT_EQ(message, QStringLiteral("Sem espaço para guardar as páginas da visualização em %1.")
+                           .arg(QDir::toNativeSeparators(folder)));
+    EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.Executed);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(' ').toStdString();
     EXPECT_EQ(w.ppViewer1->pageCount(), 0);
-    EXPECT_FALSE(w.isGenerating());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 } // namespace

@@ -2,10 +2,15 @@
 
 #include <QDataStream>
 #include <QDir>
-#include <QTemporaryFile>
+#include <QFile>
 
+#include <cerrno>
 #include <cstring>
 #include <type_traits>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
 
 namespace korva::report {
 
@@ -119,9 +124,60 @@ qint64 PageStore::defaultMemoryLimit()
 
 PageStore::PageStore() : PageStore(defaultMemoryLimit()) {}
 
-PageStore::PageStore(qint64 memoryLimitBytes) : limit_(memoryLimitBytes) {}
+PageStore::PageStore(qint64 memoryLimitBytes, QString folder)
+    : limit_(memoryLimitBytes), folder_(folder.isEmpty() ? QDir::tempPath() : std::move(folder))
+{
+}
 
-PageStore::~PageStore() = default;
+PageStore::~PageStore()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+QString PageStore::writeErrorMessage(int error, const QString& folder)
+{
+    const QString pasta = QDir::toNativeSeparators(folder);
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+        return QStringLiteral("Sem espaço para guardar as páginas da visualização em %1.").arg(pasta);
+    return QStringLiteral("As páginas da visualização não puderam ser guardadas em %1: %2")
+        .arg(pasta, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void PageStore::openSpillFile()
+{
+    const QByteArray dir = QFile::encodeName(folder_);
+    // Unnamed from the start; the file systems that refuse O_TMPFILE get a
+    // named file that loses its name before anything is written to it.
+    int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        QByteArray name = dir + "/korva-paginas-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.constData());
+    }
+    if (fd < 0)
+        throw ReportError(writeErrorMessage(errno, folder_));
+    fd_ = fd;
+}
+
+void PageStore::writeAll(const QByteArray& data, qint64 offset)
+{
+    const char* p = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::pwrite(fd_, p, size_t(left), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw ReportError(writeErrorMessage(errno, folder_));
+        if (n == 0)
+            throw ReportError(writeErrorMessage(ENOSPC, folder_));
+        p += n;
+        left -= n;
+        offset += n;
+    }
+}
 
 void PageStore::append(const Page& page)
 {
@@ -130,20 +186,15 @@ void PageStore::append(const Page& page)
     Entry e;
     e.data = serialise(page);
     e.size = e.data.size();
+    e.crc = quint32(::crc32(0L, reinterpret_cast<const Bytef*>(e.data.constData()), uInt(e.data.size())));
     if (inMemory_ + e.size > limit_) {
-        if (!file_) {
-            file_ = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("korva-paginas-XXXXXX")));
-            if (!file_->open()) {
-                const QString why = file_->errorString();
-                file_.reset();
-                throw ReportError(QStringLiteral("As páginas do relatório não puderam ser guardadas num arquivo temporário: %1")
-                                      .arg(why));
-            }
-        }
-        e.offset = file_->size();
-        if (!file_->seek(e.offset) || file_->write(e.data) != e.size)
-            throw ReportError(QStringLiteral("As páginas do relatório não puderam ser guardadas em %1: %2")
-                                  .arg(QDir::toNativeSeparators(file_->fileName()), file_->errorString()));
+        if (fd_ < 0)
+            openSpillFile();
+        // Written where it goes; a failure leaves the end of the pages where
+        // it was, so no page is ever read from another page's place.
+        writeAll(e.data, fileEnd_);
+        e.offset = fileEnd_;
+        fileEnd_ += e.size;
         e.data = QByteArray();
     } else {
         inMemory_ += e.size;
@@ -156,21 +207,33 @@ Page PageStore::page(int number) const
     if (number < 1 || number > count())
         throw ReportError(QStringLiteral("O relatório não tem a página %1 guardada.").arg(number));
     const Entry& e = entries_[size_t(number - 1)];
-    if (e.offset < 0)
-        return deserialise(e.data);
     QByteArray data;
-    if (file_->seek(e.offset))
-        data = file_->read(e.size);
-    if (data.size() != e.size)
-        throw ReportError(QStringLiteral("A página %1 do relatório não pôde ser lida de %2: %3")
+    if (e.offset < 0) {
+        data = e.data;
+    } else {
+        data.resize(e.size);
+        qint64 got = 0;
+        while (got < e.size) {
+            const ssize_t n = ::pread(fd_, data.data() + got, size_t(e.size - got), off_t(e.offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw ReportError(QStringLiteral("A página %1 do relatório não pôde ser lida em %2: %3")
+                                      .arg(number)
+                                      .arg(QDir::toNativeSeparators(folder_),
+                                           QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO))));
+            got += n;
+        }
+    }
+    const quint32 crc = quint32(::crc32(0L, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+    if (crc != e.crc)
+        throw ReportError(QStringLiteral("A página %1 guardada do relatório está corrompida.").arg(number));
+    Page p = deserialise(data);
+    if (p.number != number)
+        throw ReportError(QStringLiteral("A página %1 guardada do relatório voltou como a página %2.")
                               .arg(number)
-                              .arg(QDir::toNativeSeparators(file_->fileName()), file_->errorString()));
-    return deserialise(data);
-}
-
-QString PageStore::spillFileName() const
-{
-    return file_ ? file_->fileName() : QString();
+                              .arg(p.number));
+    return p;
 }
 
 void PageStore::clear()
@@ -178,7 +241,11 @@ void PageStore::clear()
     entries_.clear();
     entries_.shrink_to_fit();
     inMemory_ = 0;
-    file_.reset();   // removes the file
+    fileEnd_ = 0;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 } // namespace korva::report

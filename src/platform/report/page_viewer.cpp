@@ -1,6 +1,6 @@
 #include "page_viewer.h"
 
-#include "printer_renderer.h"
+#include "report_output_print.h"
 
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -14,8 +14,48 @@
 
 namespace korva::report {
 
+class PageViewer::Sink : public PageRenderer {
+public:
+    explicit Sink(PageViewer& v) : v_(v) {}
+    void begin(const PageSetup&) override
+    {
+        v_.releasePages();
+        v_.store_ = std::make_unique<PageStore>();
+        v_.generating_ = true;
+        v_.setStatus(PageViewer::tr("Gerando o relatório..."));
+    }
+    void renderPage(const Page& page) override
+    {
+        if (!v_.generating_)
+            throw ReportError(QStringLiteral("Uma página chegou ao visualizador fora de uma geração."));
+        // Checked when it is kept: a page that cannot be kept ends the run.
+        v_.store_->append(page);
+        const int n = page.number;
+        v_.pageCount_ = n;
+        v_.pages_.insert_or_assign(n, page);
+        v_.keepNear(v_.current_);
+        if (n == 1)
+            v_.showPage(1);
+        else
+            v_.setStatus(PageViewer::tr("Página %1 de %2 - gerando o relatório...").arg(v_.current_).arg(n));
+    }
+    void end() override
+    {
+        v_.generating_ = false;
+        v_.generated_ = true;
+        const int shown = v_.current_ > 0 ? v_.current_ : 1;
+        v_.keepNear(shown);
+        v_.showPage(shown);   // the status without "gerando"; no page change
+        if (v_.pageCount_ == 0)
+            v_.setStatus(PageViewer::tr("O relatório não tem páginas."));
+    }
+
+private:
+    PageViewer& v_;
+};
+
 PageViewer::PageViewer(QWidget* parent)
-    : QAbstractScrollArea(parent), painter_(std::make_unique<PagePainter>())
+    : QAbstractScrollArea(parent), sink_(std::make_unique<Sink>(*this)), painter_(std::make_unique<PagePainter>())
 {
     background_ = palette().color(QPalette::Dark);
     pageColor_ = palette().color(QPalette::Base);
@@ -28,27 +68,17 @@ PageViewer::PageViewer(QWidget* parent)
 
 PageViewer::~PageViewer() = default;
 
-void PageViewer::setReport(Report* report)
+PageRenderer& PageViewer::sink()
 {
-    if (generating_)
-        throw ReportError(QStringLiteral("O relatório está sendo gerado."));
-    report_ = report;
-    pages_.clear();
-    store_.reset();
-    generated_ = false;
-    pageCount_ = 0;
-    current_ = 0;
-    updateScrollBars();
-    viewport()->update();
+    return *sink_;
 }
 
 void PageViewer::releasePages()
 {
-    if (generating_)
-        throw ReportError(QStringLiteral("O relatório está sendo gerado."));
     pages_.clear();
     store_.reset();
     generated_ = false;
+    generating_ = false;
     pageCount_ = 0;
     current_ = 0;
     updateScrollBars();
@@ -75,76 +105,15 @@ void PageViewer::setStatus(const QString& text)
     emit statusTextChanged(status_);
 }
 
-bool PageViewer::generate()
+int PageViewer::replayPages(PageRenderer& sink) const
 {
-    if (!report_)
-        throw ReportError(QStringLiteral("O visualizador de páginas não tem relatório para mostrar."));
-    if (generating_)
-        throw ReportError(QStringLiteral("O relatório já está sendo gerado."));
-    pages_.clear();
-    store_.reset();
-    generated_ = false;
-    pageCount_ = 0;
-    current_ = 0;
-    viewport()->update();
-    setStatus(tr("Gerando o relatório..."));
-    const bool keepAll = report_->cachePages();
-    if (!keepAll)
-        store_ = std::make_unique<PageStore>();
-    bool stopped = false;
-    generating_ = true;
-    try {
-        const int made = generatePages(*report_, [this, keepAll, &stopped](Page&& p) {
-            const int n = p.number;
-            // Without a cache every page goes to the store, and only page 1,
-            // the pages next to the one shown and the newest page stay unpacked.
-            if (!keepAll)
-                store_->append(p);
-            pages_.emplace(n, std::move(p));
-            pageCount_ = n;
-            if (!keepAll)
-                keepNear(current_);
-            if (!progress_)
-                return true;
-            if (n == 1)
-                showPage(1);
-            else
-                setStatus(tr("Página %1 de %2 - gerando o relatório...").arg(current_).arg(pageCount_));
-            if (!progress_(n)) {
-                stopped = true;
-                return false;
-            }
-            return true;
-        });
-        generating_ = false;
-        if (!stopped)
-            pageCount_ = made;
-    } catch (...) {
-        generating_ = false;
-        pages_.clear();
-        store_.reset();
-        pageCount_ = 0;
-        current_ = 0;
-        setStatus(QString());
-        viewport()->update();
-        throw;
-    }
-    if (stopped) {
-        pages_.clear();
-        store_.reset();
-        pageCount_ = 0;
-        current_ = 0;
-        setStatus(QString());
-        viewport()->update();
-        return false;
-    }
-    generated_ = true;
-    const int shown = current_ > 0 ? current_ : 1;
-    if (!keepAll)
-        keepNear(shown);
-    current_ = 0;
-    showPage(shown);
-    return true;
+    if (!generated_ || !store_ || store_->count() != pageCount_)
+        throw ReportError(QStringLiteral("O visualizador não tem todas as páginas do relatório."));
+    sink.begin(pageCount_ > 0 ? store_->page(1).setup : PageSetup());
+    for (int n = 1; n <= pageCount_; ++n)
+        sink.renderPage(store_->page(n));   // its number and checksum checked
+    sink.end();
+    return pageCount_;
 }
 
 const Page* PageViewer::currentPage() const
@@ -160,6 +129,7 @@ const Page* PageViewer::fetchPage(int page)
         return &it->second;
     if (!store_ || page < 1 || page > store_->count())
         return nullptr;
+    // The store gives page `page` or throws: never another page.
     // A page not cached: unpacked from the store, its neighbours kept.
     keepNear(page);
     return &pages_.emplace(page, store_->page(page)).first->second;
@@ -171,7 +141,14 @@ void PageViewer::showPage(int page)
         return;
     page = std::clamp(page, 1, pageCount_);
     const bool changed = page != current_;
-    fetchPage(page);
+    try {
+        fetchPage(page);
+    } catch (const ReportError& e) {
+        // A page that does not come back as itself is not shown at all
+        // (paging runs from the wheel too, where nothing may throw).
+        setStatus(e.message());
+        return;
+    }
     current_ = page;
     updateScrollBars();
     if (changed)
@@ -210,7 +187,7 @@ QSizeF PageViewer::pageSizeMm() const
 {
     if (const Page* p = currentPage())
         return p->sizeMm();
-    return report_ ? report_->pageSetup().pageSizeMm() : QSizeF(210, 297);
+    return PageSetup().pageSizeMm();
 }
 
 double PageViewer::scale() const
@@ -297,43 +274,22 @@ void PageViewer::wheelEvent(QWheelEvent* e)
     }
 }
 
-bool PageViewer::print()
+bool PageViewer::print(const PageFollower& follower)
 {
-    if (!report_)
-        throw ReportError(QStringLiteral("O visualizador de páginas não tem relatório para imprimir."));
-    if (generating_)
-        return false;   // the report is being laid out for the screen
-    const ReportOutput output = output_.value_or(ReportOutput());
-    std::unique_ptr<QPrinter> own;
-    QPrinter* printer = output.printer();
-    if (!printer) {
-        own = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer = own.get();
-    }
-    printer->setPrintRange(QPrinter::AllPages);
-    printer->setFromTo(0, 0);
-    std::shared_ptr<PrintDialogPresenter> dialog = dialog_ ? dialog_ : output.printDialogPresenter();
-    if (!dialog)
-        dialog = std::make_shared<QtPrintDialogPresenter>();
-    dialog->proposeFileName(output.fileName());
-    if (output.showPrintDialog() && !dialog->exec(*printer, pageCount_, output.allowPrintToFile(), this))
-        return false;
-    PrinterRenderer renderer(*printer);
-    if (generated_ && report_->cachePages() && int(pages_.size()) == pageCount_) {
-        renderer.begin(report_->pageSetup());
-        for (const auto& [n, page] : pages_)
-            renderer.renderPage(page);
-        renderer.end();
-    } else if (generated_ && store_ && store_->count() == pageCount_) {
-        // The pages shown, from the store: the report's data is not read again.
-        renderer.begin(report_->pageSetup());
-        for (int n = 1; n <= pageCount_; ++n)
-            renderer.renderPage(store_->page(n));
-        renderer.end();
-    } else {
-        renderReport(*report_, renderer);
-    }
-    return true;
+    if (!generated_)
+        throw ReportError(QStringLiteral("O relatório ainda não tem todas as páginas para imprimir."));
+    SendOptions options;
+    options.dialogParent = this;
+    options.pageCount = pageCount_;
+    options.follower = follower;
+    options.title = title_;
+    ReportOutput output = output_.value_or(ReportOutput());
+    output.setDeviceType(DeviceType::Printer);
+    if (dialog_)
+        output.setPrintDialogPresenter(dialog_);
+    else if (!output.printDialogPresenter())
+        output.setPrintDialogPresenter(std::make_shared<QtPrintDialogPresenter>());
+    return sendPages([this](PageRenderer& sink) { return replayPages(sink); }, output, options);
 }
 
 bool QtPrintDialogPresenter::exec(QPrinter& printer, int pageCount, bool allowPrintToFile, QWidget* parent)

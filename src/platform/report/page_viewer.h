@@ -2,8 +2,8 @@
 
 #include "page.h"
 #include "page_painter.h"
+#include "page_renderer.h"
 #include "page_store.h"
-#include "report.h"
 #include "report_output.h"
 
 #include <QAbstractScrollArea>
@@ -15,15 +15,14 @@
 
 namespace korva::report {
 
-// Shows the generated pages of a report, one page at a time, with zoom and
-// paging. Nothing is generated on construction or on setReport(): the owner
-// calls generate() when it wants the pages (the preview window does it when
-// its page field first gets the focus). Reports that cache their pages are
-// kept whole as display lists; the others (long reports over streamed rows)
-// are kept compactly in a PageStore (serialised, past a memory bound in a
-// temporary file) with only the pages near the one shown unpacked, so that
-// paging back needs neither the report's data nor a second layout. The pages
-// go with the viewer, with setReport() and with releasePages().
+// Shows the pages of a report, one page at a time, with zoom and paging. The
+// viewer makes no pages and reads no data: whatever makes them (a report run,
+// a report laid out, test pages) delivers them into sink(), which keeps each
+// page compactly in a PageStore (serialised, past a memory bound in an
+// unnamed spill file) with only the pages near the one shown unpacked, so
+// that paging back needs neither the report's data nor a second layout.
+// Page 1 shows as soon as it arrives and paging works among the pages
+// arrived so far; the status line tells how far the pages have come.
 // The scroll bars are the QAbstractScrollArea's own (verticalScrollBar(),
 // horizontalScrollBar()); their singleStep is one line step.
 class PageViewer : public QAbstractScrollArea {
@@ -34,28 +33,23 @@ public:
     explicit PageViewer(QWidget* parent = nullptr);
     ~PageViewer() override;
 
-    void setReport(Report* report);     // not owned; clears the pages shown
-    Report* report() const { return report_; }
-
-    // Lays the report out (all pages when cached; else counts them, keeping
-    // the first) and shows page 1. Errors propagate (ReportError or what a
-    // band handler raised); the viewer is then empty. Returns false when the
-    // progress handler stopped it (the viewer is then empty too).
-    bool generate();
+    // Where pages are delivered: begin() drops the pages held and starts
+    // anew, each page is stored and the view follows, end() makes the pages
+    // complete. A page the store cannot keep throws ReportError from
+    // renderPage() (the producer's run ends there).
+    PageRenderer& sink();
+    // Between the sink's begin() and end().
+    bool isGenerating() const { return generating_; }
+    // Every page arrived (the sink's end() came).
     bool isGenerated() const { return generated_; }
-    // Drops the pages made (the temporary file of the store included); the
-    // viewer is then empty.
+    // Drops the pages held (the spill file of the store included) and what
+    // a run left half-way; the viewer is then empty.
     void releasePages();
 
-    // Called after each page that generate() lays out, with the number of
-    // pages made so far; returning false stops the generation. Page 1 is
-    // shown as soon as it is made and paging works among the pages made so
-    // far, so a handler that lets the event loop run keeps the window alive
-    // during a long report. Meanwhile the viewer neither prints nor generates
-    // again (print() returns false, generate() throws).
-    using ProgressHandler = std::function<bool(int pagesMade)>;
-    void setProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
-    bool isGenerating() const { return generating_; }
+    // Hands every page held, in order, to `sink` (begin, pages, end); the
+    // pages come from the store, checked, without the report's data. Throws
+    // ReportError unless isGenerated().
+    int replayPages(PageRenderer& sink) const;
 
     int pageCount() const { return pageCount_; }
     int absolutePageNo() const { return current_; }   // 0 when nothing is shown
@@ -75,13 +69,18 @@ public:
     void lastPage();
     void gotoPage(int page);
 
-    // Prints the report on the printer of the output settings (its print
-    // dialog and page range apply); false when the dialog was cancelled.
-    bool print();
+    // Prints the pages held on the printer of the output settings (its
+    // print dialog and page range apply; a file always through the PDF
+    // writer), `follower` told after every page; false when the dialog was
+    // cancelled. Throws ReportError unless isGenerated(), PagesStopped when
+    // the follower stopped it (no file is left then).
+    bool print(const PageFollower& follower = {});
     // The printer, dialog and print-to-file settings print() uses (the
     // device type is not looked at: the viewer prints to a printer), given by
     // whoever shows the report; without them, a default QPrinter.
     void setOutput(const ReportOutput& o) { output_ = o; }
+    // The title of a PDF file printed from the pages.
+    void setTitle(const QString& title) { title_ = title; }
     void setPrintDialogPresenter(std::shared_ptr<PrintDialogPresenter> p) { dialog_ = std::move(p); }
 
     // Colours and margins of the display.
@@ -105,6 +104,8 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    class Sink;
+    friend class Sink;
     void showPage(int page);
     const Page* fetchPage(int page);
     void keepNear(int page);
@@ -112,14 +113,14 @@ private:
     void setStatus(const QString& text);
     QSizeF pageSizeMm() const;
 
-    Report* report_ = nullptr;
     bool generated_ = false;
     bool generating_ = false;
-    ProgressHandler progress_;
     int pageCount_ = 0;
     int current_ = 0;
-    std::map<int, Page> pages_;
-    std::unique_ptr<PageStore> store_;   // every page made, when the report does not cache them
+    std::map<int, Page> pages_;          // unpacked: page 1, near the one shown, the newest
+    std::unique_ptr<PageStore> store_;   // every page arrived
+    std::unique_ptr<Sink> sink_;
+    QString title_;
     ZoomSetting zoom_ = ZoomSetting::PageWidth;
     int percent_ = 100;
     QColor background_;

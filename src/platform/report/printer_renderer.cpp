@@ -1,5 +1,7 @@
 #include "printer_renderer.h"
 
+#include "report_types.h"
+
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -27,7 +29,12 @@ bool inRange(const QPrinter& p, int page)
 }
 } // namespace
 
-PrinterRenderer::PrinterRenderer(QPrinter& printer) : printer_(printer) {}
+PrinterRenderer::PrinterRenderer(QPrinter& printer) : printer_(printer)
+{
+    // Files are written by the PDF writer (sendPages), never by Qt's engine.
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        throw ReportError(QStringLiteral("Um arquivo PDF é escrito pelo gerador de PDF do relatório, não pela impressora."));
+}
 
 PrinterRenderer::~PrinterRenderer()
 {

@@ -9,8 +9,9 @@ class QPrinter;
 
 namespace korva::report {
 
-// Paints pages onto a QPrinter, honouring the printer's page range
-// (fromPage/toPage, 0 = all) by absolute page number.
+// Paints pages onto a real printer, honouring the printer's page range
+// (fromPage/toPage, 0 = all) by absolute page number. A QPrinter whose output
+// format is PDF is refused (ReportError): files go through PdfRenderer.
 class PrinterRenderer : public PageRenderer {
 public:
     explicit PrinterRenderer(QPrinter& printer);

@@ -46,4 +46,40 @@ int renderReport(Report& report, PageRenderer& renderer)
     return pages;
 }
 
+namespace {
+
+// Passes pages on and tells the follower after each one.
+class FollowedSink : public PageRenderer {
+public:
+    FollowedSink(PageRenderer& target, const PageFollower& follower, int total)
+        : target_(target), follower_(follower), total_(total) {}
+    void begin(const PageSetup& setup) override { target_.begin(setup); }
+    void renderPage(const Page& page) override
+    {
+        target_.renderPage(page);
+        ++done_;
+        if (follower_ && !follower_(done_, total_))
+            throw PagesStopped();
+    }
+    void end() override { target_.end(); }
+
+private:
+    PageRenderer& target_;
+    const PageFollower& follower_;
+    int total_;
+    int done_ = 0;
+};
+
+} // namespace
+
+int producePages(const PageProducer& producer, PageRenderer& sink, const PageFollower& follower, int total)
+{
+    if (follower && !follower(0, total))
+        throw PagesStopped();
+    if (!follower)
+        return producer(sink);
+    FollowedSink followed(sink, follower, total);
+    return producer(followed);
+}
+
 } // namespace korva::report

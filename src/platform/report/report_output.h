@@ -46,6 +46,31 @@ int generatePages(Report& report, const PageSink& sink);
 // begin(), every page, end().
 int renderReport(Report& report, PageRenderer& renderer);
 
+// ---- The one route of pages
+// Whatever makes pages (a report run, a report laid out, the pages a preview
+// holds) is a producer: it calls begin() on the sink it is given, hands it
+// every page in order, calls end(), and returns the page count. Every sink
+// is a PageRenderer: the preview's page store, a printer, a PDF file.
+using PageProducer = std::function<int(PageRenderer& sink)>;
+
+// Follows pages on their way to a sink: `done` pages so far, of `total`
+// (0 while not known). Returning false stops the pages (PagesStopped).
+using PageFollower = std::function<bool(int done, int total)>;
+
+// Pages stopped on the way by their follower or by whoever waits for them
+// (the user cancelled): not an error to show.
+class PagesStopped : public ReportError {
+public:
+    PagesStopped() : ReportError(QStringLiteral("O envio das páginas foi interrompido.")) {}
+};
+
+// Runs `producer` into `sink`, telling `follower` after every page (and once
+// before the first, with none done). Returns the page count. An exception of
+// the producer or the sink propagates, begin() without end(): a sink that
+// writes a file leaves none then.
+int producePages(const PageProducer& producer, PageRenderer& sink, const PageFollower& follower = {},
+                 int total = 0);
+
 // The output of a report: the device and how to reach it. The report itself
 // only describes what prints and carries no output settings: whoever sends it
 // out (a print window, a preview, a command) keeps its own and passes them

@@ -34,7 +34,7 @@ private:
 
 } // namespace
 
-bool printReport(Report& report, const ReportOutput& output, QWidget* dialogParent)
+bool sendPages(const PageProducer& producer, const ReportOutput& output, const SendOptions& options)
 {
     switch (output.deviceType()) {
     case DeviceType::Screen:
@@ -42,8 +42,8 @@ bool printReport(Report& report, const ReportOutput& output, QWidget* dialogPare
     case DeviceType::PdfFile: {
         if (output.fileName().isEmpty())
             throw ReportError(QStringLiteral("Não foi informado o nome do arquivo PDF do relatório."));
-        PdfRenderer pdf(output.fileName(), report.name());
-        renderReport(report, pdf);
+        PdfRenderer pdf(output.fileName(), options.title);
+        producePages(producer, pdf, options.follower, options.pageCount);
         return true;
     }
     case DeviceType::Printer: {
@@ -55,30 +55,40 @@ bool printReport(Report& report, const ReportOutput& output, QWidget* dialogPare
         }
         printer->setPrintRange(QPrinter::AllPages);
         printer->setFromTo(0, 0);
-        if (!report.name().isEmpty())
-            printer->setDocName(report.name());
+        if (!options.title.isEmpty())
+            printer->setDocName(options.title);
         const std::shared_ptr<PrintDialogPresenter> dialog = output.printDialogPresenter();
         if (output.showPrintDialog() && dialog) {
             dialog->proposeFileName(output.fileName());
-            if (!dialog->exec(*printer, 0, output.allowPrintToFile(), dialogParent))
+            if (!dialog->exec(*printer, options.pageCount, output.allowPrintToFile(), options.dialogParent))
                 return false;
         }
-        // Printing to a PDF file writes the same file as the PDF device.
-        if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
-            const bool range = printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0;
-            const int from = range ? printer->fromPage() : 0;
-            const int to = range ? (printer->toPage() > 0 ? printer->toPage() : from) : 0;
-            PdfRenderer pdf(printer->outputFileName(), report.name());
+        const bool range = printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0;
+        const int from = range ? printer->fromPage() : 0;
+        const int to = range ? (printer->toPage() > 0 ? printer->toPage() : from) : 0;
+        // Printing to a file writes the same file as the PDF device.
+        if (printer->outputFormat() == QPrinter::PdfFormat) {
+            if (printer->outputFileName().isEmpty())
+                throw ReportError(QStringLiteral("Não foi informado o nome do arquivo PDF do relatório."));
+            PdfRenderer pdf(printer->outputFileName(), options.title);
             PageRangeRenderer pages(pdf, from, to);
-            renderReport(report, pages);
+            producePages(producer, pages, options.follower, options.pageCount);
             return true;
         }
         PrinterRenderer pr(*printer);
-        renderReport(report, pr);
+        producePages(producer, pr, options.follower, options.pageCount);
         return true;
     }
     }
     return false;
+}
+
+bool printReport(Report& report, const ReportOutput& output, QWidget* dialogParent)
+{
+    SendOptions options;
+    options.dialogParent = dialogParent;
+    options.title = report.name();
+    return sendPages([&report](PageRenderer& sink) { return renderReport(report, sink); }, output, options);
 }
 
 } // namespace korva::report

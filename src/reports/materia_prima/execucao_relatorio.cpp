@@ -155,14 +155,6 @@ void ExecucaoRelatorio::abrirAnalitico()
     cabecalho_ = cabecalhoAnaliticoDoBanco(db_, p_);
     ++andamento_.consultas;
     temDados_ = true;
-    if (opcoes_.linhasAnaliticas == LinhasAnaliticas::EmMemoria) {
-        passo();
-        if (opcoes_.totaisAnaliticos == TotaisAnaliticos::DoRelatorio)
-            dados_.abrirAnaliticoPaginas(p_);
-        else
-            dados_.abrirAnalitico(p_);
-        ++andamento_.consultas;
-    }
     passo();
 }
 
@@ -179,12 +171,10 @@ report::Report& ExecucaoRelatorio::relatorio()
     if (!rbAnalitico_) {
         const TotaisAnaliticos totais = opcoes_.totaisAnaliticos;
         rbAnalitico_ = std::make_unique<RB_Analitico>(dados_.Q_Analitico, cabecalho_, totais);
-        if (opcoes_.linhasAnaliticas == LinhasAnaliticas::Fluxo) {
-            linhas_ = std::make_unique<LinhasCronometradas>(totais == TotaisAnaliticos::DoRelatorio
-                                                                ? dados_.consultaAnaliticoPaginas(p_)
-                                                                : dados_.consultaAnalitico(p_));
-            rbAnalitico_->report().setPipeline(linhas_.get());
-        }
+        linhas_ = std::make_unique<LinhasCronometradas>(totais == TotaisAnaliticos::DoRelatorio
+                                                            ? dados_.consultaAnaliticoPaginas(p_)
+                                                            : dados_.consultaAnalitico(p_));
+        rbAnalitico_->report().setPipeline(linhas_.get());
     }
     return rbAnalitico_->report();
 }
@@ -214,9 +204,7 @@ std::unique_ptr<sql::RowStream> ExecucaoRelatorio::abrirLinhasAnaliticas()
 
 long long ExecucaoRelatorio::linhasAnaliticasLidas() const
 {
-    if (linhas_)
-        return linhas_->rowsRead();
-    return estilo_ == EstiloRelatorio::Analitico ? dados_.Q_Analitico.rowCount() : 0;
+    return linhas_ ? linhas_->rowsRead() : 0;
 }
 
 double ExecucaoRelatorio::segundosConsulta() const

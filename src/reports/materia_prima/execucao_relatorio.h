@@ -46,16 +46,6 @@ struct AndamentoExecucao {
 // Follows a run; returning false stops it (ExecucaoInterrompida).
 using AcompanharExecucao = std::function<bool(const AndamentoExecucao&)>;
 
-// Where the analytic lines of the laid-out report come from.
-enum class LinhasAnaliticas {
-    // Read from the statement as the pages are made, one line at a time; each
-    // walk of the layout runs the statement again (a file, a printer); the
-    // preview keeps the pages it made, so it walks once.
-    Fluxo,
-    // Read whole into Q_Analitico before the layout walks them (the
-    // benchmark's comparison with the streamed lines).
-    EmMemoria,
-};
 
 // One run of the raw-material report, for every way it goes out: the report
 // window (preview and printer), the PDF, the workbook and the JSON.
@@ -63,7 +53,9 @@ enum class LinhasAnaliticas {
 //   ExecucaoRelatorio run(db, estilo, p, opcoes);
 //   if (!run.abrir()) ... no data for the period (summary only);
 //   run.relatorio()          the laid-out report, header captions and logo
-//                            included (preview, printer, PDF: renderizar);
+//                            included;
+//   run.renderizar(sink)     its pages into a sink: the preview's store, a
+//                            printer, the PDF writer (report::PageProducer);
 //   run.dados()              the summary data sets (workbook, JSON);
 //   run.abrirLinhasAnaliticas()  the analytic lines one at a time (workbook, JSON).
 //
@@ -71,7 +63,9 @@ enum class LinhasAnaliticas {
 // both Q_Abate and Q_Compras are empty the period has no data; otherwise the
 // payment-term summary is made over the ranges in force. Analytic: the
 // header's captions (the filters' names from their table) and the session
-// company's logo are read first; the lines follow (LinhasAnaliticas). The
+// company's logo are read first; the lines are read from their statement as
+// the pages are made, one at a time (each walk of the layout runs it again:
+// the preview keeps its pages, so it walks once). The
 // pages read the statement without the sums on every row
 // (sql/q_analitico_paginas.sql) and add up their totals themselves; the
 // workbook and the JSON read the full statement (abrirLinhasAnaliticas). An
@@ -87,7 +81,6 @@ public:
         // when it is empty.
         std::optional<QList<FaixaPrazo>> faixas;
         AcompanharExecucao acompanhar;
-        LinhasAnaliticas linhasAnaliticas = LinhasAnaliticas::Fluxo;
         // The analytic section and grand totals: added up by the layout over
         // the pages' statement (the default), or printed from the full
         // statement's sums on every row (the comparison of the two).
@@ -116,7 +109,7 @@ public:
     // page; returns the page count.
     int renderizar(report::PageRenderer& destino);
 
-    // The data sets opened (summary; Q_Analitico when read in memory).
+    // The data sets opened (the summary's).
     const MateriaPrimaDados& dados() const { return dados_; }
     // The analytic header as read for this run.
     const CabecalhoAnalitico& cabecalho() const { return cabecalho_; }
@@ -129,8 +122,7 @@ public:
     // Seconds spent running statements and reading rows so far (the
     // analytic lines streamed into the layout included).
     double segundosConsulta() const;
-    // The analytic lines the layout read in its last walk (streamed) or
-    // holds (in memory); 0 for the summary.
+    // The analytic lines the layout read in its last walk; 0 for the summary.
     long long linhasAnaliticasLidas() const;
 
 private:

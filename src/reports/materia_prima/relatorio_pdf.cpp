@@ -36,21 +36,22 @@ ResultadoPdf gerarRelatorioPdf(sql::Database& db, EstiloRelatorio estilo, const 
                                ArquivoPdf& destino, const OpcoesPdf& opcoes)
 {
     ResultadoPdf resultado;
-    ExecucaoRelatorio::Opcoes o;
-    o.acompanhar = [&opcoes, &resultado](const AndamentoExecucao& a) {
-        if (a.paginas > resultado.paginas) {
-            resultado.paginas = a.paginas;
-            if (opcoes.progresso)
-                opcoes.progresso(a.paginas);
-        }
-        return true;
-    };
-    ExecucaoRelatorio execucao(db, estilo, p, std::move(o));
+    ExecucaoRelatorio execucao(db, estilo, p);
     QElapsedTimer relogio;
     relogio.start();
     execucao.abrirExigindoDados();
     configurarPdf(execucao.relatorio(), opcoes);
-    resultado.paginas = execucao.renderizar(destino.renderer());
+    // The run's pages into the PDF writer, the way every page leaves.
+    report::PageFollower seguir;
+    if (opcoes.progresso)
+        seguir = [&opcoes](int feitas, int) {
+            if (feitas > 0)
+                opcoes.progresso(feitas);
+            return true;
+        };
+    resultado.paginas = report::producePages(
+        [&execucao](report::PageRenderer& destino) { return execucao.renderizar(destino); }, destino.renderer(),
+        seguir);
     // Reading the streamed analytic lines counts as query time.
     resultado.segundosConsulta = execucao.segundosConsulta();
     resultado.segundosLayoutPdf = std::max(0.0, relogio.nsecsElapsed() / 1e9 - resultado.segundosConsulta);

@@ -604,16 +604,13 @@ void TF_RReportingMateriaPrima::B_VisualizaClick(QObject* Sender)
     // they are laid out; the preview keeps the pages, not the lines. The
     // ranges are the grid's, saved or not.
     ExecucaoRelatorio::Opcoes opcoes;
-    opcoes.linhasAnaliticas = LinhasAnaliticas::Fluxo;
     if (estilo == 1)
         opcoes.faixas = prazos_->faixas();
-    opcoes.acompanhar = [](const AndamentoExecucao&) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return true;
-    };
     // While a statement of the run waits (here, in the preview, while
     // printing), the user sees it and can cancel it; cancelling ends the run
-    // without a message and leaves the window as it was.
+    // without a message and leaves the window as it was. The same follower
+    // counts the pages printed and lets the preview live while its pages
+    // are made: the one place the events run during the report.
     forms::EsperaConsulta espera(this);
     sql::FollowedWaits seguidas(banco(), espera);
     try {
@@ -629,7 +626,7 @@ void TF_RReportingMateriaPrima::B_VisualizaClick(QObject* Sender)
             mensagem(MensagemSemDados(), ui::MessageKind::Warning, ui::MessageButtons::Ok);
             ui::silentAbort();
         }
-        enviar(std::move(execucao), imprimir);
+        enviar(std::move(execucao), imprimir, espera);
     } catch (const sql::SqlError& e) {
         if (!e.isCancelled())
             throw;
@@ -654,7 +651,8 @@ void TF_RReportingMateriaPrima::definirImpressao(QPrinter* impressora,
     dialogoImpressao_ = std::move(dialogo);
 }
 
-void TF_RReportingMateriaPrima::enviar(std::shared_ptr<ExecucaoRelatorio> execucao, bool imprimir)
+void TF_RReportingMateriaPrima::enviar(std::shared_ptr<ExecucaoRelatorio> execucao, bool imprimir,
+                                       forms::EsperaConsulta& espera)
 {
     report::Report& relatorio = execucao->relatorio();
     report::ReportOutput saida = estilo::saidaPadrao();
@@ -662,15 +660,32 @@ void TF_RReportingMateriaPrima::enviar(std::shared_ptr<ExecucaoRelatorio> execuc
     saida.setFileName(estilo::nomeArquivoRelatorio(ItemIndexEstilo() == 0 ? rbAnalitico->text() : rbSintetico->text(),
                                                    DBLookupComboEmpresa->currentText(), cxDataInicial->date(),
                                                    cxDataFinal->date()));
+    // The run makes the pages into whatever sink it is given: the preview's
+    // store, the PDF writer, the printer.
+    const report::PageProducer gerar = [run = execucao.get()](report::PageRenderer& destino) {
+        return run->renderizar(destino);
+    };
     if (imprimir) {
-        // The engine's printer path: the print dialog (the report's own
-        // setting says whether it shows), then the printer or a file.
+        // The print dialog (the report's own setting says whether it
+        // shows), then the printer or a file; the wait dialog counts the
+        // pages and cancels.
         saida.setAllowPrintToFile(true);
         saida.setDeviceType(report::DeviceType::Printer);
         saida.setPrinter(impressora_);
         saida.setPrintDialogPresenter(dialogoImpressao_ ? dialogoImpressao_
                                                         : std::make_shared<report::QtPrintDialogPresenter>());
-        report::printReport(relatorio, saida, this);
+        report::SendOptions envio;
+        envio.dialogParent = this;
+        envio.title = relatorio.name();
+        envio.follower = [&espera](int feitas, int total) { return espera.paginas(feitas, total); };
+        struct Fim {
+            forms::EsperaConsulta& e;
+            ~Fim() { e.ended(); }
+        } fim{espera};
+        try {
+            report::sendPages(gerar, saida, envio);
+        } catch (const report::PagesStopped&) {
+        }
         return;
     }
     saida.setDeviceType(report::DeviceType::Screen);
@@ -682,7 +697,7 @@ void TF_RReportingMateriaPrima::enviar(std::shared_ptr<ExecucaoRelatorio> execuc
         andamento = [run = execucao.get()] {
             return QStringLiteral("%1 linhas lidas").arg(QLocale().toString(run->linhasAnaliticasLidas()));
         };
-    Preview(this, &relatorio, &saida, std::move(andamento));
+    Preview(this, gerar, relatorio.name(), &saida, std::move(andamento), &espera);
 }
 
 } // namespace korva::materia_prima

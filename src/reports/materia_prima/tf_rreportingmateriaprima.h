@@ -26,6 +26,9 @@
 
 class QPrinter;
 
+namespace korva::forms {
+class EsperaConsulta;
+}
 namespace korva::sql {
 class Database;
 }
@@ -146,7 +149,7 @@ private:
     void pesquisar(forms::TNumEdit* edit, const QString& sql, void (TF_RReportingMateriaPrima::*saida)());
     void mostrarNome(forms::TNumEdit* edit, QLabel* rotulo, FiltroAnalitico filtro);
     ParametrosRelatorio parametros() const;
-    void enviar(std::shared_ptr<ExecucaoRelatorio> execucao, bool imprimir);
+    void enviar(std::shared_ptr<ExecucaoRelatorio> execucao, bool imprimir, forms::EsperaConsulta& espera);
 
     sql::Database& banco() const;
     ui::MessageResult mensagem(const QString& texto, ui::MessageKind tipo, ui::MessageButtons botoes);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -69,9 +70,10 @@ void mesmaPagina(const Page& a, const Page& b)
     EXPECT_EQ(ia.image.convertToFormat(QImage::Format_RGB32), ib.image.convertToFormat(QImage::Format_RGB32));
 }
 
-QStringList arquivosDaStore(const QString& pasta)
+// Everything the folder holds, hidden entries included.
+QStringList conteudo(const QString& pasta)
 {
-    return QDir(pasta).entryList({QStringLiteral("korva-paginas-*")}, QDir::Files);
+    return QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 } // namespace
@@ -98,30 +100,20 @@ TEST(PageStore, GivesBackEveryPageAsLaidOutInMemoryOrInItsFile)
     };
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    const QByteArray tmpAnterior = qgetenv("TMPDIR");
-    qputenv("TMPDIR", pasta.path().toLocal8Bit());
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        QString arquivo;
-        {
-            PageStore s(c.limite);
-            for (int n = 1; n <= 5; ++n)
-                s.append(pagina(n));
-            EXPECT_EQ(s.count(), 5);
-            EXPECT_LE(s.bytesInMemory(), c.limite);
-            arquivo = s.spillFileName();
-            EXPECT_EQ(!arquivo.isEmpty(), c.arquivo);
-            if (c.arquivo) {
-                EXPECT_TRUE(QFile::exists(arquivo));
-                EXPECT_TRUE(arquivo.startsWith(pasta.path())) << arquivo.toStdString();
-            }
-            // Read back out of order, twice.
-            for (int n : {5, 1, 3, 2, 4, 1})
-                mesmaPagina(s.page(n), pagina(n));
-        }
-        EXPECT_TRUE(arquivosDaStore(pasta.path()).isEmpty()) << "the file goes with the store";
+        PageStore s(c.limite, pasta.path());
+        for (int n = 1; n <= 5; ++n)
+            s.append(pagina(n));
+        EXPECT_EQ(s.count(), 5);
+        EXPECT_LE(s.bytesInMemory(), c.limite);
+        EXPECT_EQ(s.bytesInFile() > 0, c.arquivo);
+        // The spill file has no name in the folder, even while it is used.
+        EXPECT_TRUE(conteudo(pasta.path()).isEmpty()) << conteudo(pasta.path()).join(' ').toStdString();
+        // Read back out of order, twice.
+        for (int n : {5, 1, 3, 2, 4, 1})
+            mesmaPagina(s.page(n), pagina(n));
     }
-    qputenv("TMPDIR", tmpAnterior);
 }
 
 TEST(PageStore, RefusesPagesOutOfOrderAndPagesItDoesNotHoldClearRemovesTheFile)
@@ -132,12 +124,142 @@ TEST(PageStore, RefusesPagesOutOfOrderAndPagesItDoesNotHoldClearRemovesTheFile)
     EXPECT_THROW(s.append(pagina(1)), ReportError);
     EXPECT_THROW(s.page(0), ReportError);
     EXPECT_THROW(s.page(2), ReportError);
-    const QString arquivo = s.spillFileName();
-    ASSERT_FALSE(arquivo.isEmpty());
+    ASSERT_GT(s.bytesInFile(), 0);
     s.clear();
     EXPECT_EQ(s.count(), 0);
-    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_EQ(s.bytesInFile(), 0);
     EXPECT_THROW(s.page(1), ReportError);
     s.append(pagina(1));   // numbered from 1 again
     mesmaPagina(s.page(1), pagina(1));
+}
+
+namespace {
+
+// A page whose text does not compress: a few kilobytes in the file each.
+Page paginaGrande(int n)
+{
+    Page p = pagina(n);
+    QString ruido;
+    quint32 x = 2463534242u + quint32(n);
+    for (int i = 0; i < 3000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        ruido += QChar(0x21 + x % 90);
+    }
+    std::get<TextPrimitive>(p.primitives[0]).text += ruido;
+    return p;
+}
+
+// The spill file of a store: the one unnamed file this process holds open
+// in `pasta` ("/pasta/#1234 (deleted)" or "/pasta/korva-paginas-... (deleted)").
+QString arquivoAberto(const QString& pasta)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        const QString alvo = QFile::symLinkTarget(fds.filePath(fd));
+        if (alvo.startsWith(pasta + QLatin1Char('/')) && alvo.endsWith(QStringLiteral("(deleted)")))
+            return fds.filePath(fd);
+    }
+    return {};
+}
+
+// A tmpfs of `kb` kilobytes mounted for the test (root only); unmounted at the end.
+class PastaPequena {
+public:
+    explicit PastaPequena(int kb)
+    {
+        if (!dir_.isValid())
+            return;
+        QProcess m;
+        m.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=%1k").arg(kb), QStringLiteral("tmpfs"), dir_.path()});
+        montada_ = m.waitForFinished(10000) && m.exitStatus() == QProcess::NormalExit && m.exitCode() == 0;
+    }
+    ~PastaPequena()
+    {
+        if (montada_)
+            QProcess::execute(QStringLiteral("umount"), {dir_.path()});
+    }
+    bool montada() const { return montada_; }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    bool montada_ = false;
+};
+
+} // namespace
+
+// A folder that fills up: the page that does not fit is refused at once with
+// a message naming the folder, the store keeps the pages before it, each comes
+// back as itself (never the next page under its number), and the folder
+// holds nothing, then or after.
+TEST(PageStore, AFullFolderRefusesThePageWithItsMessageAndNoPageComesBackAsAnother)
+{
+    PastaPequena pasta(64);
+    if (!pasta.montada())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    int guardadas = 0;
+    QString mensagem;
+    {
+        PageStore s(0, pasta.path());
+        for (int n = 1; n <= 200 && mensagem.isEmpty(); ++n) {
+            try {
+                s.append(paginaGrande(n));
+                guardadas = n;
+            } catch (const ReportError& e) {
+                mensagem = e.message();
+            }
+        }
+        ASSERT_FALSE(mensagem.isEmpty()) << "64 KB hold no 200 pages of a few KB";
+        EXPECT_EQ(mensagem, QStringLiteral("Sem espaço para guardar as páginas da visualização em %1.")
+                                .arg(QDir::toNativeSeparators(pasta.path())));
+        EXPECT_GT(guardadas, 3);
+        EXPECT_EQ(s.count(), guardadas) << "the refused page is not counted";
+        for (int n = guardadas; n >= 1; --n) {
+            const Page p = s.page(n);
+            EXPECT_EQ(p.number, n);
+            EXPECT_EQ(std::get<TextPrimitive>(p.primitives[0]).text,
+                      std::get<TextPrimitive>(paginaGrande(n).primitives[0]).text);
+        }
+        EXPECT_THROW(s.page(guardadas + 1), ReportError);
+        // The next page still finds no room; nothing is written half.
+        EXPECT_THROW(s.append(paginaGrande(guardadas + 1)), ReportError);
+        EXPECT_EQ(s.count(), guardadas);
+        EXPECT_TRUE(conteudo(pasta.path()).isEmpty());
+    }
+    EXPECT_TRUE(conteudo(pasta.path()).isEmpty());
+}
+
+// Bytes changed in the file under a page: that page is refused with a
+// message, the others still come back.
+TEST(PageStore, APageWhoseBytesChangedInTheFileIsRefusedNotShown)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    PageStore s(0, pasta.path());
+    for (int n = 1; n <= 3; ++n)
+        s.append(paginaGrande(n));
+    const QString fd = arquivoAberto(pasta.path());
+    ASSERT_FALSE(fd.isEmpty()) << "the store's file is open, unnamed";
+    QFile f(fd);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 tamanho = f.size();
+    ASSERT_EQ(tamanho, s.bytesInFile());
+    // A byte in the middle of the file: page 2's (pages are about a third each).
+    ASSERT_TRUE(f.seek(tamanho / 2));
+    char c = 0;
+    ASSERT_TRUE(f.getChar(&c));
+    ASSERT_TRUE(f.seek(tamanho / 2));
+    ASSERT_TRUE(f.putChar(char(c ^ 0x5a)));
+    f.close();
+    try {
+        s.page(2);
+        ADD_FAILURE() << "page 2 came back";
+    } catch (const ReportError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("A página 2 guardada do relatório está corrompida."));
+    }
+    EXPECT_EQ(s.page(1).number, 1);
+    EXPECT_EQ(s.page(3).number, 3);
 }

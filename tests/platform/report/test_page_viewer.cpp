@@ -2,6 +2,8 @@
 
 #include <platform/report/item_container.h>
 #include <platform/report/page_viewer.h>
+#include <platform/report/printer_renderer.h>
+#include <platform/report/report_run.h>
 #include <platform/report/report_output_print.h>
 
 #include <QApplication>
@@ -68,7 +70,6 @@ protected:
         rep.detail().setHeightMm(5);
         rep.detail().addDBText("N", {0, 0, 20, 0}, font(8));
         viewer.resize(800, 600);
-        viewer.setReport(&rep);
         viewer.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
     }
@@ -86,7 +87,7 @@ TEST_F(Viewer, GeneratesOnlyWhenAskedAndPagesWithSignals)
     EXPECT_EQ(viewer.pageCount(), 0);
     EXPECT_EQ(headerRuns, 0);
 
-    viewer.generate();
+    renderReport(rep, viewer.sink());
     ASSERT_EQ(viewer.pageCount(), 3);   // 267 mm body / 5 mm = 53 rows a page
     EXPECT_EQ(headerRuns, 3);
     ASSERT_EQ(pages.count(), 1);
@@ -122,7 +123,7 @@ TEST_F(Viewer, GeneratesOnlyWhenAskedAndPagesWithSignals)
 
 TEST_F(Viewer, ZoomSettingsAndScrollBars)
 {
-    viewer.generate();
+    renderReport(rep, viewer.sink());
     const int vpW = viewer.viewport()->width();
     const int vpH = viewer.viewport()->height();
 
@@ -169,7 +170,7 @@ TEST_F(Viewer, PagesNotCachedAreKeptAndNotMadeAgain)
     RecordingRenderer first;
     renderReport(rep, first);
     headerRuns = 0;
-    viewer.generate();
+    renderReport(rep, viewer.sink());
     EXPECT_EQ(headerRuns, 3);
     for (int page : {3, 1, 2, 3, 1}) {
         viewer.gotoPage(page);
@@ -191,7 +192,7 @@ TEST_F(Viewer, PagesNotCachedAreKeptAndNotMadeAgain)
 TEST_F(Viewer, PagesNotCachedPrintFromThePagesKept)
 {
     rep.setCachePages(false);
-    viewer.generate();
+    renderReport(rep, viewer.sink());
     QTemporaryDir dir;
     auto dialog = std::make_shared<FakePrintDialog>();
     dialog->file = dir.filePath("kept.pdf");
@@ -214,7 +215,7 @@ TEST_F(Viewer, PrintsThroughTheDialogWithAPageRange)
     dialog->from = 2;
     dialog->to = 3;
     viewer.setPrintDialogPresenter(dialog);
-    viewer.generate();
+    renderReport(rep, viewer.sink());
     ASSERT_TRUE(viewer.print());
     EXPECT_EQ(dialog->seenPageCount, 3);
     EXPECT_TRUE(dialog->seenAllowToFile);
@@ -254,7 +255,7 @@ void turnWheel(PageViewer& viewer, int delta)
 // previous one; the first and last pages are the ends.
 TEST_F(Viewer, TheWheelGoesOnToTheNextPageAtTheBottomOfAPage)
 {
-    viewer.generate();
+    renderReport(rep, viewer.sink());
     ASSERT_EQ(viewer.pageCount(), 3);
     QScrollBar* v = viewer.verticalScrollBar();
     ASSERT_GT(v->maximum(), 0) << "page width: the page is taller than the view";
@@ -310,7 +311,7 @@ TEST_F(Viewer, ThePrintDialogOffersTheOutputsFileName)
     output.setFileName(proposed);
     viewer.setOutput(output);
     rep.setName(QStringLiteral("RB_Teste"));
-    viewer.generate();
+    renderReport(rep, viewer.sink());
     QString offered;
     QTimer::singleShot(0, [&] {
         QTimer* timer = new QTimer;
@@ -331,10 +332,71 @@ TEST_F(Viewer, ThePrintDialogOffersTheOutputsFileName)
     EXPECT_EQ(offered, proposed);
 }
 
-TEST(ViewerWithoutReport, RefusesToGenerate)
+// The viewer prints only when it holds every page: none yet, or a run that
+// stopped half-way, is refused rather than printed as a whole report.
+TEST_F(Viewer, PrintsOnlyWhenItHoldsEveryPage)
 {
-    PageViewer v;
-    EXPECT_THROW(v.generate(), ReportError);
+    QTemporaryDir dir;
+    auto dialog = std::make_shared<FakePrintDialog>();
+    dialog->file = dir.filePath("half.pdf");
+    viewer.setPrintDialogPresenter(dialog);
+    EXPECT_THROW(viewer.print(), ReportError) << "no pages";
+    struct Failing : std::runtime_error {
+        Failing() : std::runtime_error("band failed") {}
+    };
+    rep.detail().setBeforePrint(Band::BeforePrint([](Band&, const ReportRun& run) {
+        if (run.fieldValue("N").toInt() == 60)
+            throw Failing();
+    }));
+    EXPECT_THROW(renderReport(rep, viewer.sink()), Failing);
+    EXPECT_EQ(viewer.pageCount(), 1) << "the page made before the error";
+    EXPECT_FALSE(viewer.isGenerated());
+    EXPECT_THROW(viewer.print(), ReportError);
+    EXPECT_EQ(dialog->calls, 0);
+    EXPECT_FALSE(QFile::exists(dialog->file));
+}
+
+} // namespace
+
+namespace {
+
+// A printer set to write a PDF file is never painted on by Qt's engine: the
+// printer device refuses it, and sendPages gives the file to the PDF writer.
+TEST(PagesToAPdfPrinter, GoThroughThePdfWriterNeverQtsEngine)
+{
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("qt.pdf"));
+    EXPECT_THROW(PrinterRenderer refused(printer), ReportError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("qt.pdf")));
+
+    Page page;
+    page.number = 1;
+    TextPrimitive t;
+    t.boxMm = QRectF(20, 20, 100, 8);
+    t.text = QStringLiteral("Uma página");
+    t.font = ReportFont{QStringLiteral("DejaVu Sans"), 10};
+    page.primitives.emplace_back(t);
+    ReportOutput out;
+    out.setDeviceType(DeviceType::Printer);
+    out.setShowPrintDialog(false);
+    out.setPrinter(&printer);
+    SendOptions options;
+    ASSERT_TRUE(sendPages(
+        [&page](PageRenderer& sink) {
+            sink.begin(page.setup);
+            sink.renderPage(page);
+            sink.end();
+            return 1;
+        },
+        out, options));
+    QProcess info;
+    info.start("pdfinfo", {dir.filePath("qt.pdf")});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+1\\n"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression("Producer:.*Qt"))) << text.toStdString();
 }
 
 } // namespace

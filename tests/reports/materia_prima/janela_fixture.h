@@ -140,14 +140,9 @@ protected:
                 return;
             ocupado = true;
             if (!ativada) {
-                // The preview makes its pages once it is the active window.
-                p->activateWindow();
+                // The preview makes its pages once it is shown, with no help.
                 ativada = true;
                 relogio.start();
-            } else if (!p->Executed && !p->isGenerating()) {
-                // On a platform slow to activate it, the field's focus handler is run.
-                if (relogio.elapsed() > 2000)
-                    p->NumEdit1Enter();
             } else if (p->ppViewer1->isGenerated() && !p->isGenerating()) {
                 paginas = p->ppViewer1->pageCount();
                 EXPECT_EQ(forms::F_Preview().data(), p);

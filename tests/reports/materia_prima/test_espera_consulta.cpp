@@ -200,15 +200,11 @@ TEST_P(EsperaDaConsulta, TheAnalyticFirstRowWaitShowsOverThePreviewAndCancelarCl
     bool previaVista = false;
     QElapsedTimer relogio, naPrevia;
     ACadaTique vigia([&] {
-        if (auto* p = qobject_cast<forms::TF_Preview*>(QApplication::activeModalWidget())) {
-            // The preview makes its pages once it is active (or, on a
-            // platform slow to activate it, when its field gets the focus).
+        if (qobject_cast<forms::TF_Preview*>(QApplication::activeModalWidget())) {
+            // The preview makes its pages once it is shown, with no help.
             if (!previaVista) {
                 previaVista = true;
                 naPrevia.start();
-                p->activateWindow();
-            } else if (!p->Executed && !p->isGenerating() && naPrevia.elapsed() > 2000) {
-                p->NumEdit1Enter();
             }
             return true;
         }

@@ -152,14 +152,6 @@ void quandoGerada(forms::TF_Preview* p, std::function<void()> entao)
     auto* timer = new QTimer(p);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, p, [p, timer, entao = std::move(entao)] {
-        if (!p->isActiveWindow()) {
-            p->activateWindow();
-            return;
-        }
-        if (!p->Executed && !p->isGenerating()) {
-            p->NumEdit1Enter();
-            return;
-        }
         if (p->isGenerating() || !p->ppViewer1->isGenerated())
             return;
         timer->stop();
