@@ -5,7 +5,7 @@
 // whole set (five ranges) and closes the window, so the host goes on to
 // LibExit and ends as it always does.
 //
-//   KORVA_LOAD_DESCRICAO  the description typed (required)
+//   KORVA_LOAD_DESCRICAO  the description typed (required; ASCII, as QTest types it)
 //   KORVA_LOAD_LINHA      the grid row it goes into (default 0)
 //   KORVA_LOAD_PRONTO     a file made once the description is typed (optional)
 //   KORVA_LOAD_LIBERAR    a file waited for before the save button is pressed

@@ -128,6 +128,11 @@ class Run:
         self._err.close()
 
 
+def vivo(run):
+    """True while the run's process has not ended (asked without reaping it: wait4 gets its times)."""
+    return os.waitid(os.P_PID, run.proc.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is None
+
+
 def esperar(runs):
     """Waits for every run (wait4 for each child's own processor time); kills what outlives the limit."""
     vivos = {r.proc.pid: r for r in runs if r.proc and r.status is None}
@@ -193,7 +198,7 @@ def conteudo(run):
 
 
 def conjunto_sessao(k):
-    return [(f"Sessão {k + 1}" if i == k else d, a, b) for i, (d, a, b) in enumerate(PADRAO)]
+    return [(f"Sessao {k + 1}" if i == k else d, a, b) for i, (d, a, b) in enumerate(PADRAO)]
 
 
 def faixas(url):
@@ -277,12 +282,14 @@ def executar(a, exe, host, driver, url, admin, banco, pasta_pg, pasta):
     conjuntos = {"padrão": PADRAO}
     conjuntos.update({f"sessão {k + 1}": conjunto_sessao(k) for k in range(SESSOES)})
     referencias = {}  # (tipo, estilo) -> {nome do conjunto: conteúdo}
+    n_sozinho = 0
     for nome_conj, conjunto in conjuntos.items():
         gravar_faixas(url, conjunto)
         for tipo, estilo in MISTURA:
             if estilo == "analytic" and nome_conj != "padrão":
                 continue  # the analytic report shows no ranges
-            run = korva_report(exe, url, tipo, estilo, pasta, f"sozinho-{tipo}-{estilo}-{len(referencias)}")
+            n_sozinho += 1
+            run = korva_report(exe, url, tipo, estilo, pasta, f"sozinho-{n_sozinho}-{tipo}-{estilo}")
             run.iniciar()
             esperar([run])
             if run.status != 0:
@@ -308,7 +315,7 @@ def executar(a, exe, host, driver, url, admin, banco, pasta_pg, pasta):
     sessoes = []
     for k in range(SESSOES):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LD_PRELOAD=driver,
-                   KORVA_LOAD_DESCRICAO=f"Sessão {k + 1}", KORVA_LOAD_LINHA=str(k),
+                   KORVA_LOAD_DESCRICAO=f"Sessao {k + 1}", KORVA_LOAD_LINHA=str(k),
                    KORVA_LOAD_PRONTO=os.path.join(pronto, str(k)), KORVA_LOAD_LIBERAR=liberar)
         sessoes.append(Run(f"host-{k + 1}", [host, "--db", url, "--company", "1"], None, "host", None, env=env))
     todos = runs + sessoes
@@ -319,7 +326,7 @@ def executar(a, exe, host, driver, url, admin, banco, pasta_pg, pasta):
     # every session has its ranges on screen before any of them saves
     limite = time.monotonic() + TEMPO_LIMITE
     while len(os.listdir(pronto)) < SESSOES and time.monotonic() < limite and \
-            all(s.proc.poll() is None for s in sessoes):
+            all(vivo(s) for s in sessoes):
         time.sleep(0.02)
     open(liberar, "w").close()
     esperar(todos)
