@@ -128,7 +128,7 @@ private:
             QApplication::processEvents();
             auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
             if (!editor)
-                falhar(QStringLiteral("a célula da grade não abriu para edição"));
+                return false; // the window was still being laid out: click again on the next step
             QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(editor, descricao_);
             QTest::keyClick(editor, Qt::Key_Tab);

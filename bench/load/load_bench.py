@@ -337,7 +337,9 @@ def executar(a, exe, host, driver, url, admin, banco, pasta_pg, pasta):
         confere(r, todos_conjuntos if r.estilo == "summary" else ["padrão"])
     for s in sessoes:
         if s.status != 0:
-            falha(f"{s.nome}: status {s.status}: {s.erro}")
+            linhas = s.erro.splitlines()
+            motivo = [x for x in linhas if x.startswith("host_driver:")] or linhas[-1:]
+            falha(f"{s.nome}: status {s.status}: {' '.join(motivo)}")
     final = faixas(url)
     salvos = [n for n, c in conjuntos.items() if n != "padrão" and sorted(c, key=lambda x: (x[1], x[0])) == final]
     if len(salvos) != 1:
