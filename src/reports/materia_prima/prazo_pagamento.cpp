@@ -304,7 +304,12 @@ bool PrazoPagamento::GravarFaixasPrazo()
         throw sql::SqlError(QStringLiteral("Os prazos de pagamento não estão abertos."));
     if (!gravar())
         return false;
-    db_->inTransaction([this] {
+    // The set is replaced whole: under the table's write lock, so that two
+    // saves (or a save and a first run writing the defaults) at the same time
+    // end with one of the sets, never with both mixed. Without the lock, the
+    // second delete waits for the first save and then skips the rows that
+    // save inserted, as they were not there when it started.
+    db_->inLockedTransaction(QStringLiteral("KORVA_PEC.PARAM_REPORTING_MATERIAPRIMA"), [this] {
         sql::Query excluir(*db_);
         excluir.setSql(instrucaoSql(QStringLiteral("prazo_pagamento_excluir")));
         excluir.exec();

@@ -45,6 +45,9 @@ struct EntradaListaValores {
 //   closed:  fechar(); LiberarListaValores();
 //   summary: faixas() gives the ranges as they stand in the grid.
 // Database errors are raised as sql::SqlError and leave the table as it was.
+// CriarFaixasPadrao and GravarFaixasPrazo write under the table's write lock
+// (Database::inLockedTransaction): first runs and saves of many sessions at
+// once leave one whole set, the one written last, never two sets mixed.
 class PrazoPagamento {
 public:
     enum class Estado { Fechado, Navegando, Editando, Inserindo };

@@ -4,11 +4,15 @@
 
 #include <data/suite_database.h>
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <latch>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 using namespace korva;
@@ -439,6 +443,90 @@ TEST_P(PrazoPagamentoTest, DefaultsWrittenByParallelRunsAppearOnce)
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(viramVazia, kRuns); // the race was there to be lost
     EXPECT_EQ(daTabela(), kPadrao);
+}
+
+// A save that meets another session's rewrite of the ranges, not yet committed:
+// the save waits for it and then replaces that session's set whole, so the
+// table ends with the one set saved last, never two sets mixed.
+TEST_P(PrazoPagamentoTest, ASaveAfterAnotherSessionsUncommittedRewriteLeavesOnlyItsOwnSet)
+{
+    {
+        PrazoPagamento inicial(suite().database(), mensagens);
+        abrirComoAJanela(inicial);
+    }
+    sql::Database banco(QStringLiteral("Grava_Enquanto_Outra"));
+    const QString nome = QStringLiteral("grava-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    std::latch leu(1);
+    std::latch grava(1);
+    QString erro;
+    bool gravou = false;
+    std::thread sessao([&] {
+        bool leuContado = false;
+        try {
+            QSqlDatabase conexao = data::openSuiteConnection(suite().url(), nome);
+            banco.bind(&conexao);
+            MensagensGravadas semJanela;
+            PrazoPagamento p(banco, semJanela);
+            abrirComoAJanela(p);
+            if (!p.irPara(linhaDe(p, "10 Dias")))
+                throw std::runtime_error("sem a faixa de 10 dias");
+            p.definir("DESCRICAO", "Dez");
+            if (!p.gravar())
+                throw std::runtime_error("a linha editada foi recusada");
+            leu.count_down();
+            leuContado = true;
+            grava.wait();
+            gravou = p.GravarFaixasPrazo();
+            banco.bind(nullptr);
+            conexao.close();
+        } catch (const std::exception& e) {
+            erro = QString::fromUtf8(e.what());
+            banco.bind(nullptr);
+        }
+        if (!leuContado)
+            leu.count_down(); // never left waiting when the reading failed
+        QSqlDatabase::removeDatabase(nome);
+    });
+    leu.wait();
+
+    QSqlDatabase outra = suite().openAnotherConnection();
+    bool reescreveu = erro.isEmpty() && outra.transaction();
+    QSqlQuery q(outra);
+    for (const char* instrucao :
+         {"DELETE FROM korva_pec.param_reporting_materiaprima",
+          "INSERT INTO korva_pec.param_reporting_materiaprima (descricao, valor_inicial, valor_final) "
+          "VALUES ('Outra curta', 0, 15)",
+          "INSERT INTO korva_pec.param_reporting_materiaprima (descricao, valor_inicial, valor_final) "
+          "VALUES ('Outra longa', 16, 9999)"})
+        reescreveu = reescreveu && q.exec(QString::fromUtf8(instrucao));
+    EXPECT_TRUE(reescreveu) << q.lastError().text().toStdString();
+    grava.count_down();
+    if (reescreveu && GetParam() == test::TestBackend::PostgreSQL) {
+        // the save is under way once its backend waits for this transaction's lock
+        bool esperando = false;
+        for (int i = 0; i < 200 && !esperando; ++i) {
+            esperando = suite().query(QStringLiteral(
+                "SELECT 1 FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()"))
+                            .rowCount() > 0;
+            if (!esperando)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(esperando);
+    } else {
+        // SQLite lets one writer in at a time whatever the statements: give the save time to start
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    const bool confirmou = reescreveu && outra.commit();
+    if (!confirmou)
+        outra.rollback();
+    sessao.join();
+    ASSERT_TRUE(confirmou) << outra.lastError().text().toStdString();
+
+    EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+    EXPECT_TRUE(gravou);
+    std::vector<Faixa> esperado = kPadrao;
+    esperado[2].descricao = QStringLiteral("Dez");
+    EXPECT_EQ(daTabela(), esperado);
 }
 
 INSTANTIATE_TEST_SUITE_P(B, PrazoPagamentoTest, ::testing::ValuesIn(test::allBackends()), test::BackendParamName());
