@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <mutex>
 
 namespace korva::forms {
 
@@ -49,8 +51,23 @@ std::optional<double> textToFloat(const QString& text, const QLocale& locale)
 {
     const QString t = text.trimmed();
     const QString dec = QRegularExpression::escape(locale.decimalPoint());
-    static thread_local QString lastDec;
-    static thread_local QRegularExpression re;
+    // The pattern of the last decimal point, one per thread. No thread_local
+    // object with a destructor (glibc would keep the module loaded after the
+    // host's dlclose): the patterns belong to one list destroyed with the
+    // library, and a thread keeps a plain pointer to its own.
+    struct Padrao {
+        QString lastDec;
+        QRegularExpression re;
+    };
+    static std::mutex guard;
+    static std::list<Padrao> all;
+    thread_local Padrao* mine = nullptr;
+    if (!mine) {
+        const std::lock_guard<std::mutex> lock(guard);
+        mine = &all.emplace_back();
+    }
+    QString& lastDec = mine->lastDec;
+    QRegularExpression& re = mine->re;
     if (dec != lastDec || !re.isValid() || re.pattern().isEmpty()) {
         re = QRegularExpression(QStringLiteral("^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$").arg(dec));
         lastDec = dec;

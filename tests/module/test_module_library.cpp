@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -712,6 +714,74 @@ TEST_P(BibliotecaSemConexaoDoHost, ANullHandleReadsOverItsOwnLoginAndTheWindowSt
 }
 
 INSTANTIATE_TEST_SUITE_P(B, BibliotecaSemConexaoDoHost, ::testing::ValuesIn(korva::test::allBackends()),
+                         korva::test::BackendParamName());
+
+// ---- a report made, then the library unloaded and loaded again
+
+class BibliotecaComRelatorio : public korva::test::MateriaPrimaSuiteTest {};
+
+// Once a report was laid out (its figures formatted, its preview shown),
+// LibExit and dlclose really unload the library: a host that loads it again
+// gets a fresh module, whose DBSync binds and whose window opens and runs the
+// report, with no "module released" box.
+TEST_P(BibliotecaComRelatorio, AfterAReportLibExitAndDlcloseUnloadItAndTheNextLoadIsAFreshModule)
+{
+    data::SuiteSession sessao(suite().url());
+    QStringList erros, outras;
+    int previasCompletas = 0;
+    QTimer vigia;
+    vigia.setInterval(10);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (modal->objectName() == QLatin1String("F_Preview")) {
+            auto* status = modal->findChild<QLabel*>(QStringLiteral("L_Status"));
+            const QString s = status ? status->text() : QString();
+            if (s.startsWith(QStringLiteral("Página ")) && !s.contains(QStringLiteral("gerando"))) {
+                ++previasCompletas;
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+        } else if (modal->objectName() == QLatin1String("F_EsperaConsulta")) {
+            return;
+        } else {
+            (modal->objectName() == QLatin1String("F_Erro") ? erros : outras) << modal->objectName();
+            modal->close();
+        }
+    });
+    vigia.start();
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        std::unique_ptr<host::ModuloCarregado> modulo;
+        QWidget* janela = abrirJanelaDoRelatorio(sessao, modulo);
+        ASSERT_NE(janela, nullptr);
+        for (auto [nome, texto] : {std::pair{"cxDataInicial", QStringLiteral("01/03/2026")},
+                                   std::pair{"cxDataFinal", QStringLiteral("31/03/2026")}}) {
+            auto* campo = janela->findChild<QWidget*>(QString::fromLatin1(nome))->findChild<QLineEdit*>();
+            campo->selectAll();
+            QTest::keyClicks(campo, texto);
+        }
+        for (const char* estilo : {"rbSintetico", "rbAnalitico"}) {
+            auto* botao = janela->findChild<QRadioButton*>(QString::fromLatin1(estilo));
+            QTest::mouseClick(botao, Qt::LeftButton, {}, QPoint(4, botao->height() / 2));
+            QTest::mouseClick(janela->findChild<QAbstractButton*>(QStringLiteral("B_Visualiza")), Qt::LeftButton);
+        }
+        EXPECT_EQ(previasCompletas, 2 * (vez + 1)) << "both styles previewed whole";
+        janela->close();
+        modulo->LibExit();
+        modulo.reset();
+        // Unloaded: the system no longer holds the library.
+        void* ainda = dlopen(kModulo.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(ainda, nullptr) << "the library stayed loaded after LibExit and dlclose";
+        if (ainda)
+            dlclose(ainda);
+    }
+    vigia.stop();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(' ').toStdString();
+    EXPECT_TRUE(outras.isEmpty()) << outras.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(B, BibliotecaComRelatorio, ::testing::ValuesIn(korva::test::allBackends()),
                          korva::test::BackendParamName());
 
 } // namespace

@@ -10,40 +10,15 @@
 #include <string>
 #include <string_view>
 #include <cmath>
+#include <list>
 #include <memory>
+#include <mutex>
 
 namespace korva::report {
 
 namespace {
 
-// The locale with or without thousands grouping; the last one made is kept,
-// as a report formats thousands of figures with the same locale.
-const QLocale& withGrouping(const QLocale& locale, bool grouping)
-{
-    thread_local QLocale source[2];
-    thread_local QLocale adjusted[2];
-    thread_local bool made[2] = {false, false};
-    const int i = grouping ? 1 : 0;
-    if (!made[i] || source[i] != locale) {
-        source[i] = locale;
-        adjusted[i] = locale;
-        adjusted[i].setNumberOptions(grouping ? QLocale::NumberOptions()
-                                              : QLocale::NumberOptions(QLocale::OmitGroupSeparator));
-        made[i] = true;
-    }
-    return adjusted[i];
-}
-
-double powerOfTen(int decimals)
-{
-    static const double table[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
-    return decimals >= 0 && decimals <= 10 ? table[decimals] : std::pow(10.0, decimals);
-}
-
-QString localeFixed(double rounded, int decimals, bool grouping, const QLocale& locale)
-{
-    return withGrouping(locale, grouping).toString(rounded, 'f', decimals);
-}
+struct ParsedFormat;
 
 // The separators of a locale, read once: asking a system locale for them
 // (or to format a number) takes a lock and a query every time. Numbers are
@@ -57,6 +32,70 @@ struct NumberSymbols {
     QString minus;
     bool fast = false;
 };
+
+// What formatting keeps between calls, one set per thread.
+struct FormatCaches {
+    // withGrouping(): the last locale asked for, without and with grouping.
+    QLocale source[2];
+    QLocale adjusted[2];
+    bool made[2] = {false, false};
+    // symbolsOf(): the last locale's separators.
+    NumberSymbols symbols;
+    bool symbolsMade = false;
+    // cachedParse(): every format text parsed, the last few by their storage.
+    struct Recent {
+        QString key;
+        std::shared_ptr<const ParsedFormat> parsed;
+    };
+    QHash<QString, std::shared_ptr<const ParsedFormat>> parsed;
+    Recent recent[8];
+    int next = 0;
+};
+
+// This thread's caches. No thread_local object with a destructor: glibc keeps
+// a library that has one loaded until the thread ends (for the GUI thread,
+// for ever), so the host's dlclose after LibExit would leave the module in
+// place, ended, and its next dlopen would find that same ended copy. The sets
+// belong to one list destroyed with the library; a thread keeps a plain
+// pointer to its own.
+FormatCaches& formatCaches()
+{
+    static std::mutex guard;
+    static std::list<FormatCaches> all;
+    thread_local FormatCaches* mine = nullptr;
+    if (!mine) {
+        const std::lock_guard<std::mutex> lock(guard);
+        mine = &all.emplace_back();
+    }
+    return *mine;
+}
+
+// The locale with or without thousands grouping; the last one made is kept,
+// as a report formats thousands of figures with the same locale.
+const QLocale& withGrouping(const QLocale& locale, bool grouping)
+{
+    FormatCaches& c = formatCaches();
+    const int i = grouping ? 1 : 0;
+    if (!c.made[i] || c.source[i] != locale) {
+        c.source[i] = locale;
+        c.adjusted[i] = locale;
+        c.adjusted[i].setNumberOptions(grouping ? QLocale::NumberOptions()
+                                                : QLocale::NumberOptions(QLocale::OmitGroupSeparator));
+        c.made[i] = true;
+    }
+    return c.adjusted[i];
+}
+
+double powerOfTen(int decimals)
+{
+    static const double table[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    return decimals >= 0 && decimals <= 10 ? table[decimals] : std::pow(10.0, decimals);
+}
+
+QString localeFixed(double rounded, int decimals, bool grouping, const QLocale& locale)
+{
+    return withGrouping(locale, grouping).toString(rounded, 'f', decimals);
+}
 
 QString fastFixed(double rounded, int decimals, bool grouping, const NumberSymbols& sy)
 {
@@ -89,9 +128,9 @@ QString fastFixed(double rounded, int decimals, bool grouping, const NumberSymbo
 
 const NumberSymbols& symbolsOf(const QLocale& locale)
 {
-    thread_local NumberSymbols last;
-    thread_local bool made = false;
-    if (made && last.locale == locale)
+    FormatCaches& c = formatCaches();
+    NumberSymbols& last = c.symbols;
+    if (c.symbolsMade && last.locale == locale)
         return last;
     last.locale = locale;
     last.decimalPoint = locale.decimalPoint();
@@ -113,7 +152,7 @@ const NumberSymbols& symbolsOf(const QLocale& locale)
             break;
         }
     }
-    made = true;
+    c.symbolsMade = true;
     return last;
 }
 
@@ -212,22 +251,16 @@ const ParsedFormat& cachedParse(const QString& format)
 {
     // Items hand in their own format text again and again: the last few are
     // recognised by their storage before hashing.
-    struct Recent {
-        QString key;
-        std::shared_ptr<const ParsedFormat> parsed;
-    };
-    thread_local QHash<QString, std::shared_ptr<const ParsedFormat>> cache;
-    thread_local Recent recent[8];
-    thread_local int next = 0;
-    for (const Recent& r : recent) {
+    FormatCaches& c = formatCaches();
+    for (const FormatCaches::Recent& r : c.recent) {
         if (r.parsed && r.key.isSharedWith(format))
             return *r.parsed;
     }
-    auto it = cache.constFind(format);
-    if (it == cache.constEnd())
-        it = cache.insert(format, std::make_shared<const ParsedFormat>(parse(format)));
-    recent[next] = Recent{format, *it};
-    next = (next + 1) % 8;
+    auto it = c.parsed.constFind(format);
+    if (it == c.parsed.constEnd())
+        it = c.parsed.insert(format, std::make_shared<const ParsedFormat>(parse(format)));
+    c.recent[c.next] = FormatCaches::Recent{format, *it};
+    c.next = (c.next + 1) % 8;
     return **it;
 }
 
