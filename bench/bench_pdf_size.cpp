@@ -7,6 +7,7 @@
 // The database comes from `korva-report demo-db --lines N --seed 1`; the report
 // covers every company and the whole of 2026, as `bench_render` does. Run it
 // once per renderer and compare the sizes (bench/README.md, "PDF size").
+// KORVA_PDF_COMPRESSION=L sets our writer's zlib level.
 #include "bench_support.h"
 
 #include <data/suite_session.h>
@@ -52,8 +53,12 @@ int main(int argc, char** argv)
         std::unique_ptr<report::PageRenderer> destino;
         if (cairo)
             destino = std::make_unique<report::CairoPdfRenderer>(pdf);
-        else
-            destino = std::make_unique<report::PdfRenderer>(pdf);
+        else {
+            auto nosso = std::make_unique<report::PdfRenderer>(pdf);
+            if (qEnvironmentVariableIsSet("KORVA_PDF_COMPRESSION"))
+                nosso->setCompression(qEnvironmentVariableIntValue("KORVA_PDF_COMPRESSION"));
+            destino = std::move(nosso);
+        }
         paginas = execucao.renderizar(*destino);
     }
     rusage uso{};
