@@ -343,6 +343,22 @@ void PdfFont::write(PdfWriter& pdf, int index)
     };
     const char* const codeSpaces = "2 begincodespacerange\n<00> <7F>\n<8000> <FFFF>\nendcodespacerange\n";
     const char* const cmapEnd = "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    // One line per glyph, "<code> " and what `value` appends, in blocks of
+    // at most 100 (a CMap's limit per block).
+    auto appendEntries = [&](std::string& out, const std::vector<unsigned>& glyphs, const char* kind,
+                             const auto& value) {
+        for (size_t i = 0; i < glyphs.size(); i += 100) {
+            const size_t count = std::min<size_t>(100, glyphs.size() - i);
+            appendInteger(out, (long long)count);
+            out.append(" begin").append(kind).push_back('\n');
+            for (size_t k = i; k < i + count; ++k) {
+                appendCode(out, codes_[glyphs[k]]);
+                value(out, glyphs[k]);
+                out.push_back('\n');
+            }
+            out.append("end").append(kind).push_back('\n');
+        }
+    };
 
     // The encoding: each code to its glyph's id in the subset.
     std::string cids =
@@ -350,18 +366,10 @@ void PdfFont::write(PdfWriter& pdf, int index)
         "/CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> def\n"
         "/CMapName /Korva-Subset-H def\n/CMapType 1 def\n";
     cids.append(codeSpaces);
-    for (size_t i = 0; i < byCode_.size(); i += 100) {
-        const size_t count = std::min<size_t>(100, byCode_.size() - i);
-        appendInteger(cids, (long long)count);
-        cids.append(" begincidchar\n");
-        for (size_t k = i; k < i + count; ++k) {
-            appendCode(cids, codes_[byCode_[k]]);
-            cids.push_back(' ');
-            appendInteger(cids, newIds[byCode_[k]]);
-            cids.push_back('\n');
-        }
-        cids.append("endcidchar\n");
-    }
+    appendEntries(cids, byCode_, "cidchar", [&](std::string& out, unsigned g) {
+        out.push_back(' ');
+        appendInteger(out, newIds[g]);
+    });
     cids.append(cmapEnd);
     pdf.writeStream(encoding,
                     "/Type /CMap /CMapName /Korva-Subset-H "
@@ -379,19 +387,12 @@ void PdfFont::write(PdfWriter& pdf, int index)
         if (!text_[g].empty())
             mapped.push_back(g);
     }
-    for (size_t i = 0; i < mapped.size(); i += 100) {
-        const size_t count = std::min<size_t>(100, mapped.size() - i);
-        appendInteger(cmap, (long long)count);
-        cmap.append(" beginbfchar\n");
-        for (size_t k = i; k < i + count; ++k) {
-            appendCode(cmap, codes_[mapped[k]]);
-            cmap.append(" <");
-            for (char16_t c : text_[mapped[k]])
-                appendHex4(cmap, c);
-            cmap.append(">\n");
-        }
-        cmap.append("endbfchar\n");
-    }
+    appendEntries(cmap, mapped, "bfchar", [&](std::string& out, unsigned g) {
+        out.append(" <");
+        for (char16_t c : text_[g])
+            appendHex4(out, c);
+        out.push_back('>');
+    });
     cmap.append(cmapEnd);
     pdf.writeStream(toUnicode, {}, cmap);
 
