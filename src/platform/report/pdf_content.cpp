@@ -239,7 +239,7 @@ void PdfContent::glyph(unsigned code)
         out_.push_back('(');
         inString_ = true;
     }
-    for (const unsigned char b : {(unsigned char)(code >> 8), (unsigned char)(code & 0xFF)}) {
+    auto put = [this](unsigned char b) {
         switch (b) {
         case '(':
         case ')':
@@ -253,7 +253,10 @@ void PdfContent::glyph(unsigned code)
         default:
             out_.push_back(char(b));
         }
-    }
+    };
+    if (code >= 0x80)
+        put((unsigned char)(code >> 8));
+    put((unsigned char)(code & 0xFF));
 }
 
 void PdfContent::adjust(double thousandths)

@@ -21,8 +21,9 @@ namespace korva::report {
 // starts with a relative move (Td) from where the previous one started. Each
 // position is rounded to 1e-4 mm first and the move is the difference of two
 // rounded positions, written exactly, so the runs of a line do not drift. The
-// glyphs are a literal string of their two-byte codes (escaped where PDF
-// wants it); a run without adjustments is shown with Tj, one with them with TJ.
+// glyphs are a literal string of their codes (below 0x80 one byte, from 0x8000
+// two; escaped where PDF wants it); a run without adjustments is shown with
+// Tj, one with them with TJ.
 // Numbers are the shortest decimal of the value rounded to their precision
 // (no trailing zeros, no leading zero: ".5").
 class PdfContent {

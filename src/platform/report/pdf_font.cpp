@@ -89,7 +89,7 @@ std::unique_ptr<PdfFont> PdfFont::open(const QRawFont& raw)
         hb_font_set_scale(f->font_, int(f->upem_), int(f->upem_));
         f->head_ = fileHead;
         f->widths_.assign(glyphs, -1);
-        f->used_.assign(glyphs, false);
+        f->codes_.assign(glyphs, 0);
         f->text_.resize(glyphs);
         return f;
     }
@@ -130,21 +130,70 @@ int PdfFont::width(unsigned glyph)
     return w;
 }
 
-// The glyph set as a subset with the glyph ids kept (so the ids the shaper
-// gave stay valid in the file); empty when HarfBuzz cannot cut it.
-QByteArray PdfFont::subset() const
+namespace {
+
+// A byte a literal string would have to escape.
+bool escaped(unsigned byte)
+{
+    return byte == '\r' || byte == '(' || byte == ')' || byte == '\\';
+}
+
+// One-byte codes 0x01-0x7F and two-byte codes 0x8000-0xFFFF, without the
+// escaped bytes.
+constexpr size_t kCodeCapacity = (0x7F - 4) + 0x80 * (0x100 - 4);
+
+} // namespace
+
+size_t PdfFont::codesLeft() const
+{
+    return kCodeCapacity - byCode_.size();
+}
+
+unsigned PdfFont::newCode(unsigned glyph)
+{
+    const unsigned c = nextCode_;
+    codes_[glyph] = c;
+    byCode_.push_back(glyph);
+    do {
+        ++nextCode_;
+        if (nextCode_ == 0x80)
+            nextCode_ = 0x8000;
+    } while (escaped(nextCode_ & 0xFF));
+    return c;
+}
+
+// The glyphs used as a subset with the glyph ids renumbered in the order of
+// the old ones (glyph 0 first, and the parts of composite glyphs with them),
+// hinting and the layout tables left out: a PDF reader shows glyphs by id and
+// neither hints nor shapes. `newIds` gets each glyph's id in the subset. Empty
+// when HarfBuzz cannot cut it.
+QByteArray PdfFont::subset(std::vector<unsigned>& newIds) const
 {
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     if (!input)
         return {};
     hb_set_t* glyphs = hb_subset_input_glyph_set(input);
-    for (size_t g = 0; g < used_.size(); ++g) {
-        if (used_[g])
-            hb_set_add(glyphs, hb_codepoint_t(g));
-    }
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
-    hb_face_t* cut = hb_subset_or_fail(face_, input);
+    for (const unsigned g : byCode_)
+        hb_set_add(glyphs, hb_codepoint_t(g));
+    hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (const hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
+                               HB_TAG('k', 'e', 'r', 'n')})
+        hb_set_add(drop, tag);
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING);
+    hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(face_, input);
     hb_subset_input_destroy(input);
+    if (!plan)
+        return {};
+    const hb_map_t* map = hb_subset_plan_old_to_new_glyph_mapping(plan);
+    newIds.assign(codes_.size(), 0);
+    bool mapped = true;
+    for (const unsigned g : byCode_) {
+        const hb_codepoint_t n = hb_map_get(map, g);
+        mapped = mapped && n != HB_MAP_VALUE_INVALID;
+        newIds[g] = unsigned(n);
+    }
+    hb_face_t* cut = mapped ? hb_subset_plan_execute_or_fail(plan) : nullptr;
+    hb_subset_plan_destroy(plan);
     if (!cut)
         return {};
     hb_blob_t* blob = hb_face_reference_blob(cut);
@@ -158,9 +207,13 @@ QByteArray PdfFont::subset() const
 
 void PdfFont::write(PdfWriter& pdf, int index)
 {
-    QByteArray program = subset();
+    std::vector<unsigned> newIds;
+    QByteArray program = subset(newIds);
     if (program.isEmpty()) {
-        // No subset: the whole file.
+        // No subset: the whole file, its glyph ids as they are.
+        newIds.resize(codes_.size());
+        for (size_t g = 0; g < newIds.size(); ++g)
+            newIds[g] = unsigned(g);
         hb_blob_t* blob = hb_face_reference_blob(face_);
         unsigned length = 0;
         const char* data = hb_blob_get_data(blob, &length);
@@ -208,6 +261,7 @@ void PdfFont::write(PdfWriter& pdf, int index)
     const int descriptor = pdf.reserve();
     const int cidFont = pdf.reserve();
     const int toUnicode = pdf.reserve();
+    const int encoding = pdf.reserve();
 
     // TrueType outlines go in as FontFile2 of a CIDFontType2; PostScript
     // (CFF) outlines as an OpenType FontFile3 of a CIDFontType0, whose CIDs
@@ -255,54 +309,99 @@ void PdfFont::write(PdfWriter& pdf, int index)
     o.append(" /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor ");
     appendInteger(o, descriptor);
     o.append(cff ? " 0 R /W [" : " 0 R /CIDToGIDMap /Identity /W [");
-    for (size_t g = 0; g < used_.size();) {
-        if (!used_[g]) {
-            ++g;
+    // The widths by id in the subset: runs of consecutive ids share an array.
+    std::vector<int> widthById;
+    for (const unsigned g : byCode_) {
+        if (widthById.size() <= newIds[g])
+            widthById.resize(newIds[g] + 1, -1);
+        widthById[newIds[g]] = width(g);
+    }
+    for (size_t id = 0; id < widthById.size();) {
+        if (widthById[id] < 0) {
+            ++id;
             continue;
         }
-        appendInteger(o, (long long)g);
+        appendInteger(o, (long long)id);
         o.append(" [");
-        for (bool first = true; g < used_.size() && used_[g]; ++g, first = false) {
+        for (bool first = true; id < widthById.size() && widthById[id] >= 0; ++id, first = false) {
             if (!first)
                 o.push_back(' ');
-            appendNumber(o, width(unsigned(g)) / 1000.0, 3);
+            appendNumber(o, widthById[id] / 1000.0, 3);
         }
         o.append("] ");
     }
     o.append("]>>");
     pdf.endObject();
 
+    auto appendCode = [](std::string& out, unsigned code) {
+        out.push_back('<');
+        if (oneByte(code))
+            appendHex2(out, code);
+        else
+            appendHex4(out, code);
+        out.push_back('>');
+    };
+    const char* const codeSpaces = "2 begincodespacerange\n<00> <7F>\n<8000> <FFFF>\nendcodespacerange\n";
+    const char* const cmapEnd = "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    // One line per glyph, "<code> " and what `value` appends, in blocks of
+    // at most 100 (a CMap's limit per block).
+    auto appendEntries = [&](std::string& out, const std::vector<unsigned>& glyphs, const char* kind,
+                             const auto& value) {
+        for (size_t i = 0; i < glyphs.size(); i += 100) {
+            const size_t count = std::min<size_t>(100, glyphs.size() - i);
+            appendInteger(out, (long long)count);
+            out.append(" begin").append(kind).push_back('\n');
+            for (size_t k = i; k < i + count; ++k) {
+                appendCode(out, codes_[glyphs[k]]);
+                value(out, glyphs[k]);
+                out.push_back('\n');
+            }
+            out.append("end").append(kind).push_back('\n');
+        }
+    };
+
+    // The encoding: each code to its glyph's id in the subset.
+    std::string cids =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> def\n"
+        "/CMapName /Korva-Subset-H def\n/CMapType 1 def\n";
+    cids.append(codeSpaces);
+    appendEntries(cids, byCode_, "cidchar", [&](std::string& out, unsigned g) {
+        out.push_back(' ');
+        appendInteger(out, newIds[g]);
+    });
+    cids.append(cmapEnd);
+    pdf.writeStream(encoding,
+                    "/Type /CMap /CMapName /Korva-Subset-H "
+                    "/CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>>",
+                    cids);
+
+    // The character map: each code to what its glyph showed.
     std::string cmap =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
         "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
-        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<size_t> mapped;
-    for (size_t g = 0; g < text_.size(); ++g) {
-        if (used_[g] && !text_[g].empty())
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n";
+    cmap.append(codeSpaces);
+    std::vector<unsigned> mapped;
+    for (const unsigned g : byCode_) {
+        if (!text_[g].empty())
             mapped.push_back(g);
     }
-    for (size_t i = 0; i < mapped.size(); i += 100) {
-        const size_t count = std::min<size_t>(100, mapped.size() - i);
-        appendInteger(cmap, (long long)count);
-        cmap.append(" beginbfchar\n");
-        for (size_t k = i; k < i + count; ++k) {
-            cmap.push_back('<');
-            appendHex4(cmap, unsigned(mapped[k]));
-            cmap.append("> <");
-            for (char16_t c : text_[mapped[k]])
-                appendHex4(cmap, c);
-            cmap.append(">\n");
-        }
-        cmap.append("endbfchar\n");
-    }
-    cmap.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+    appendEntries(cmap, mapped, "bfchar", [&](std::string& out, unsigned g) {
+        out.append(" <");
+        for (char16_t c : text_[g])
+            appendHex4(out, c);
+        out.push_back('>');
+    });
+    cmap.append(cmapEnd);
     pdf.writeStream(toUnicode, {}, cmap);
 
     pdf.beginObject(object);
     o.append("<</Type /Font /Subtype /Type0 /BaseFont /");
     o.append(baseName);
-    o.append(" /Encoding /Identity-H /DescendantFonts [");
+    o.append(" /Encoding ");
+    appendInteger(o, encoding);
+    o.append(" 0 R /DescendantFonts [");
     appendInteger(o, cidFont);
     o.append(" 0 R] /ToUnicode ");
     appendInteger(o, toUnicode);

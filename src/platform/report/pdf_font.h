@@ -19,12 +19,22 @@ namespace korva::report {
 class PdfWriter;
 
 // One font file embedded in a document: the glyphs used so far, what each
-// shows, and its widths from the font's own metrics. Written at the end of
-// the document as a subset cut by HarfBuzz with the glyph ids kept (so the
-// codes in the pages are the glyph ids the shaper gave): Type0 with Identity
-// encoding, a CIDFontType2 for TrueType outlines or a CIDFontType0 with an
-// OpenType file for CFF ones, widths (/W) from the font's advances and a
-// character map (ToUnicode) from the characters each glyph showed.
+// shows, and its widths from the font's own metrics.
+//
+// Codes: each glyph gets a code the first time a page uses it, in that order,
+// so a page's strings hold small codes whatever the glyph ids: one byte for
+// the first 123 glyphs (0x01-0x7F, leaving out the bytes a literal string
+// must escape: CR, "(", ")" and "\"), two bytes (0x8000 and up) after them.
+// The font's encoding is a CMap of those two code spaces mapping each code to
+// its glyph's id in the subset.
+//
+// Written at the end of the document as a subset cut by HarfBuzz with the
+// glyphs renumbered densely (so loca, hmtx and /W hold only the glyphs used):
+// Type0, a CIDFontType2 for TrueType outlines or a CIDFontType0 with an
+// OpenType file for CFF ones (CID = glyph id in the subset for both), widths
+// (/W) from the font's advances and a character map (ToUnicode) by code from
+// the characters each glyph showed. Measured on the 8-column sheet at 10,000
+// rows against a CIDToGIDMap stream with codes as CIDs: see bench/README.md.
 class PdfFont {
 public:
     ~PdfFont();
@@ -48,7 +58,16 @@ public:
 
     // The advance of `glyph` in millionths of an em.
     int width(unsigned glyph);
-    void markUsed(unsigned glyph) { used_[glyph] = true; }
+    // The code of `glyph` in the pages, given on its first use.
+    unsigned code(unsigned glyph)
+    {
+        const unsigned c = codes_[glyph];
+        return c ? c : newCode(glyph);
+    }
+    // How many more glyphs can get a code.
+    size_t codesLeft() const;
+    // Whether a code is written as one byte (otherwise two, high byte first).
+    static bool oneByte(unsigned code) { return code < 0x80; }
     // What `glyph` shows in the character map (empty: not known yet).
     std::u16string& text(unsigned glyph) { return text_[glyph]; }
 
@@ -60,7 +79,9 @@ public:
 
 private:
     PdfFont() = default;
-    QByteArray subset() const;
+    unsigned newCode(unsigned glyph);
+    // The subset, and the id each used glyph has in it (old id -> new id).
+    QByteArray subset(std::vector<unsigned>& newIds) const;
     QByteArray table(unsigned tag) const;
 
     hb_face_t* face_ = nullptr;
@@ -68,7 +89,9 @@ private:
     unsigned upem_ = 1000;
     QByteArray head_;
     std::vector<int> widths_;  // -1: not read yet
-    std::vector<bool> used_;
+    std::vector<unsigned> codes_;     // by glyph id; 0: not used yet
+    std::vector<unsigned> byCode_;    // the glyph ids in the order they got codes
+    unsigned nextCode_ = 1;
     std::vector<std::u16string> text_;
 };
 

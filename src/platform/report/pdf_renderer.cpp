@@ -169,6 +169,9 @@ void PdfRenderer::Document::drawRun(const GlyphShaper::Run& run, const ReportFon
         if (run.glyphs[i] >= u.font->glyphCount())
             u.font = nullptr;
     }
+    // A font with tens of thousands of glyphs in one document may run out of codes.
+    if (u.font && u.font->codesLeft() < run.glyphs.size())
+        u.font = nullptr;
     if (u.font) {
         drawGlyphs(run, u, originX, top, scaleX);
         return;
@@ -184,7 +187,7 @@ void PdfRenderer::Document::drawRun(const GlyphShaper::Run& run, const ReportFon
     drawOutlines(run, originX, top, scaleX);
     const QRawFont primary = shaper.primaryFont(font);
     const PdfFontUse textUse = primary.isValid() ? fonts.use(primary, *pdf) : PdfFontUse{};
-    if (!textUse.font || run.utf8.isEmpty())
+    if (!textUse.font || textUse.font->codesLeft() == 0 || run.utf8.isEmpty())
         return;
     GlyphShaper::Run hidden;
     hidden.font = primary;
@@ -221,7 +224,7 @@ void PdfRenderer::Document::drawGlyphs(const GlyphShaper::Run& run, PdfFontUse u
     const int utf8Size = int(run.utf8.size());
     auto note = [&](size_t first, int glyphs, const char* s, int bytes) {
         for (int k = 0; k < glyphs; ++k)
-            f.markUsed(run.glyphs[first + size_t(k)]);
+            f.code(run.glyphs[first + size_t(k)]);
         if (glyphs != 1 || bytes == 0)
             carryText = true;
         if (glyphs == 0 || bytes == 0)
@@ -237,7 +240,7 @@ void PdfRenderer::Document::drawGlyphs(const GlyphShaper::Run& run, PdfFontUse u
     };
     if (run.utf8.isEmpty()) {
         for (size_t i = 0; i < n; ++i)
-            f.markUsed(run.glyphs[i]);
+            f.code(run.glyphs[i]);
     } else if (run.clusters.empty()) {
         note(0, int(n), utf8, utf8Size);
     } else {
@@ -285,7 +288,7 @@ void PdfRenderer::Document::drawGlyphs(const GlyphShaper::Run& run, PdfFontUse u
             }
         }
         const quint32 g = run.glyphs[i];
-        content.glyph(g);
+        content.glyph(f.code(g));
         pen += f.width(g) / 1000.0;
     }
     content.endGlyphs();

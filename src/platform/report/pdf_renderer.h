@@ -12,7 +12,7 @@ namespace korva::report {
 // fonts, same 1200 dpi reference) and written as runs of those glyphs from the
 // same font files, moved only where the shaper's advance differs from the
 // font's; fonts are embedded once per document as subsets (HarfBuzz's
-// subsetter, glyph ids kept) with widths and a character map built from the
+// subsetter, the glyphs used renumbered) with widths and a character map built from the
 // characters each glyph showed, so copying or searching gives exactly the
 // text printed (a blank is a blank). Lines and rectangles are path operators,
 // pictures image objects (alpha as a soft mask), written once per document.
@@ -25,9 +25,12 @@ public:
     ~PdfRenderer() override;
 
     // zlib's level for the file's streams, 0 (stored) to 9. The default is
-    // the fastest level whose file stays within 1.2x of level 6's (on the
-    // benchmark's sheet: level 1 1.28x, level 2 1.23x, level 3 1.13x).
-    static constexpr int kDefaultCompression = 3;
+    // the lowest level whose file is no bigger than cairo's for the same
+    // pages, at less processor time than level 3 took with two-byte codes (on
+    // the benchmark's 8-column sheet at 100,000 rows: level 3 1.05x the bare
+    // cairo program's bytes, level 4 0.99x, level 5 0.93x at 1.04x level 4's
+    // processor time; bench/README.md).
+    static constexpr int kDefaultCompression = 4;
     void setCompression(int level) { compression_ = level; }
 
     // Creates the temporary file beside the target now (begin() does it

@@ -83,6 +83,13 @@ void appendHex4(std::string& out, unsigned value)
     out.append(d, 4);
 }
 
+void appendHex2(std::string& out, unsigned value)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const char d[2] = {kHex[(value >> 4) & 15], kHex[value & 15]};
+    out.append(d, 2);
+}
+
 void appendUtf16Hex(std::string& out, std::u16string_view text)
 {
     out.append("<FEFF");

@@ -16,8 +16,9 @@ namespace korva::report {
 // zeros and a lone point dropped, no "-0".
 void appendNumber(std::string& out, double value, int decimals = 3);
 void appendInteger(std::string& out, long long value);
-// Four upper-case hex digits (a glyph id in a text string).
+// Four or two upper-case hex digits (a character or a code in a character map).
 void appendHex4(std::string& out, unsigned value);
+void appendHex2(std::string& out, unsigned value);
 // A text string in UTF-16BE with its byte order mark, as hex: <FEFF...>.
 void appendUtf16Hex(std::string& out, std::u16string_view text);
 

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -332,7 +333,9 @@ TEST(PdfWriterAgainstCairo, CompressionLevels)
         if (level == 6)
             packed = QFileInfo(file).size();
     }
-    EXPECT_GT(stored, 2 * packed);
+    // Subsets of the glyphs used are small even stored, so the pages' text
+    // and the picture make most of the difference.
+    EXPECT_GT(stored, 3 * packed / 2);
 }
 
 // The peer sheet (8 columns, a group with footer sums, page header and
@@ -494,6 +497,134 @@ TEST(PdfWriterStructure, GlyphWidthsAreTheFontsAdvances)
         const double widthPt = m.captured(2).toDouble() - m.captured(1).toDouble();
         const double expectedPt = mmToPoints(metrics.widthMm(w.font, QString::fromUtf8(w.text)));
         EXPECT_NEAR(widthPt, expectedPt, 0.1);
+    }
+}
+
+// The glyph count of the first TrueType font program in an uncompressed file
+// (its 'maxp' table); -1 when there is none.
+int embeddedGlyphCount(const QByteArray& pdf)
+{
+    const qsizetype at = pdf.indexOf("/Length1 ");
+    if (at < 0)
+        return -1;
+    const qsizetype start = pdf.indexOf(">>\nstream\n", at);
+    if (start < 0)
+        return -1;
+    const QByteArray font = pdf.mid(start + 10);
+    auto u16 = [&font](qsizetype i) { return (uchar(font[i]) << 8) | uchar(font[i + 1]); };
+    auto u32 = [&](qsizetype i) { return (u16(i) << 16) | u16(i + 2); };
+    for (int t = 0; t < u16(4); ++t) {
+        const qsizetype record = 12 + 16 * qsizetype(t);
+        if (font.mid(record, 4) == "maxp")
+            return u16(u32(record + 8) + 4);
+    }
+    return -1;
+}
+
+// Subsets hold only the glyphs used, renumbered, and the pages give each glyph
+// a code of its own in the order of first use: one byte for the first ones,
+// two after them. Whatever the code and the glyph id, every glyph keeps its
+// width (pdftotext -bbox places the words as the layout measured them) and
+// its text (copying gives exactly what was printed), the bytes a string
+// escapes included.
+TEST(PdfWriterStructure, RenumberedSubsetKeepsWidthsAndText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Glyph ids of the font the layout resolves "Arial" to: the case needs a
+    // glyph far down the file and one near its start.
+    QFont qf(QStringLiteral("Liberation Sans"));
+    qf.setPixelSize(100);
+    const QRawFont raw = QRawFont::fromFont(qf);
+    ASSERT_TRUE(raw.isValid());
+    const QList<quint32> ids = raw.glyphIndexesForString(QStringLiteral("AЖ"));
+    ASSERT_EQ(ids.size(), 2);
+    ASSERT_LT(ids[0], 100u);
+    ASSERT_GT(ids[1], 900u);
+
+    // Over 123 distinct glyphs first (so what follows gets two-byte codes),
+    // the bytes "(", ")", "\" and CR among the characters.
+    QStringList lines;
+    QString line;
+    for (char16_t c = 0x21; c <= 0xFF; ++c) {
+        if (c >= 0x7F && c <= 0xA0)
+            continue;
+        if (c == 0xAD)  // the soft hyphen prints nothing
+            continue;
+        line.append(QChar(c));
+        if (line.size() == 30) {
+            lines << line;
+            line.clear();
+        }
+    }
+    lines << line;
+    Page page = emptyPage(1);
+    double y = 10;
+    for (const QString& l : lines) {
+        addText(page, l, {10, y, 190, 0}, font(10));
+        y += 7;
+    }
+    struct Word {
+        const char* text;
+        const char* why;
+    };
+    const Word words[] = {
+        {"Жжизнь", "high glyph ids, two-byte codes"},
+        {"WWAA", "low glyph ids, one-byte codes"},
+        {"þÿýÞ", "low glyph ids, two-byte codes"},
+        {"(Ж)\\", "escaped bytes beside a high glyph id"},
+    };
+    for (const Word& w : words) {
+        addText(page, QString::fromUtf8(w.text), {10, y, 190, 0}, font(20));
+        y += 12;
+    }
+    for (const int level : {0, 3}) {
+        SCOPED_TRACE(level);
+        const QString file = dir.filePath(QStringLiteral("r%1.pdf").arg(level));
+        {
+            PdfRenderer pdf(file);
+            pdf.setCompression(level);
+            pdf.begin(page.setup);
+            pdf.renderPage(page);
+            pdf.end();
+        }
+        const Output check = runProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+        EXPECT_EQ(check.exitCode, 0) << check.text.toStdString();
+
+        // Copying gives exactly what was printed.
+        const QString text = runProgram(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).text;
+        for (const QString& l : lines)
+            EXPECT_TRUE(text.contains(l)) << l.toStdString() << "\n" << text.toStdString();
+        for (const Word& w : words)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(w.text))) << w.why << "\n" << text.toStdString();
+
+        // Each word as wide as the layout measured it.
+        const QString bbox = runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")}).text;
+        TextMetrics metrics;
+        for (const Word& w : words) {
+            SCOPED_TRACE(w.why);
+            const QString shown = QString::fromUtf8(w.text).toHtmlEscaped();
+            const QRegularExpression re(QStringLiteral("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>%1</word>")
+                                            .arg(QRegularExpression::escape(shown)));
+            const QRegularExpressionMatch m = re.match(bbox);
+            ASSERT_TRUE(m.hasMatch()) << bbox.toStdString();
+            const double widthPt = m.captured(2).toDouble() - m.captured(1).toDouble();
+            EXPECT_NEAR(widthPt, mmToPoints(metrics.widthMm(font(20), QString::fromUtf8(w.text))), 0.1);
+        }
+
+        const QString fonts = runProgram(QStringLiteral("pdffonts"), {file}).text;
+        const QRegularExpression row(QStringLiteral("^[A-Z]{6}\\+LiberationSans\\s.*\\byes\\s+yes\\s+yes\\s"),
+                                     QRegularExpression::MultilineOption);
+        EXPECT_TRUE(row.match(fonts).hasMatch()) << fonts.toStdString();
+        if (level == 0) {
+            // The subset holds the glyphs used (about 200 here), not the
+            // file's thousands up to the highest id.
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const int glyphs = embeddedGlyphCount(f.readAll());
+            EXPECT_GT(glyphs, 190);
+            EXPECT_LT(glyphs, 260);
+        }
     }
 }
 
