@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
@@ -87,6 +88,16 @@ bool previaCompleta(QWidget* previa)
 void clicar(QWidget* janela, const char* botao)
 {
     QTest::mouseClick(janela->findChild<QAbstractButton*>(QString::fromLatin1(botao)), Qt::LeftButton);
+}
+
+// A click made from a watcher timer's slot on a button that opens a modal
+// dialog: the click is posted and made by the event loop once the slot has
+// returned. Made in the slot, the dialog's loop would run inside it, and Qt
+// never fires a timer again while its own slot is still running, so the
+// watcher could not answer that dialog.
+void clicarDepois(QAbstractButton* botao)
+{
+    QTimer::singleShot(0, botao, [botao] { QTest::mouseClick(botao, Qt::LeftButton); });
 }
 
 // ---- an error while the pages are made
@@ -177,8 +188,22 @@ INSTANTIATE_TEST_SUITE_P(B, PaginasComErro, ::testing::ValuesIn(test::allBackend
 
 // Demo data: enough analytic lines for several hundred pages, so that
 // printing them lasts past the half second before the wait dialog shows.
+// The counts and the figures are asserted in the Brazilian locale, the one
+// render is run in.
 class PaginasLongas : public test::SuiteTest {
 protected:
+    void SetUp() override
+    {
+        localeAnterior = QLocale();
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        test::SuiteTest::SetUp();
+    }
+    void TearDown() override
+    {
+        test::SuiteTest::TearDown();
+        QLocale::setDefault(localeAnterior);
+    }
+    QLocale localeAnterior;
     data::SuiteCreateOptions suiteOptions() const override
     {
         data::SuiteCreateOptions o;
@@ -236,7 +261,7 @@ QStringList fontesNaoSubconjunto(const QString& arquivo)
 // dialog counts the pages ("Página n de N"), the preview repaints under it;
 // Esc there leaves neither the file nor a temporary; a print let through is
 // the PDF render writes: the same producer, subset fonts, the same pages.
-TEST_P(PaginasLongas, DISABLED_ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeavesNoFileAndAFullPrintEqualsRender)
+TEST_P(PaginasLongas, ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeavesNoFileAndAFullPrintEqualsRender)
 {
     data::SuiteSession sessao(suite().url());
     std::unique_ptr<host::ModuloCarregado> modulo;
@@ -251,9 +276,14 @@ TEST_P(PaginasLongas, DISABLED_ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeav
     Fase fase = Fase::Previa;
     int total = 0;
     bool impressaoPedida = false;
-    QStringList contagens, outras;
+    // The wait dialog's texts, one list per print (the cancelled one, then
+    // the full one), from its click on; the query's own wait dialog while
+    // the pages are made is not counted.
+    QList<QStringList> contagens;
+    QStringList outras;
     int pinturas = 0, pinturasComDialogo = 0;
-    QPointer<QWidget> previa;
+    int pinturaPedida = -1;   // the paints counted when an update was asked under the wait dialog
+    QPointer<QWidget> previa, paginaDaPrevia;   // the preview, its viewer's viewport (where the page is drawn)
     struct Pinturas : QObject {
         int* n;
         explicit Pinturas(int* contador) : n(contador) {}
@@ -271,11 +301,14 @@ TEST_P(PaginasLongas, DISABLED_ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeav
         if (!modal)
             return;
         const QString nome = modal->objectName();
+        if (nome != QLatin1String("F_EsperaConsulta"))
+            pinturaPedida = -1;   // only paints under the wait dialog count
         if (nome == QLatin1String("F_Preview")) {
             if (!previa) {
                 previa = modal;
-                modal->findChild<QWidget*>(QStringLiteral("ppViewer1"))->findChild<QWidget*>(
-                    QStringLiteral("qt_scrollarea_viewport"))->installEventFilter(&filtro);
+                paginaDaPrevia = modal->findChild<QWidget*>(QStringLiteral("ppViewer1"))
+                                     ->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport"));
+                paginaDaPrevia->installEventFilter(&filtro);
             }
             if (!previaCompleta(modal))
                 return;
@@ -284,14 +317,16 @@ TEST_P(PaginasLongas, DISABLED_ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeav
             auto* imprime = modal->findChild<QAbstractButton*>(QStringLiteral("B_Imprime"));
             if (fase == Fase::Previa) {
                 fase = Fase::Cancelar;
-                QTest::mouseClick(imprime, Qt::LeftButton);
+                contagens.append(QStringList());
+                clicarDepois(imprime);
             } else if (fase == Fase::Cancelar && QFile::exists(cancelado)) {
                 ADD_FAILURE() << "printed whole before the wait dialog showed: " << total << " pages";
                 fase = Fase::Fim;
                 QTest::keyClick(modal, Qt::Key_Escape);
             } else if (fase == Fase::Imprimir && !impressaoPedida) {
                 impressaoPedida = true;
-                QTest::mouseClick(imprime, Qt::LeftButton);
+                contagens.append(QStringList());
+                clicarDepois(imprime);
             } else if (fase == Fase::Imprimir && QFile::exists(impresso)) {
                 fase = Fase::Fechar;
                 QTest::keyClick(modal, Qt::Key_Escape);
@@ -299,17 +334,23 @@ TEST_P(PaginasLongas, DISABLED_ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeav
         } else if (nome == QLatin1String("F_EsperaConsulta")) {
             auto* rotulo = modal->findChild<QLabel*>();
             const QString texto = rotulo ? rotulo->text() : QString();
-            if (contagens.isEmpty() || contagens.last() != texto)
-                contagens << texto;
-            // An expose of the preview under the dialog is painted.
-            if (previa) {
-                const int antes = pinturas;
-                previa->findChild<QWidget*>(QStringLiteral("ppViewer1"))->update();
-                QApplication::processEvents();
-                if (pinturas > antes)
+            if (!contagens.isEmpty() && (contagens.last().isEmpty() || contagens.last().last() != texto))
+                contagens.last() << texto;
+            // An expose of the preview under the dialog is painted while the
+            // dialog still shows. The paint comes on a later turn of the loop
+            // (a widget's update waits for the window's update request), so
+            // it is looked for at the next tick, not right after asking.
+            if (paginaDaPrevia) {
+                if (pinturaPedida >= 0 && pinturas > pinturaPedida) {
                     ++pinturasComDialogo;
+                    pinturaPedida = -1;
+                }
+                if (pinturaPedida < 0) {
+                    pinturaPedida = pinturas;
+                    paginaDaPrevia->update();
+                }
             }
-            if (fase == Fase::Cancelar && contagens.size() >= 2) {
+            if (fase == Fase::Cancelar && contagens.size() == 1 && contagens.first().size() >= 2) {
                 QTest::keyClick(modal, Qt::Key_Escape);
                 fase = Fase::Imprimir;
             }
@@ -328,20 +369,31 @@ TEST_P(PaginasLongas, DISABLED_ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeav
     vigia.stop();
 
     EXPECT_TRUE(outras.isEmpty()) << outras.join(QStringLiteral(" | ")).toStdString();
-    ASSERT_EQ(fase, Fase::Fechar) << "contagens: " << contagens.join(QStringLiteral(" | ")).toStdString();
+    QStringList vistas;
+    for (const QStringList& l : contagens)
+        vistas << l.join(QStringLiteral(" | "));
+    ASSERT_EQ(fase, Fase::Fechar) << "contagens: " << vistas.join(QStringLiteral(" || ")).toStdString();
     ASSERT_GT(total, 100);
-    // Counted: "Imprimindo o relatório...\nPágina n de N", n going up.
+    ASSERT_EQ(contagens.size(), 2) << "one cancelled print, one full print";
+    // Counted: "Imprimindo o relatório...\nPágina n de N", n going up within
+    // each print (the full one counts from its own start).
     const QRegularExpression contagem(QStringLiteral("^Imprimindo o relatório...\\nPágina ([\\d.]+) de ([\\d.]+)$"));
-    int anterior = -1;
-    for (const QString& c : contagens) {
-        const QRegularExpressionMatch m = contagem.match(c);
-        ASSERT_TRUE(m.hasMatch()) << c.toStdString();
-        const int n = QString(m.captured(1)).remove(QLatin1Char('.')).toInt();
-        EXPECT_EQ(QString(m.captured(2)).remove(QLatin1Char('.')).toInt(), total);
-        EXPECT_GT(n, anterior) << c.toStdString();
-        anterior = n;
+    for (const QStringList& impressao : contagens) {
+        int anterior = -1;
+        for (const QString& c : impressao) {
+            const QRegularExpressionMatch m = contagem.match(c);
+            ASSERT_TRUE(m.hasMatch()) << c.toStdString();
+            const int n = QString(m.captured(1)).remove(QLatin1Char('.')).toInt();
+            EXPECT_EQ(QString(m.captured(2)).remove(QLatin1Char('.')).toInt(), total);
+            EXPECT_GT(n, anterior) << c.toStdString();
+            EXPECT_LE(n, total) << c.toStdString();
+            anterior = n;
+        }
     }
-    EXPECT_GE(contagens.size(), 3);
+    // The cancelled print was seen counting twice before its Esc; the full
+    // print lasted past the half second before the dialog shows.
+    EXPECT_GE(contagens[0].size(), 2) << vistas[0].toStdString();
+    EXPECT_GE(contagens[1].size(), 1) << "the full print showed no wait dialog";
     EXPECT_GE(pinturasComDialogo, 1) << "the preview repainted under the wait dialog";
     // Cancelled: no file, no temporary beside it.
     EXPECT_FALSE(QFile::exists(cancelado));
