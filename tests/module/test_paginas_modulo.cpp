@@ -175,10 +175,7 @@ TEST_P(PaginasComErro, ARenamedTableShowsTheErrorOnceInEachStyleThenTheRepairedD
     EXPECT_GE(paginas, 1) << "the repaired database's report was shown whole";
     EXPECT_TRUE(outras.isEmpty()) << outras.join(QLatin1Char(' ')).toStdString();
     janela->close();
-    // No LibExit: once a report was laid out, the library's thread-local
-    // display formats keep it loaded in this process, and a library that
-    // ended (LibExit) and stays loaded refuses the next case's DBSync. These
-    // cases run after the other files' cases, which load and unload it.
+    modulo->LibExit();
     modulo.reset();
 }
 
@@ -424,7 +421,7 @@ TEST_P(PaginasLongas, ThePreviewPrintsItsPagesUnderTheWaitDialogEscLeavesNoFileA
         ASSERT_EQ(doPreview[i], doRender[i]) << "page " << i + 1;
 
     janela->close();
-    // No LibExit (see the first case).
+    modulo->LibExit();
     modulo.reset();
 }
 

@@ -738,3 +738,47 @@ TEST(PdfNumbers, CompactNumbersDropTheLeadingZero)
 }
 
 } // namespace
+
+// Lines next to each other share one path while their pen is the same; a
+// line with another weight or colour starts its own, so a thin red rule after
+// a thick black one is drawn thin and red, not in the black one's stroke.
+TEST(PdfWriterStructure, EachPenStrokesItsOwnLines)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Page page = emptyPage(1);
+    page.primitives.emplace_back(LinePrimitive{QLineF(10, 10, 100, 10), 0.5, Qt::black});
+    page.primitives.emplace_back(LinePrimitive{QLineF(10, 12, 100, 12), 0.5, Qt::black});
+    page.primitives.emplace_back(LinePrimitive{QLineF(10, 20, 100, 20), 3.0, Qt::black});
+    page.primitives.emplace_back(LinePrimitive{QLineF(10, 30, 100, 30), 0.5, Qt::red});
+    const QString file = dir.filePath(QStringLiteral("linhas.pdf"));
+    {
+        PdfRenderer pdf(file);
+        pdf.setCompression(0);
+        pdf.begin(page.setup);
+        pdf.renderPage(page);
+        pdf.end();
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString bytes = QString::fromLatin1(f.readAll());
+    // The operators of each stroke, in order: its width (w), its colour (RG), its segments, S.
+    QStringList strokes;
+    QString pen;
+    const QRegularExpression token(QStringLiteral("(\\S+) w\\b|(\\S+ \\S+ \\S+) RG\\b|\\bS\\n"));
+    for (auto it = token.globalMatch(bytes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured(1).isEmpty())
+            pen += QStringLiteral("w=") + m.captured(1) + QLatin1Char(' ');
+        else if (!m.captured(2).isEmpty())
+            pen += QStringLiteral("RG=") + m.captured(2) + QLatin1Char(' ');
+        else
+            strokes << pen.trimmed(), pen.clear();
+    }
+    ASSERT_EQ(strokes.size(), 3) << strokes.join(QStringLiteral(" | ")).toStdString();
+    // Widths in the page's millimetres: 3 pt and 0.5 pt.
+    EXPECT_TRUE(strokes[1].contains(QStringLiteral("w=1.0583"))) << strokes[1].toStdString();
+    EXPECT_TRUE(strokes[2].contains(QStringLiteral("w=.1764"))) << strokes[2].toStdString();
+    EXPECT_TRUE(strokes[2].contains(QStringLiteral("RG=1 0 0"))) << strokes[2].toStdString();
+    EXPECT_EQ(runProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}).exitCode, 0);
+}
