@@ -263,3 +263,43 @@ TEST(PageStore, APageWhoseBytesChangedInTheFileIsRefusedNotShown)
     EXPECT_EQ(s.page(1).number, 1);
     EXPECT_EQ(s.page(3).number, 3);
 }
+
+namespace korva::report {
+namespace {
+
+// KORVA_PREVIEW_MEMORY_KB bounds a new store: 0 sends every page to the
+// file at once; a value that is not a whole number of kilobytes, 0 or more,
+// leaves the default bound (a few small pages stay in memory).
+TEST(PageStore, ThePreviewMemorySettingBoundsANewStore)
+{
+    const QByteArray antes = qgetenv("KORVA_PREVIEW_MEMORY_KB");
+    const bool havia = qEnvironmentVariableIsSet("KORVA_PREVIEW_MEMORY_KB");
+    const struct {
+        const char* valor;
+        qint64 limite;
+    } casos[] = {
+        {"0", 0}, {"1", 1024}, {"64", 64 * 1024}, {"-1", PageStore::kDefaultMemoryLimit},
+        {"abc", PageStore::kDefaultMemoryLimit}, {"", PageStore::kDefaultMemoryLimit},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.valor);
+        qputenv("KORVA_PREVIEW_MEMORY_KB", c.valor);
+        EXPECT_EQ(PageStore::defaultMemoryLimit(), c.limite);
+        PageStore s;
+        for (int n = 1; n <= 3; ++n)
+            s.append(pagina(n));
+        if (c.limite == 0)
+            EXPECT_EQ(s.bytesInMemory(), 0) << "every page in the file";
+        else if (c.limite == PageStore::kDefaultMemoryLimit)
+            EXPECT_GT(s.bytesInMemory(), 0) << "small pages stay in memory";
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(s.page(n).number, n);
+    }
+    if (havia)
+        qputenv("KORVA_PREVIEW_MEMORY_KB", antes);
+    else
+        qunsetenv("KORVA_PREVIEW_MEMORY_KB");
+}
+
+} // namespace
+} // namespace korva::report
