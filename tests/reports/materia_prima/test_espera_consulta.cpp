@@ -296,3 +296,28 @@ INSTANTIATE_TEST_SUITE_P(B, EsperaDaConsulta, ::testing::ValuesIn(korva::test::a
                          korva::test::BackendParamName());
 
 } // namespace
+
+namespace {
+
+// A wait shorter than half a second goes by without the dialog (no flash
+// over the window for every quick statement); from half a second on it
+// stands over the window, with the seconds waited.
+TEST(EsperaConsultaCurta, TheDialogShowsOnlyFromHalfASecond)
+{
+    QWidget janela;
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    forms::EsperaConsulta espera(&janela);
+    for (const qint64 ms : {0LL, 100LL, forms::EsperaConsulta::kMostrarAposMs - 1}) {
+        EXPECT_TRUE(espera.waiting(ms));
+        EXPECT_EQ(espera.dialogo(), nullptr) << ms << " ms";
+    }
+    EXPECT_TRUE(espera.waiting(forms::EsperaConsulta::kMostrarAposMs));
+    ASSERT_NE(espera.dialogo(), nullptr);
+    EXPECT_TRUE(espera.dialogo()->isVisible());
+    EXPECT_EQ(espera.dialogo()->labelText(), forms::EsperaConsulta::texto(forms::EsperaConsulta::kMostrarAposMs));
+    espera.ended();
+    EXPECT_EQ(espera.dialogo(), nullptr);
+}
+
+} // namespace
