@@ -23,7 +23,10 @@ QString NomeEmpresa(sql::Database& db, double empresa);
 
 // The logo of the session's current company (get_empresa()); nothing when
 // there is no current company, it has no logo, the picture cannot be read or
-// anything else fails. Never raises, never shows a message.
+// anything else fails. Never raises, never shows a message box; a picture
+// that cannot be read leaves one warning on the log ("korva: o logotipo da
+// empresa N não é uma imagem válida; ...") and the reason as a debug line. A
+// PNG is checked whole before Qt's reader sees it, so libpng prints nothing.
 std::optional<QImage> LogotipoEmpresa(sql::Database& db);
 
 // The value of `column` in the first row of `table` whose `keyColumn` equals

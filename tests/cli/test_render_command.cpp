@@ -6,8 +6,10 @@
 
 #include <support/suite_fixture.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -173,6 +175,64 @@ TEST(RenderCommandProgress, OneLinePerHundredPages)
     for (int n = 100; n <= total; n += 100)
         esperado << QStringLiteral("korva-report render: %1 páginas").arg(n);
     EXPECT_EQ(linhasDeErro(s.err), esperado);
+}
+
+// What the run meets and cannot mend (a logo that is not a picture) is one
+// line of the command's own on stderr; what the libraries and the server
+// would say about it stays out, and what needs no mending says nothing.
+TEST_P(RenderCommand, StderrCarriesOneLineOfOursPerProblem)
+{
+    QImage picture(40, 20, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 6, y * 12, (x * y) % 256));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    QByteArray badCrc = png;
+    badCrc[40] = char(badCrc[40] ^ 0x55);   // inside the image data: its CRC no longer holds
+    // The server keeps 63 bytes: "relatorio-" is 10 bytes and each "á" 2, so
+    // the 63rd byte falls inside a character; "relatório-" is 11 bytes, so 26
+    // of them make exactly 63.
+    const QString longName = QStringLiteral("relatorio-") + QString(40, QChar(0xE1));
+    const QString name63 = QStringLiteral("relatório-") + QString(26, QChar(0xE1));
+    const QString warning =
+        QStringLiteral("korva: o logotipo da empresa 1 não é uma imagem válida; o relatório sai sem ele\n");
+    const bool pg = suite().url().startsWith(QLatin1String("sqlite:")) == false;
+
+    const struct {
+        const char* name;
+        QByteArray logo;
+        QString appName;   // PostgreSQL only
+        QString stderrText;
+    } cases[] = {
+        {"a whole PNG logo", png, {}, {}},
+        {"a PNG cut in its image data", png.left(png.size() / 2), {}, warning},
+        {"a PNG cut before its end chunk", png.left(png.size() - 12), {}, warning},
+        {"a PNG with a damaged chunk", badCrc, {}, warning},
+        {"bytes that are no picture at all", QByteArray("BM\x10\x00garbage", 13), {}, warning},
+        {"an application name longer than the server keeps", png, longName, {}},
+        {"an application name of exactly 63 bytes", png, name63, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.appName.isEmpty() && !pg)
+            continue;
+        suite().query(QStringLiteral("update korva_fis.empresa set logotipo = :l where codigo_empresa = 1"),
+                      {{QStringLiteral("l"), c.logo}});
+        QStringList args = base("analytic") + QStringList{"--pdf", pdf("logo.pdf")};
+        if (!c.appName.isEmpty())
+            args[1] = suite().url() + QStringLiteral(" application_name='") + c.appName + QLatin1Char('\'');
+        const CliRun s = korvaReportRender(args);
+        ASSERT_EQ(s.status, 0) << s.err.toStdString();
+        EXPECT_EQ(s.err.toStdString(), c.stderrText.toStdString());
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf("logo.pdf")});
+        ASSERT_TRUE(images.waitForFinished(60000));
+        const bool hasImage = QString::fromUtf8(images.readAllStandardOutput()).contains(QLatin1String(" image "));
+        EXPECT_EQ(hasImage, c.stderrText.isEmpty()) << "the logo is printed exactly when it is whole";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(B, RenderCommand, ::testing::ValuesIn(korva::test::allBackends()),

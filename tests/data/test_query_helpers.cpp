@@ -6,6 +6,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QtEndian>
+
+#include <zlib.h>
 #include <gtest/gtest.h>
 
 using namespace korva;
@@ -80,6 +83,76 @@ TEST_P(QueryHelpers, LogotipoEmpresaGivesThePictureOrNothing)
     // A failing query gives nothing as well, without raising.
     suite().database().close();
     EXPECT_FALSE(data::LogotipoEmpresa(suite().database()).has_value());
+}
+
+// A PNG logo is read only when it is whole: each way a stored file gets
+// damaged leaves the report without it, and a whole one with several image
+// data chunks still comes through.
+TEST_P(QueryHelpers, LogotipoEmpresaTakesOnlyAWholePng)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 37) % 256, (y * 91) % 256, (x * y * 13) % 256));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const qsizetype idat = png.indexOf("IDAT") - 4;
+    ASSERT_GT(idat, 8);
+    const quint32 idatLength = qFromBigEndian<quint32>(png.constData() + idat);
+    // The same picture with its image data split over two chunks.
+    const auto chunk = [](const QByteArray& type, const QByteArray& body) {
+        QByteArray c(4, '\0');
+        qToBigEndian<quint32>(quint32(body.size()), c.data());
+        c += type + body;
+        QByteArray crc(4, '\0');
+        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(c.constData() + 4), uInt(c.size() - 4))),
+                              crc.data());
+        return c + crc;
+    };
+    const QByteArray data = png.mid(idat + 8, idatLength);
+    const QByteArray split = png.left(idat) + chunk("IDAT", data.left(data.size() / 2))
+        + chunk("IDAT", data.mid(data.size() / 2)) + png.mid(idat + 12 + idatLength);
+    QByteArray badCrc = png;
+    badCrc[idat + 8 + 10] = char(badCrc[idat + 8 + 10] ^ 0x01);
+    // Image data whose CRC holds but whose compressed stream is broken.
+    QByteArray brokenStream = data;
+    brokenStream[2] = char(0xff);
+    const QByteArray badStream = png.left(idat) + chunk("IDAT", brokenStream) + png.mid(idat + 12 + idatLength);
+    // Image data that ends before its stream does.
+    const QByteArray shortStream = png.left(idat) + chunk("IDAT", data.left(data.size() - 6)) + png.mid(idat + 12 + idatLength);
+    QByteArray noHeader = png;
+    noHeader.replace(12, 4, "IHDX");
+    QByteArray zeroWidth = png.left(16) + QByteArray(4, '\0') + png.mid(20, 9);
+    zeroWidth = png.left(8) + chunk("IHDR", zeroWidth.mid(16, 13)) + png.mid(33);
+
+    const struct {
+        const char* name;
+        QByteArray logo;
+        bool picture;
+    } cases[] = {{"whole", png, true},
+                 {"image data in two chunks", split, true},
+                 {"cut in its image data", png.left(idat + 20), false},
+                 {"cut exactly after the image data", png.left(png.size() - 12), false},
+                 {"one byte short", png.left(png.size() - 1), false},
+                 {"a flipped bit in the image data", badCrc, false},
+                 {"a broken compressed stream", badStream, false},
+                 {"a compressed stream cut short", shortStream, false},
+                 {"no header chunk first", noHeader, false},
+                 {"a header of width 0", zeroWidth, false},
+                 {"the signature alone", png.left(8), false}};
+    int code = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        company(++code, QString::fromLatin1(c.name), c.logo);
+        setCompany(code);
+        const std::optional<QImage> logo = data::LogotipoEmpresa(suite().database());
+        ASSERT_EQ(logo.has_value(), c.picture);
+        if (c.picture) {
+            EXPECT_EQ(logo->convertToFormat(QImage::Format_RGB32), picture);
+        }
+    }
 }
 
 TEST_P(QueryHelpers, BuscaValorFindsTheFirstColumnByABoundKey)

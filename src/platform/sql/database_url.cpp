@@ -286,6 +286,22 @@ QMap<QString, QString> parseUri(const QString& text, qsizetype afterScheme)
     return out;
 }
 
+// The server keeps at most 63 bytes of an identifier such as the
+// application name and says so in a notice that libpq prints to stderr while
+// the connection is made, before any notice processor of ours is in place:
+// the name is cut to what the server keeps, at a UTF-8 character boundary.
+QString serverIdentifier(const QString& name)
+{
+    constexpr qsizetype kMaxIdentifierBytes = 63;
+    const QByteArray bytes = name.toUtf8();
+    if (bytes.size() <= kMaxIdentifierBytes)
+        return name;
+    qsizetype cut = kMaxIdentifierBytes;
+    while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+    return QString::fromUtf8(bytes.left(cut));
+}
+
 QStringList secretsOf(const DatabaseUrl& url)
 {
     QStringList out;
@@ -468,8 +484,14 @@ QSqlDatabase DatabaseUrl::addConnection(const QString& connectionName) const
             continue;
         if (it.value().contains(QLatin1Char(';')))
             throw OptionError(QStringLiteral("O valor da chave%1 da URL de banco de dados não pode conter ';'.").arg(nameOfKey(k)));
-        options << k + QLatin1Char('=') + quoteConninfoValue(it.value());
+        options << k + QLatin1Char('=')
+                + quoteConninfoValue(k == QLatin1String("application_name") ? serverIdentifier(it.value()) : it.value());
     }
+    // libpq takes the name from PGAPPNAME when the URL gives none.
+    if (!pg.contains(QStringLiteral("application_name")) && qEnvironmentVariableIsSet("PGAPPNAME")
+        && !qEnvironmentVariable("PGAPPNAME").contains(QLatin1Char(';')))
+        options << QStringLiteral("application_name=")
+                + quoteConninfoValue(serverIdentifier(qEnvironmentVariable("PGAPPNAME")));
     if (!pg.contains(QStringLiteral("connect_timeout")))
         options << QStringLiteral("connect_timeout=") + quoteConninfoValue(QString::number(kDefaultConnectTimeoutSeconds));
     // A line that goes dead is noticed by TCP keepalives (after about a

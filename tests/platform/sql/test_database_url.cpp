@@ -346,6 +346,56 @@ TEST(ConnectTimeout, DefaultIsTenSecondsAndTheUrlMayChangeIt)
     }
 }
 
+// The application name goes to the server as much of it as the server
+// keeps (63 bytes), never cut inside a character; from the URL or, when the
+// URL names none, from PGAPPNAME.
+TEST(ApplicationName, CutToWhatTheServerKeepsAtACharacterBoundary)
+{
+    const QString a62 = QString(62, QLatin1Char('a'));
+    const struct {
+        const char* name;
+        QString urlName;   // empty: none in the URL
+        QString envName;   // empty: PGAPPNAME unset
+        QString sent;      // empty: no application_name option
+    } cases[] = {
+        {"ASCII of 63 bytes kept whole", a62 + QLatin1Char('b'), {}, a62 + QLatin1Char('b')},
+        {"ASCII of 64 bytes loses the last", a62 + QStringLiteral("bc"), {}, a62 + QLatin1Char('b')},
+        {"a 2-byte character over the 63rd byte goes whole", a62 + QStringLiteral("ãz"), {}, a62},
+        {"a 2-byte character ending on the 63rd byte stays", QString(61, QLatin1Char('a')) + QStringLiteral("ãz"), {},
+         QString(61, QLatin1Char('a')) + QStringLiteral("ã")},
+        {"PGAPPNAME cut the same way", {}, a62 + QStringLiteral("ãz"), a62},
+        {"the URL's name wins over PGAPPNAME", QStringLiteral("curto"), a62 + QStringLiteral("ãz"),
+         QStringLiteral("curto")},
+        {"no name anywhere", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.envName.isEmpty())
+            qunsetenv("PGAPPNAME");
+        else
+            qputenv("PGAPPNAME", c.envName.toUtf8());
+        QString text = QStringLiteral("host=127.0.0.1 dbname=k");
+        if (!c.urlName.isEmpty())
+            text += QStringLiteral(" application_name=") + c.urlName;
+        const sql::DatabaseUrl url = sql::DatabaseUrl::parse(text);
+        const QString connection = QStringLiteral("appname-") + QUuid::createUuid().toString(QUuid::Id128);
+        {
+            QSqlDatabase db = url.addConnection(connection);
+            const QStringList options = db.connectOptions().split(QLatin1Char(';'));
+            QStringList names;
+            for (const QString& o : options)
+                if (o.startsWith(QLatin1String("application_name=")))
+                    names << o;
+            if (c.sent.isEmpty())
+                EXPECT_TRUE(names.isEmpty()) << names.join(QLatin1Char('|')).toStdString();
+            else
+                EXPECT_EQ(names, QStringList{QStringLiteral("application_name='") + c.sent + QLatin1Char('\'')});
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    qunsetenv("PGAPPNAME");
+}
+
 TEST(ConnectTimeout, AServerThatNeverAnswersIsGivenUp)
 {
     SilentServer server;
